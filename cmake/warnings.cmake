@@ -1,0 +1,17 @@
+# Compiler settings for VORN's own targets only; third-party code never sees them.
+add_library(vorn_warnings INTERFACE)
+target_compile_options(vorn_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(VORN_WERROR)
+  target_compile_options(vorn_warnings INTERFACE -Werror)
+endif()
+
+add_library(vorn_sanitizers INTERFACE)
+if(VORN_SANITIZE)
+  target_compile_options(vorn_sanitizers INTERFACE -fsanitize=${VORN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(vorn_sanitizers INTERFACE -fsanitize=${VORN_SANITIZE})
+endif()
+
+# One call gives a target of ours both sets.
+function(vorn_target_settings target)
+  target_link_libraries(${target} PRIVATE vorn_warnings vorn_sanitizers)
+endfunction()

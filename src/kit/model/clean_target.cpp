@@ -1,0 +1,42 @@
+#include "model/clean_target.hpp"
+
+#include "util/l10n.hpp"
+
+namespace vorn {
+
+CleanKind CleanKind::path(std::vector<std::filesystem::path> paths) { return CleanKind(Paths{std::move(paths)}); }
+
+CleanKind CleanKind::command(std::string commandLine) { return CleanKind(Command{std::move(commandLine)}); }
+
+const std::vector<std::filesystem::path>& CleanKind::paths() const {
+  static const std::vector<std::filesystem::path> none;
+  const auto* p = std::get_if<Paths>(&payload_);
+  return p != nullptr ? p->list : none;
+}
+
+const std::string& CleanKind::commandLine() const {
+  static const std::string none;
+  const auto* c = std::get_if<Command>(&payload_);
+  return c != nullptr ? c->line : none;
+}
+
+bool operator==(const CleanKind& a, const CleanKind& b) {
+  if (a.isPath() != b.isPath()) return false;
+  if (a.isCommand()) return a.commandLine() == b.commandLine();
+  const auto& pa = a.paths();
+  const auto& pb = b.paths();
+  if (pa.size() != pb.size()) return false;
+  for (size_t i = 0; i < pa.size(); ++i) {
+    if (pa[i].native() != pb[i].native()) return false;
+  }
+  return true;
+}
+
+CleanTarget::CleanTarget(std::string id, std::string name, Family family, CleanKind kind, std::int64_t sizeBytes,
+                         Reversibility reversibility, RegenCost regenCost, Level level, std::string notes)
+    : d_(std::make_shared<const Data>(Data{std::move(id), std::move(name), family, std::move(kind), sizeBytes,
+                                           reversibility, regenCost, level, std::move(notes)})) {}
+
+std::string CleanTarget::partialSizeNote() { return L10n::t("cleaner.note.partialSize"); }
+
+}  // namespace vorn

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/family.hpp"
+#include "model/risk.hpp"
+
+namespace vorn {
+
+// How a target is removed: by deleting a list of files and folders, or by
+// running one shell command line.
+class CleanKind {
+ public:
+  static CleanKind path(std::vector<std::filesystem::path> paths);
+  static CleanKind command(std::string commandLine);
+
+  bool isPath() const { return std::holds_alternative<Paths>(payload_); }
+  bool isCommand() const { return !isPath(); }
+  // The paths of a path kind, in the order their producer found them; empty
+  // for a command kind.
+  const std::vector<std::filesystem::path>& paths() const;
+  // The command line of a command kind; empty for a path kind.
+  const std::string& commandLine() const;
+
+  // Same case and equal payloads; paths compare as written, element by element.
+  friend bool operator==(const CleanKind& a, const CleanKind& b);
+
+ private:
+  struct Paths {
+    std::vector<std::filesystem::path> list;
+  };
+  struct Command {
+    std::string line;
+  };
+  explicit CleanKind(std::variant<Paths, Command> payload) : payload_(std::move(payload)) {}
+  std::variant<Paths, Command> payload_;
+};
+
+// One reclaimable item. Immutable; copies share one payload, so a target list
+// is cheap to hand from thread to thread.
+class CleanTarget {
+ public:
+  CleanTarget(std::string id, std::string name, Family family, CleanKind kind, std::int64_t sizeBytes,
+              Reversibility reversibility, RegenCost regenCost, Level level, std::string notes);
+
+  const std::string& id() const { return d_->id; }
+  const std::string& name() const { return d_->name; }
+  Family family() const { return d_->family; }
+  const CleanKind& kind() const { return d_->kind; }
+  std::int64_t sizeBytes() const { return d_->sizeBytes; }
+  Reversibility reversibility() const { return d_->reversibility; }
+  RegenCost regenCost() const { return d_->regenCost; }
+  Level level() const { return d_->level; }
+  const std::string& notes() const { return d_->notes; }
+
+  // The note of a size measured with errors, looked up anew on every call.
+  static std::string partialSizeNote();
+
+ private:
+  struct Data {
+    std::string id;
+    std::string name;
+    Family family;
+    CleanKind kind;
+    std::int64_t sizeBytes;
+    Reversibility reversibility;
+    RegenCost regenCost;
+    Level level;
+    std::string notes;
+  };
+  std::shared_ptr<const Data> d_;
+};
+
+// The outcome of one clean run, filled in by the executor.
+struct ExecutionReport {
+  struct Skip {
+    std::string id;
+    std::string reason;
+    friend bool operator==(const Skip&, const Skip&) = default;
+  };
+  struct Error {
+    std::string id;
+    std::string message;
+    friend bool operator==(const Error&, const Error&) = default;
+  };
+
+  std::int64_t freedBytes = 0;
+  std::vector<std::string> deleted;
+  std::vector<std::string> partial;
+  std::vector<std::string> freedUnknown;
+  std::vector<Skip> skipped;
+  std::vector<Error> errors;
+};
+
+}  // namespace vorn

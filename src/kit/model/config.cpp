@@ -1,0 +1,155 @@
+#include "model/config.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::vector<std::string>> stringArray(const json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(value.size());
+  for (const auto& item : value) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes data to a new file beside target and renames it into place, so a
+// reader sees either the old or the new content, never a half-written file.
+std::error_code replaceAtomically(const std::filesystem::path& target, std::string_view data) {
+  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return lastError();
+  struct stat old {};
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  std::error_code error;
+  if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0) error = lastError();
+  if (::close(fd) != 0 && !error) error = lastError();
+  if (!error && ::rename(tmpl.c_str(), target.c_str()) != 0) error = lastError();
+  if (error) {
+    ::unlink(tmpl.c_str());
+    return error;
+  }
+  // Make the rename itself durable.
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+}  // namespace
+
+Config::Config(std::vector<std::string> projectRoots_, std::vector<std::string> extraExclusions_,
+               std::string defaultLevel_, std::int64_t keepRecentDays_,
+               std::optional<std::vector<std::string>> enabledFamilies_)
+    : projectRoots(std::move(projectRoots_)),
+      extraExclusions(std::move(extraExclusions_)),
+      defaultLevel(std::move(defaultLevel_)),
+      keepRecentDays(keepRecentDays_),
+      enabledFamilies(std::move(enabledFamilies_)) {}
+
+const Config& Config::defaults() {
+  static const Config value({"~/workspace"}, {}, "moderate", 3, std::nullopt);
+  return value;
+}
+
+std::filesystem::path Config::filePath(const std::filesystem::path& home) {
+  return home / ".config" / "vorn" / "config.json";
+}
+
+bool Config::exists(const std::filesystem::path& home) {
+  struct stat st {};
+  return ::stat(filePath(home).c_str(), &st) == 0;
+}
+
+std::optional<Config> Config::decode(std::string_view text) {
+  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto member = [&](const char* key) -> const json* {
+    const auto it = doc.find(key);
+    return it == doc.end() ? nullptr : &*it;
+  };
+  const json* roots = member("projectRoots");
+  const json* exclusions = member("extraExclusions");
+  const json* level = member("defaultLevel");
+  const json* days = member("keepRecentDays");
+  if (roots == nullptr || exclusions == nullptr || level == nullptr || days == nullptr) return std::nullopt;
+  auto rootList = stringArray(*roots);
+  auto exclusionList = stringArray(*exclusions);
+  if (!rootList || !exclusionList || !level->is_string()) return std::nullopt;
+  // Only an integer that fits a signed 64-bit value: 3.5 and 3.0 are refused.
+  if (!days->is_number_integer()) return std::nullopt;
+  if (days->is_number_unsigned() && days->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> families;
+  if (const json* f = member("enabledFamilies"); f != nullptr && !f->is_null()) {
+    families = stringArray(*f);
+    if (!families) return std::nullopt;
+  }
+  return Config(std::move(*rootList), std::move(*exclusionList), level->get<std::string>(),
+                days->get<std::int64_t>(), std::move(families));
+}
+
+Config Config::load(const std::filesystem::path& home) {
+  std::ifstream in(filePath(home), std::ios::binary);
+  if (!in) return defaults();
+  std::stringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return defaults();
+  return decode(content.str()).value_or(defaults());
+}
+
+std::string Config::encoded() const {
+  json doc = json::object();  // std::map underneath: keys come out sorted
+  doc["projectRoots"] = projectRoots;
+  doc["extraExclusions"] = extraExclusions;
+  doc["defaultLevel"] = defaultLevel;
+  doc["keepRecentDays"] = keepRecentDays;
+  if (enabledFamilies) doc["enabledFamilies"] = *enabledFamilies;
+  return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::error_code Config::save(const std::filesystem::path& home) const {
+  auto target = filePath(home);
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (ec) return ec;
+  // A configuration kept as a link (a dotfiles repository) is written where
+  // the link points, so the link survives the rename.
+  if (std::filesystem::is_symlink(target, ec)) {
+    auto resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  return replaceAtomically(target, encoded());
+}
+
+}  // namespace vorn

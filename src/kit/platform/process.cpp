@@ -1,0 +1,87 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         StdStreams streams) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  std::string argv0 = program.string();
+  argv.push_back(argv0.data());
+  std::vector<std::string> copies(args);
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  SpawnActions actions;
+  if (streams != StdStreams::inherit) {
+    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (streams == StdStreams::captureOutput) {
+      if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+      ::posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDOUT_FILENO);
+    } else {
+      ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+  }
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv0.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
+  ProcessResult result;
+  if (rc != 0) {
+    if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+    return result;
+  }
+  result.started = true;
+  if (pipeFds[0] >= 0) {
+    char buffer[65536];
+    while (true) {
+      const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        result.output.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    ::close(pipeFds[0]);
+  }
+  result.exitStatus = waitFor(pid);
+  return result;
+}
+
+}  // namespace vorn

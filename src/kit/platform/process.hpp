@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// The one way the library starts a program: posix_spawn with an argument list
+// (no shell, nothing re-parsed), waiting for it to end.
+struct ProcessResult {
+  bool started = false;   // false: the program could not be started at all
+  int exitStatus = -1;    // the exit status; 128 + N when killed by signal N
+  std::string output;     // standard output, when captured
+};
+
+enum class StdStreams {
+  captureOutput,  // stdout into ProcessResult::output, stderr discarded, stdin from /dev/null
+  discard,        // stdout and stderr discarded, stdin from /dev/null
+  inherit,        // the child shares this process's three streams
+};
+
+// Runs program with args (argv[0] is the program's path) and waits for it.
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         StdStreams streams = StdStreams::captureOutput);
+
+}  // namespace vorn

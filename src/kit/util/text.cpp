@@ -1,0 +1,154 @@
+#include "util/text.hpp"
+
+#include <cstdint>
+#include <cwctype>
+#include <optional>
+
+namespace vorn {
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; returns the code point and its length,
+// or nothing when the bytes there are not a valid sequence.
+std::optional<std::pair<char32_t, size_t>> decodeAt(std::string_view text, size_t i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) return std::pair{char32_t{b0}, size_t{1}};
+  size_t len = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (i + len > text.size()) return std::nullopt;
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return std::pair{cp, len};
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isLineBreak(char32_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isHorizontalSpace(char32_t c) {
+  return c == 0x20 || c == 0x09 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trimWhitespace(std::string_view text, LineBreaks lineBreaks) {
+  const auto isSpace = [&](char32_t c) {
+    return isHorizontalSpace(c) || (lineBreaks == LineBreaks::trim && isLineBreak(c));
+  };
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const auto d = decodeAt(text, begin);
+    if (!d || !isSpace(d->first)) break;
+    begin += d->second;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    // Step back to the start of the last sequence.
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    const auto d = decodeAt(text, start);
+    if (!d || start + d->second != end || !isSpace(d->first)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sep) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  while (true) {
+    const size_t at = text.find(sep, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep) {
+  auto pieces = splitKeepingEmpty(text, sep);
+  std::erase_if(pieces, [](std::string_view p) { return p.empty(); });
+  return pieces;
+}
+
+std::string repairUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    if (const auto d = decodeAt(bytes, i)) {
+      out.append(bytes.substr(i, d->second));
+      i += d->second;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto d = decodeAt(bytes, i);
+    if (!d) return false;
+    i += d->second;
+  }
+  return true;
+}
+
+std::string lowercaseUnicode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto d = decodeAt(text, i);
+    if (!d) {
+      out += text[i++];
+      continue;
+    }
+    char32_t c = d->first;
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    } else {
+      // towlower works on the C library's wide characters, which are UTF-32 here.
+      c = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    appendUtf8(out, c);
+    i += d->second;
+  }
+  return out;
+}
+
+}  // namespace vorn

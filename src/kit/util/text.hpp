@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+enum class LineBreaks { trim, keep };
+
+// Trims white space from both ends of UTF-8 text: ASCII spaces and tabs, the
+// Unicode space separators, and, unless told to keep them, line breaks
+// (LF, CR, VT, FF, NEL, U+2028, U+2029).
+std::string_view trimWhitespace(std::string_view text, LineBreaks lineBreaks = LineBreaks::trim);
+
+// Splits at every occurrence of sep; empty pieces are kept.
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sep);
+
+// Splits at every occurrence of sep; empty pieces are dropped.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep);
+
+// Replaces invalid UTF-8 sequences with U+FFFD, so the result is always valid.
+std::string repairUtf8(std::string_view bytes);
+
+// Whether the bytes are valid UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// Lower-cases UTF-8 text (ASCII directly, other letters through the C library).
+std::string lowercaseUnicode(std::string_view text);
+
+}  // namespace vorn

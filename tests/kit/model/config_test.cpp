@@ -1,0 +1,157 @@
+#include "model/config.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* required = R"("projectRoots": ["~/code"], "extraExclusions": [], "defaultLevel": "safe")";
+
+TEST(Config, MissingFileGivesTheDefaults) {
+  test::TempTree home;
+  EXPECT_FALSE(Config::exists(home.root()));
+  const Config c = Config::load(home.root());
+  EXPECT_EQ(c, Config::defaults());
+  EXPECT_EQ(c.projectRoots, std::vector<std::string>{"~/workspace"});
+  EXPECT_TRUE(c.extraExclusions.empty());
+  EXPECT_EQ(c.defaultLevel, "moderate");
+  EXPECT_EQ(c.keepRecentDays, 3);
+  EXPECT_FALSE(c.enabledFamilies.has_value());
+}
+
+TEST(Config, Decoding) {
+  struct Case {
+    std::string text;
+    bool decodes;
+    std::optional<std::vector<std::string>> families = std::nullopt;
+  };
+  const std::string base = std::string("{") + required + ", \"keepRecentDays\": 7";
+  const std::vector<Case> cases{
+      {base + "}", true},
+      {base + ", \"enabledFamilies\": null}", true},
+      {base + ", \"enabledFamilies\": []}", true, std::vector<std::string>{}},
+      {base + ", \"enabledFamilies\": [\"docker\", \"nope\"]}", true, std::vector<std::string>{"docker", "nope"}},
+      {base + ", \"unknown\": {\"x\": 1}}", true},
+      {R"({"projectRoots": []})", false},
+      {std::string("{") + required + ", \"keepRecentDays\": 3.5}", false},
+      {std::string("{") + required + ", \"keepRecentDays\": 3.0}", false},
+      {std::string("{") + required + ", \"keepRecentDays\": \"3\"}", false},
+      {std::string("{") + required + ", \"keepRecentDays\": null}", false},
+      {std::string("{") + required + ", \"keepRecentDays\": 18446744073709551615}", false},
+      {base + ", \"enabledFamilies\": [1]}", false},
+      {base + ", \"enabledFamilies\": \"docker\"}", false},
+      {R"({"projectRoots": [1], "extraExclusions": [], "defaultLevel": "safe", "keepRecentDays": 1})", false},
+      {"[1, 2]", false},
+      {"not json", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = Config::decode(c.text);
+    ASSERT_EQ(decoded.has_value(), c.decodes) << c.text;
+    if (decoded) {
+      EXPECT_EQ(decoded->keepRecentDays, 7) << c.text;
+      EXPECT_EQ(decoded->enabledFamilies, c.families) << c.text;
+      EXPECT_EQ(decoded->projectRoots, std::vector<std::string>{"~/code"});
+    }
+  }
+}
+
+TEST(Config, AnUndecodableFileLoadsTheDefaultsAndStaysAsItIs) {
+  test::TempTree home;
+  const auto file = home.write(".config/vorn/config.json", R"({"projectRoots": []})");
+  EXPECT_TRUE(Config::exists(home.root()));
+  EXPECT_EQ(Config::load(home.root()), Config::defaults());
+  EXPECT_EQ(test::readFile(file), R"({"projectRoots": []})");
+}
+
+TEST(Config, SaveCreatesTheFolderAndWritesSortedPrettyJson) {
+  test::TempTree home;
+  const Config c({"~/a", "/b/c"}, {"~/keep"}, "aggressive", 9, std::vector<std::string>{"docker", "jvm"});
+  ASSERT_FALSE(c.save(home.root()));
+  const std::string text = test::readFile(home / ".config/vorn/config.json");
+  const std::vector<std::string> order{"defaultLevel", "enabledFamilies", "extraExclusions", "keepRecentDays",
+                                       "projectRoots"};
+  size_t last = 0;
+  for (const auto& key : order) {
+    const size_t at = text.find("\"" + key + "\"");
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_GT(at, last) << key;
+    last = at;
+  }
+  EXPECT_NE(text.find("\n  \"defaultLevel\""), std::string::npos);
+  EXPECT_EQ(Config::load(home.root()), c);
+}
+
+TEST(Config, AbsentFamiliesAreLeftOutAndEmptyFamiliesKept) {
+  test::TempTree home;
+  Config c = Config::defaults();
+  ASSERT_FALSE(c.save(home.root()));
+  EXPECT_EQ(test::readFile(home / ".config/vorn/config.json").find("enabledFamilies"), std::string::npos);
+  c.enabledFamilies = std::vector<std::string>{};
+  ASSERT_FALSE(c.save(home.root()));
+  EXPECT_NE(test::readFile(home / ".config/vorn/config.json").find("\"enabledFamilies\": []"), std::string::npos);
+  EXPECT_EQ(Config::load(home.root()), c);
+}
+
+TEST(Config, UnknownMembersAreLostAtTheNextSave) {
+  test::TempTree home;
+  home.write(".config/vorn/config.json",
+             std::string("{") + required + R"(, "keepRecentDays": 1, "theme": "dark"})");
+  const Config loaded = Config::load(home.root());
+  EXPECT_EQ(loaded.defaultLevel, "safe");
+  ASSERT_FALSE(loaded.save(home.root()));
+  EXPECT_EQ(test::readFile(home / ".config/vorn/config.json").find("theme"), std::string::npos);
+}
+
+TEST(Config, SaveThroughALinkKeepsTheLink) {
+  test::TempTree home;
+  const auto real = home.write("dotfiles/vorn.json", "{}");
+  home.dir(".config/vorn");
+  home.link(".config/vorn/config.json", real);
+  ASSERT_FALSE(Config::defaults().save(home.root()));
+  EXPECT_TRUE(fs::is_symlink(home / ".config/vorn/config.json"));
+  EXPECT_EQ(Config::load(home.root()), Config::defaults());
+  EXPECT_NE(test::readFile(real).find("~/workspace"), std::string::npos);
+}
+
+TEST(Config, SaveReportsAFolderThatCannotBeCreated) {
+  test::TempTree home;
+  home.write(".config", "a file where the folder should be");
+  EXPECT_TRUE(Config::defaults().save(home.root()));
+}
+
+// A save killed at any moment leaves either the old or the new content.
+TEST(Config, InterruptedSaveLeavesTheOldFileIntact) {
+  test::TempTree home;
+  const Config before({"~/old"}, {}, "safe", 1, std::nullopt);
+  std::vector<std::string> manyRoots(2000, "~/a/rather/long/project/folder/name/to/make/the/file/large");
+  const Config after(manyRoots, {}, "moderate", 2, std::vector<std::string>{"docker"});
+  ASSERT_FALSE(before.save(home.root()));
+  std::mt19937 rng(42);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) (void)((round % 2 ? after : before).save(home.root()));
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(100, 3000)(rng));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const auto text = test::readFile(home / ".config/vorn/config.json");
+    const auto decoded = Config::decode(text);
+    ASSERT_TRUE(decoded.has_value()) << "round " << round;
+    EXPECT_TRUE(*decoded == before || *decoded == after);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,52 @@
+#include "model/family.hpp"
+
+#include <gtest/gtest.h>
+
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+
+TEST(Family, RawValuesRoundTripInDeclarationOrder) {
+  ASSERT_EQ(allFamilies().size(), 19u);
+  EXPECT_EQ(rawValue(allFamilies().front()), "xcodeCore");
+  EXPECT_EQ(rawValue(allFamilies().back()), "otherLangs");
+  for (const Family f : allFamilies()) EXPECT_EQ(fromRawValue<Family>(rawValue(f)), f);
+  EXPECT_EQ(fromRawValue<Family>("docker"), Family::docker);
+  EXPECT_EQ(fromRawValue<Family>("Docker"), std::nullopt);
+}
+
+TEST(Family, AliasLookup) {
+  const std::vector<std::pair<std::string, std::optional<Family>>> cases{
+      {"Docker", Family::docker},     {"DOCKER", Family::docker},    {" docker", std::nullopt},
+      {".NET", Family::dotNet},       {"xcodecore", std::nullopt},   {"xcodeCore", std::nullopt},
+      {"devMisc", Family::devMisc},   {"py", Family::python},        {"Kotlin", Family::jvm},
+      {"leftovers", Family::appLeftovers}, {"apps", Family::unusedApps}, {"", std::nullopt},
+  };
+  for (const auto& [alias, expected] : cases) EXPECT_EQ(familyFromAlias(alias), expected) << alias;
+}
+
+TEST(Family, CleanDomainLeavesOutThePrepareFamilies) {
+  const auto domain = cleanDomainFamilies();
+  ASSERT_EQ(domain.size(), 17u);
+  EXPECT_EQ(domain[0], Family::xcodeCore);
+  EXPECT_EQ(domain[1], Family::simulators);
+  EXPECT_EQ(domain[10], Family::dotNet);
+  for (const Family f : domain) {
+    EXPECT_NE(f, Family::appLeftovers);
+    EXPECT_NE(f, Family::unusedApps);
+  }
+}
+
+TEST(Family, IconsGuardedProcessesAndNames) {
+  EXPECT_EQ(iconName(Family::xcodeCore), "hammer");
+  EXPECT_EQ(iconName(Family::docker), "shippingbox.fill");
+  ASSERT_EQ(guardedProcesses(Family::androidGradle).size(), 4u);
+  EXPECT_EQ(guardedProcesses(Family::androidGradle)[2], "qemu-system-aarch64");
+  EXPECT_TRUE(guardedProcesses(Family::python).empty());
+  EXPECT_EQ(displayName(Family::jvm), L10n::t("family.jvm"));
+  EXPECT_NE(displayName(Family::jvm), "family.jvm");
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,131 @@
+#include "support/temp_tree.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorn::test {
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+  std::string tmpl = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = fs::canonical(tmpl);
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  // Restore owner permissions on folders so that removal can enter them.
+  for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      ::chmod(it->path().c_str(), 0700);
+    }
+  }
+  ::chmod(root_.c_str(), 0700);
+  // A second pass catches folders that were unreadable during the first one.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_symlink(ec) && it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+  }
+  fs::remove_all(root_, ec);
+}
+
+fs::path TempTree::dir(const fs::path& rel) const {
+  fs::create_directories(root_ / rel);
+  return root_ / rel;
+}
+
+fs::path TempTree::file(const fs::path& rel, std::size_t size) const {
+  const auto p = root_ / rel;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  const std::string block(4096, 'x');
+  for (std::size_t left = size; left > 0;) {
+    const std::size_t n = std::min(left, block.size());
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  return p;
+}
+
+fs::path TempTree::write(const fs::path& rel, std::string_view text) const {
+  const auto p = root_ / rel;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return p;
+}
+
+fs::path TempTree::link(const fs::path& rel, const fs::path& target) const {
+  const auto p = root_ / rel;
+  fs::create_directories(p.parent_path());
+  fs::create_symlink(target, p);
+  return p;
+}
+
+std::int64_t allocatedSize(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+void setModifiedSecondsAgo(const fs::path& path, std::int64_t secondsAgo) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= secondsAgo;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+int runUnprivileged(const std::function<int()>& body) {
+  const passwd* pw = ::getpwnam("nobody");
+  const uid_t uid = pw != nullptr ? pw->pw_uid : 65534;
+  const gid_t gid = pw != nullptr ? pw->pw_gid : 65534;
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(200);
+    }
+    int rc = 1;
+    try {
+      rc = body();
+    } catch (...) {
+      rc = 201;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+  return 202;
+}
+
+void openPathForEveryone(const fs::path& path) {
+  for (fs::path p = path; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::chmod(p.c_str(), (st.st_mode & 07777) | 0777);
+  }
+}
+
+}  // namespace vorn::test

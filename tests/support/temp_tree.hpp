@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorn::test {
+
+// A real temporary folder, removed with everything inside when it goes out of
+// scope (permissions are restored first, so read-only fixtures go too).
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path operator/(const std::filesystem::path& rel) const { return root_ / rel; }
+
+  // Creates rel (and its parents) as a folder; returns its path.
+  std::filesystem::path dir(const std::filesystem::path& rel) const;
+  // Creates rel (and its parents) as a file holding bytes of the given size.
+  std::filesystem::path file(const std::filesystem::path& rel, std::size_t size = 0) const;
+  // Writes text to rel, creating parents.
+  std::filesystem::path write(const std::filesystem::path& rel, std::string_view text) const;
+  // Creates a symbolic link at rel pointing to target (written as given).
+  std::filesystem::path link(const std::filesystem::path& rel, const std::filesystem::path& target) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Allocated bytes of one entry itself (st_blocks * 512, links not followed).
+std::int64_t allocatedSize(const std::filesystem::path& path);
+
+// Sets the modification time of path (not following links) to secondsAgo before now.
+void setModifiedSecondsAgo(const std::filesystem::path& path, std::int64_t secondsAgo);
+
+// Reads a whole file.
+std::string readFile(const std::filesystem::path& path);
+
+// Runs body in a forked child that has dropped root to an unprivileged user
+// (nobody), so permission checks apply. The child's exit status is what body
+// returns; a crash or an exception gives a non-zero status. Returns -1 when the
+// privileges could not be dropped (the test should then be skipped).
+int runUnprivileged(const std::function<int()>& body);
+
+// Lets the unprivileged user of runUnprivileged read, write and enter every
+// folder from path up to (not including) "/" so that it can reach a fixture.
+void openPathForEveryone(const std::filesystem::path& path);
+
+// Whether this process runs as root.
+bool isRoot();
+
+}  // namespace vorn::test
