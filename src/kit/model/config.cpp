@@ -115,8 +115,8 @@ std::optional<Config> Config::decode(std::string_view text) {
     families = stringArray(*f);
     if (!families) return std::nullopt;
   }
-  return Config(std::move(*rootList), std::move(*exclusionList), level->get<std::string>(),
-                days->get<std::int64_t>(), std::move(families));
+  return Config(std::move(*rootList), std::move(*exclusionList), level->get<std::string>(), days->get<std::int64_t>(),
+                std::move(families));
 }
 
 Config Config::load(const std::filesystem::path& home) {

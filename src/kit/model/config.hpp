@@ -13,9 +13,9 @@ namespace vorn {
 // shared by the tray application and the command-line tool. The file's
 // existence also marks that onboarding has been completed.
 struct Config {
-  std::vector<std::string> projectRoots;       // as the user typed them
-  std::vector<std::string> extraExclusions;    // as the user typed them
-  std::string defaultLevel;                    // a Level raw string, never validated
+  std::vector<std::string> projectRoots;     // as the user typed them
+  std::vector<std::string> extraExclusions;  // as the user typed them
+  std::string defaultLevel;                  // a Level raw string, never validated
   std::int64_t keepRecentDays = 0;
   std::optional<std::vector<std::string>> enabledFamilies;  // absent: every family
 

@@ -87,7 +87,8 @@ std::optional<std::filesystem::path> Environment::resolveFlutterCache() {
   if (ec) return std::nullopt;
   const auto bin = resolved.parent_path();
   const auto root = bin.parent_path();
-  if (!std::filesystem::exists(bin / "flutter", ec) || !std::filesystem::exists(root / "packages" / "flutter_tools", ec)) {
+  if (!std::filesystem::exists(bin / "flutter", ec) ||
+      !std::filesystem::exists(root / "packages" / "flutter_tools", ec)) {
     return std::nullopt;
   }
   return bin / "cache";

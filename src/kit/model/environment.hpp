@@ -20,8 +20,8 @@ struct Environment {
   std::vector<std::string> projectRoots;  // as written in the configuration
   std::int64_t keepRecentDays = 3;
   std::optional<std::filesystem::path> flutterBinCache;  // the Flutter SDK's bin/cache
-  std::vector<std::string> extraExclusions;  // as written in the configuration
-  std::optional<std::set<Family>> enabledFamilies;  // absent: every family
+  std::vector<std::string> extraExclusions;              // as written in the configuration
+  std::optional<std::set<Family>> enabledFamilies;       // absent: every family
 
   // The running user's environment: home from $HOME (the password database
   // when unset), the temporary folder from $TMPDIR or /tmp, the rest from the

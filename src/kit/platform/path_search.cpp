@@ -27,7 +27,8 @@ std::optional<std::filesystem::path> findExecutableOnPath(std::string_view name)
   const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;
   for (const auto dir : splitKeepingEmpty(path, ':')) {
-    std::filesystem::path candidate = dir.empty() ? std::filesystem::path(".") : std::filesystem::path(std::string(dir));
+    std::filesystem::path candidate =
+        dir.empty() ? std::filesystem::path(".") : std::filesystem::path(std::string(dir));
     candidate /= std::string(name);
     if (isExecutableFile(candidate)) return candidate;
   }

@@ -10,9 +10,9 @@ namespace vorn {
 // The one way the library starts a program: posix_spawn with an argument list
 // (no shell, nothing re-parsed), waiting for it to end.
 struct ProcessResult {
-  bool started = false;   // false: the program could not be started at all
-  int exitStatus = -1;    // the exit status; 128 + N when killed by signal N
-  std::string output;     // standard output, when captured
+  bool started = false;  // false: the program could not be started at all
+  int exitStatus = -1;   // the exit status; 128 + N when killed by signal N
+  std::string output;    // standard output, when captured
 };
 
 enum class StdStreams {

@@ -1,7 +1,7 @@
 #include "util/format.hpp"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace vorn::Format {
 

@@ -104,8 +104,7 @@ TEST(Config, AbsentFamiliesAreLeftOutAndEmptyFamiliesKept) {
 
 TEST(Config, UnknownMembersAreLostAtTheNextSave) {
   test::TempTree home;
-  home.write(".config/vorn/config.json",
-             std::string("{") + required + R"(, "keepRecentDays": 1, "theme": "dark"})");
+  home.write(".config/vorn/config.json", std::string("{") + required + R"(, "keepRecentDays": 1, "theme": "dark"})");
   const Config loaded = Config::load(home.root());
   EXPECT_EQ(loaded.defaultLevel, "safe");
   ASSERT_FALSE(loaded.save(home.root()));

@@ -31,10 +31,16 @@ class ScopedEnv {
 TEST(Environment, Expand) {
   const fs::path home = "/home/u";
   const std::vector<std::pair<std::string, std::optional<fs::path>>> cases{
-      {"  ~/Code \n", "/home/u/Code"}, {"~", "/home/u"},      {"~/", "/home/u"},
-      {"~bob/x", std::nullopt},        {"", std::nullopt},    {"   ", std::nullopt},
-      {"/tmp/x", "/tmp/x"},            {"Projects", "/home/u/Projects"},
-      {"~/a/../b", "/home/u/a/../b"},  {"$HOME/x", "/home/u/$HOME/x"},
+      {"  ~/Code \n", "/home/u/Code"},
+      {"~", "/home/u"},
+      {"~/", "/home/u"},
+      {"~bob/x", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"/tmp/x", "/tmp/x"},
+      {"Projects", "/home/u/Projects"},
+      {"~/a/../b", "/home/u/a/../b"},
+      {"$HOME/x", "/home/u/$HOME/x"},
   };
   for (const auto& [raw, expected] : cases) EXPECT_EQ(Environment::expand(raw, home), expected) << raw;
 }

@@ -18,10 +18,12 @@ TEST(Family, RawValuesRoundTripInDeclarationOrder) {
 
 TEST(Family, AliasLookup) {
   const std::vector<std::pair<std::string, std::optional<Family>>> cases{
-      {"Docker", Family::docker},     {"DOCKER", Family::docker},    {" docker", std::nullopt},
-      {".NET", Family::dotNet},       {"xcodecore", std::nullopt},   {"xcodeCore", std::nullopt},
-      {"devMisc", Family::devMisc},   {"py", Family::python},        {"Kotlin", Family::jvm},
-      {"leftovers", Family::appLeftovers}, {"apps", Family::unusedApps}, {"", std::nullopt},
+      {"Docker", Family::docker},   {"DOCKER", Family::docker},
+      {" docker", std::nullopt},    {".NET", Family::dotNet},
+      {"xcodecore", std::nullopt},  {"xcodeCore", std::nullopt},
+      {"devMisc", Family::devMisc}, {"py", Family::python},
+      {"Kotlin", Family::jvm},      {"leftovers", Family::appLeftovers},
+      {"apps", Family::unusedApps}, {"", std::nullopt},
   };
   for (const auto& [alias, expected] : cases) EXPECT_EQ(familyFromAlias(alias), expected) << alias;
 }

@@ -106,7 +106,8 @@ TEST(L10nTables, EveryTableHasTheEnglishKeysWithTheSameConversions) {
 
 TEST(L10nTables, EveryKeyTheCodeLooksUpHasAnEnglishText) {
   const auto en = table("en");
-  const std::regex literal(R"re("((cleaner|exec|family|prepare|panel|settings|onboarding|update)\.[A-Za-z0-9.\-]+[A-Za-z0-9])")re");
+  const std::regex literal(
+      R"re("((cleaner|exec|family|prepare|panel|settings|onboarding|update)\.[A-Za-z0-9.\-]+[A-Za-z0-9])")re");
   std::set<std::string> keys;
   for (const auto& entry : fs::recursive_directory_iterator(sourceDir() / "src")) {
     if (!entry.is_regular_file()) continue;
