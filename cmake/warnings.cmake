@@ -9,6 +9,9 @@ add_library(vorn_sanitizers INTERFACE)
 if(VORN_SANITIZE)
   target_compile_options(vorn_sanitizers INTERFACE -fsanitize=${VORN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(vorn_sanitizers INTERFACE -fsanitize=${VORN_SANITIZE})
+  # GCC's maybe-uninitialized analysis gives false positives inside the
+  # standard library once sanitizer instrumentation is inlined.
+  target_compile_options(vorn_sanitizers INTERFACE -Wno-maybe-uninitialized)
 endif()
 
 # One call gives a target of ours both sets.
