@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run test asan format format-check build-dev build-release
+.PHONY: deps run test asan tsan fuzz format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,25 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+# Runs every libFuzzer target for FUZZ_SECONDS on its corpus (new finds go to
+# build/fuzz/found/<target>; copy crashes into tests/fuzz/corpus/<target>).
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@set -e; for bin in build/fuzz/bin/*_fuzz; do \
+	  name=$$(basename $$bin _fuzz); mkdir -p build/fuzz/found/$$name; \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	  $$bin -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+	    -artifact_prefix=build/fuzz/found/$$name/ build/fuzz/found/$$name tests/fuzz/corpus/$$name 2>build/fuzz/found/$$name.log \
+	    || { tail -40 build/fuzz/found/$$name.log; exit 1; }; \
+	done; echo "fuzz: ok"
 
 format:
 	$(FORMAT_FILES) | xargs -r clang-format -i

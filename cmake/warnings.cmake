@@ -11,7 +11,12 @@ if(VORN_SANITIZE)
   target_link_options(vorn_sanitizers INTERFACE -fsanitize=${VORN_SANITIZE})
   # GCC's maybe-uninitialized analysis gives false positives inside the
   # standard library once sanitizer instrumentation is inlined.
-  target_compile_options(vorn_sanitizers INTERFACE -Wno-maybe-uninitialized)
+  target_compile_options(vorn_sanitizers INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+endif()
+
+# Coverage instrumentation for libFuzzer across all of our code.
+if(VORN_FUZZ)
+  target_compile_options(vorn_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # One call gives a target of ours both sets.
