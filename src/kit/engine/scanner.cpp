@@ -1,74 +1,182 @@
 #include "engine/scanner.hpp"
 
-#include <future>
+#include <atomic>
+#include <iterator>
 #include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "model/environment.hpp"
 #include "util/directory_sizer.hpp"
 
 namespace vorn {
+namespace {
+
+// The targets one cleaner reports; a cleaner that throws reports nothing.
+std::vector<CleanTarget> runCleaner(const Cleaner* cleaner) noexcept {
+  if (cleaner == nullptr) return {};
+  try {
+    return cleaner->scan();
+  } catch (...) {
+    return {};
+  }
+}
+
+// The shared state of one scan. Threads take cleaners by index until none is
+// left, so every cleaner starts as soon as a thread is free; with one thread
+// per cleaner that is at once, and if the system refuses some threads the
+// ones that exist still run every cleaner.
+class Gathering {
+ public:
+  Gathering(const CleanerList& cleaners, const ScanProgressCallback& onProgress)
+      : cleaners_(cleaners), onProgress_(onProgress) {
+    progress_.total = cleaners.size();
+  }
+
+  void work() noexcept {
+    for (std::size_t i = next_++; i < cleaners_.size(); i = next_++) deliver(runCleaner(cleaners_[i].get()));
+  }
+
+  std::vector<CleanTarget> take() {
+    std::lock_guard lock(lock_);
+    return std::move(found_);
+  }
+
+ private:
+  void deliver(std::vector<CleanTarget> found) noexcept {
+    std::int64_t bytes = 0;
+    for (const auto& t : found) bytes += t.sizeBytes();
+    std::lock_guard lock(lock_);
+    try {
+      found_.insert(found_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    } catch (...) {
+      // Out of memory: this cleaner's list is lost (the insert had no effect).
+      bytes = 0;
+    }
+    ++progress_.finished;
+    progress_.bytesFound += bytes;
+    if (!onProgress_) return;
+    try {
+      onProgress_(progress_);
+    } catch (...) {
+      // The observer's failure is not the scan's.
+    }
+  }
+
+  const CleanerList& cleaners_;
+  const ScanProgressCallback& onProgress_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex lock_;
+  std::vector<CleanTarget> found_;
+  ScanProgress progress_;
+};
+
+// Who names one standardised path: the smallest id, and whether any other id
+// names it as well.
+struct Owners {
+  const std::string* smallest;
+  bool otherIds = false;
+};
+
+}  // namespace
 
 Scanner::Scanner(CleanerList cleaners, ScanProgressCallback onProgress)
     : cleaners_(std::move(cleaners)), onProgress_(std::move(onProgress)) {}
 
 std::vector<CleanTarget> Scanner::scan() const {
-  std::vector<std::future<std::vector<CleanTarget>>> running;
-  std::mutex progressLock;
-  ScanProgress progress{0, cleaners_.size(), 0};
-  for (const auto& cleaner : cleaners_) {
-    running.push_back(std::async(std::launch::async, [&, cleaner] {
-      auto found = cleaner->scan();
-      if (onProgress_) {
-        std::lock_guard lock(progressLock);
-        ++progress.finished;
-        for (const auto& t : found) progress.bytesFound += t.sizeBytes();
-        onProgress_(progress);
+  try {
+    Gathering gathering(cleaners_, onProgress_);
+    {
+      // Plain threads, not a task pool: a cleaner that blocks (in a tool, or
+      // waiting on the sizer's own workers) then holds only its own thread.
+      std::vector<std::jthread> helpers;
+      try {
+        if (cleaners_.size() > 1) helpers.reserve(cleaners_.size() - 1);
+        for (std::size_t i = 1; i < cleaners_.size(); ++i) helpers.emplace_back([&gathering] { gathering.work(); });
+      } catch (...) {
+        // Fewer threads than cleaners: those running take the rest.
       }
-      return found;
-    }));
+      gathering.work();
+    }
+    return dedup(gathering.take());
+  } catch (...) {
+    return {};
   }
-  std::vector<CleanTarget> all;
-  for (auto& f : running) {
-    auto found = f.get();
-    all.insert(all.end(), found.begin(), found.end());
-  }
-  return dedup(all);
 }
 
+// De-duplication. Every URL of every path target is standardised once, and an
+// index maps each standardised path to the owners that name it: the smallest
+// id and whether another id names it too. A URL of target t is covered when its
+// own path has a smallest owner that sorts before t's id, or when one of its
+// strict ancestors (the path cut at each "/", and "/" itself) has an owner
+// other than t's id, which the pair answers in one look-up: the smallest owner
+// differs from t's id, or some other id is there as well. That is one hash
+// look-up per component instead of a comparison with every other URL. The index
+// is built from the lists as given before any target is reduced, so coverage
+// never depends on what this step removes.
 std::vector<CleanTarget> Scanner::dedup(const std::vector<CleanTarget>& targets) {
+  std::size_t urlCount = 0;
+  for (const auto& t : targets) urlCount += t.kind().paths().size();
+
+  // The standardised form of every URL of every path target, in order; the
+  // index's keys view these strings, so the vector is never resized after.
+  std::vector<std::filesystem::path> standard;
+  standard.reserve(urlCount);
+  for (const auto& t : targets) {
+    for (const auto& u : t.kind().paths()) standard.push_back(standardized(u));
+  }
+
+  std::unordered_map<std::string_view, Owners> owners;
+  owners.reserve(urlCount);
+  {
+    std::size_t k = 0;
+    for (const auto& t : targets) {
+      for (std::size_t n = t.kind().paths().size(); n > 0; --n) {
+        const auto [it, fresh] = owners.try_emplace(standard[k++].native(), Owners{&t.id()});
+        Owners& o = it->second;
+        if (fresh || *o.smallest == t.id()) continue;
+        o.otherIds = true;
+        if (t.id() < *o.smallest) o.smallest = &t.id();
+      }
+    }
+  }
+
+  const auto covered = [&owners](std::string_view p, const std::string& id) {
+    if (*owners.find(p)->second.smallest < id) return true;
+    for (std::size_t cut = p.find('/'); cut != std::string_view::npos; cut = p.find('/', cut + 1)) {
+      // A cut at the leading "/" stands for the root folder, which contains
+      // every other absolute path.
+      if (cut == 0 && p.size() == 1) break;
+      const auto it = owners.find(p.substr(0, cut == 0 ? 1 : cut));
+      if (it != owners.end() && (it->second.otherIds || *it->second.smallest != id)) return true;
+    }
+    return false;
+  };
+
   std::vector<CleanTarget> result;
+  result.reserve(targets.size());
+  std::size_t k = 0;
   for (const auto& t : targets) {
     if (t.kind().isCommand()) {
       result.push_back(t);
       continue;
     }
+    const auto& urls = t.kind().paths();
     std::vector<std::filesystem::path> keep;
-    for (const auto& u : t.kind().paths()) {
-      const std::string p = standardized(u).string();
-      bool covered = false;
-      for (const auto& o : targets) {
-        if (o.id() == t.id() || o.kind().isCommand()) continue;
-        for (const auto& v : o.kind().paths()) {
-          const std::string q = standardized(v).string();
-          if ((p.size() > q.size() && p.starts_with(q) && (q == "/" || p[q.size()] == '/')) ||
-              (p == q && o.id() < t.id())) {
-            covered = true;
-            break;
-          }
-        }
-        if (covered) break;
-      }
-      if (!covered) keep.push_back(u);
+    for (const auto& u : urls) {
+      if (!covered(standard[k++].native(), t.id())) keep.push_back(u);
     }
-    if (keep.size() == t.kind().paths().size()) {
+    if (keep.size() == urls.size()) {
       result.push_back(t);
       continue;
     }
     if (keep.empty()) continue;
+    // What the target still holds is no longer what it reported.
     std::int64_t sum = 0;
     bool errors = false;
-    for (const auto& k : keep) {
-      const auto m = DirectorySizer::measure(k);
+    for (const auto& u : keep) {
+      const auto m = DirectorySizer::measure(u);
       sum += m.bytes;
       errors = errors || m.hadErrors;
     }

@@ -8,7 +8,8 @@
 
 namespace vorn {
 
-// Progress of a running scan: cleaners finished of total, bytes found so far.
+// Progress of a running scan: cleaners finished of total, bytes found so far
+// (as reported by the cleaners, before de-duplication).
 struct ScanProgress {
   std::size_t finished = 0;
   std::size_t total = 0;
@@ -17,19 +18,30 @@ struct ScanProgress {
 using ScanProgressCallback = std::function<void(const ScanProgress&)>;
 
 // Runs a list of cleaners concurrently and removes double counting of nested
-// and equal paths from what they report.
+// and equal paths from what they report. Built for one scan and discarded.
 class Scanner {
  public:
   explicit Scanner(CleanerList cleaners, ScanProgressCallback onProgress = {});
 
-  // Runs every cleaner and returns the de-duplicated targets. The callback, if
-  // any, is called once per finished cleaner (from the finishing thread, one
-  // call at a time); it never changes the result.
+  // Runs every cleaner at the same time, each on a plain thread of its own
+  // (the calling thread takes one), and returns after all have finished the
+  // de-duplicated targets: each cleaner's list whole, lists in the order the
+  // cleaners finished. A cleaner may block as long as it likes (tools, file
+  // walks); none waits for another. Never throws: a cleaner that throws (or a
+  // null entry) reports nothing. The callback, if any, is called once per
+  // finished cleaner, from the finishing thread, one call at a time; what it
+  // does (even throwing) never changes the result.
   std::vector<CleanTarget> scan() const;
 
-  // Drops every path that lies strictly inside a path of another target, or
-  // equals a path of a target whose id sorts first; targets that lose paths
-  // are measured again, and dropped when nothing (or 0 bytes) is left.
+  // Removes double counting, judged against the lists as given. A path of a
+  // path target is dropped when a path target with a different id names a
+  // path that strictly contains it (by whole components), or names the same
+  // path and has the smaller id (ids compared as byte strings); paths compare
+  // standardised (see standardized()), links are not resolved. Command targets
+  // pass untouched and cover nothing. A target that keeps all its paths is
+  // kept as it is, one that keeps none is dropped, one that keeps some is
+  // measured again and dropped when that comes to less than 1 byte. Order is
+  // kept. Runs in time proportional to the paths times their depth.
   static std::vector<CleanTarget> dedup(const std::vector<CleanTarget>& targets);
 
   const CleanerList& cleaners() const { return cleaners_; }
