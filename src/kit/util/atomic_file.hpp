@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace vorn {
+
+// Replaces the file at target with bytes so that a reader sees either the old
+// or the new content, never a half-written file: the bytes go to a temporary
+// file beside target, are flushed to disk, and the temporary is renamed over
+// target. The new file keeps the permission bits of the file it replaces (0644
+// for a new one). The folder must exist; a link at target is replaced, not
+// followed. Returns the error of the first step that failed, after removing
+// the temporary file; empty on success.
+[[nodiscard]] std::error_code writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace vorn

@@ -1,0 +1,90 @@
+#include "versiongate/state_file_store.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "util/atomic_file.hpp"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+// One lock for every instance: two stores may name the same file, and a
+// write is a read-modify-replace of the whole file.
+std::mutex& fileLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::filesystem::path homeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+// The file's object; an empty one when it is missing or does not decode.
+json readObject(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return json::object();
+  std::stringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return json::object();
+  json doc = json::parse(content.str(), nullptr, /*allow_exceptions=*/false);
+  return doc.is_object() ? doc : json::object();
+}
+
+}  // namespace
+
+StateFileStore::StateFileStore() : StateFileStore(defaultPath()) {}
+
+StateFileStore::StateFileStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::filesystem::path StateFileStore::defaultPath() {
+  std::filesystem::path base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    base = state;
+  } else {
+    const auto home = homeFolder();
+    if (home.empty()) return {};
+    base = home / ".local" / "state";
+  }
+  return base / "vorn" / "store.json";
+}
+
+std::optional<std::string> StateFileStore::string(std::string_view key) const {
+  const std::lock_guard guard(fileLock());
+  const json doc = readObject(file_);
+  const auto it = doc.find(key);
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void StateFileStore::set(std::optional<std::string> value, std::string_view key) {
+  const std::lock_guard guard(fileLock());
+  json doc = readObject(file_);
+  if (value) {
+    doc[std::string(key)] = std::move(*value);
+  } else {
+    const auto it = doc.find(key);
+    if (it == doc.end()) return;
+    doc.erase(it);
+  }
+  std::error_code ec;
+  const auto folder = file_.parent_path();
+  if (std::filesystem::create_directories(folder, ec)) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  }
+  if (ec) return;
+  (void)writeFileAtomically(file_, doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace vorn
