@@ -14,19 +14,17 @@
 namespace vorn {
 namespace {
 
+// The items' kind; lookups match it, so other programs' items that happen to
+// carry the same attributes are never read or replaced.
 const SecretSchema* schema() {
-  static const SecretSchema value = {
-      "dev.vorn.KeyValue",
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
+  static const SecretSchema value = [] {
+    SecretSchema kind{};  // the unused attribute slots and reserved fields zeroed
+    kind.name = "dev.vorn.KeyValue";
+    kind.flags = SECRET_SCHEMA_NONE;
+    kind.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    kind.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return kind;
+  }();
   return &value;
 }
 

@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "util/build_settings.hpp"
 #include "util/text.hpp"
+#include "versiongate/composite_store.hpp"
+#include "versiongate/secret_service_store.hpp"
+#include "versiongate/state_file_store.hpp"
 
 namespace vorn {
 namespace {
@@ -46,6 +50,11 @@ std::string MinVersionInfo::encoded() const { return nlohmann::json{{"minVersion
 
 VersionGate::VersionGate(std::string currentVersion_, std::shared_ptr<KeyValueStore> store_, Fetch fetch_)
     : currentVersion(std::move(currentVersion_)), fetch(std::move(fetch_)), store(std::move(store_)) {}
+
+std::shared_ptr<KeyValueStore> VersionGate::liveStore() {
+  return std::make_shared<CompositeStore>(std::vector<std::shared_ptr<KeyValueStore>>{
+      std::make_shared<SecretServiceStore>(std::string(BuildSettings::bundleId)), std::make_shared<StateFileStore>()});
+}
 
 VersionStatus VersionGate::check() const {
   const auto bytes = fetch ? fetch() : std::nullopt;

@@ -44,6 +44,11 @@ struct VersionGate {
 
   VersionGate(std::string currentVersion, std::shared_ptr<KeyValueStore> store, Fetch fetch);
 
+  // The running application's cache: a CompositeStore of the Secret Service
+  // store named after the bundle identifier (the primary) and the state file
+  // (the copy that survives a desktop without a Secret Service).
+  static std::shared_ptr<KeyValueStore> liveStore();
+
   // Fetches the document; a decoded minimum is cached and decides, even when
   // it is lower than the cached one. Otherwise the cached minimum decides, and
   // without one the result is ok. Blocks for as long as fetch and the store

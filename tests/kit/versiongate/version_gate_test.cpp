@@ -4,7 +4,12 @@
 
 #include <vector>
 
+#include "support/scoped_env.hpp"
+#include "util/build_settings.hpp"
+#include "versiongate/composite_store.hpp"
 #include "versiongate/in_memory_store.hpp"
+#include "versiongate/secret_service_store.hpp"
+#include "versiongate/state_file_store.hpp"
 
 namespace vorn {
 namespace {
@@ -165,6 +170,19 @@ TEST(VersionGate, WithoutFetchOrStoreTheGateStillAnswers) {
   EXPECT_EQ(VersionGate("1.0", nullptr, [] { return std::optional(document("2.0")); }).check(),
             VersionStatus::mustUpdate);
   EXPECT_EQ(VersionGate("1.0", nullptr, nullptr).check(), VersionStatus::ok);
+}
+
+TEST(VersionGate, TheLiveCacheIsTheSecretServiceFirstThenTheStateFile) {
+  const test::ScopedEnv state("XDG_STATE_HOME", "/xdg/state");
+  const auto composite = std::dynamic_pointer_cast<CompositeStore>(VersionGate::liveStore());
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->stores().size(), 2U);
+  const auto secrets = std::dynamic_pointer_cast<SecretServiceStore>(composite->stores()[0]);
+  ASSERT_NE(secrets, nullptr);
+  EXPECT_EQ(secrets->service(), BuildSettings::bundleId);
+  const auto file = std::dynamic_pointer_cast<StateFileStore>(composite->stores()[1]);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->file(), "/xdg/state/vorn/store.json");
 }
 
 }  // namespace
