@@ -24,16 +24,16 @@ bool registerTarget(std::string_view name, TargetFn fn);
 
 #if defined(VORN_FUZZ_ENTRY)
 // libFuzzer build of one target: the entry point calls it directly.
-#define VORN_FUZZ_TARGET(name)                                                        \
+#define VORN_FUZZ_TARGET(name)                                                          \
   static int VORN_FUZZ_CONCAT(fuzz_, name)(const std::uint8_t* data, std::size_t size); \
   extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {   \
-    return VORN_FUZZ_CONCAT(fuzz_, name)(data, size);                                  \
+    return VORN_FUZZ_CONCAT(fuzz_, name)(data, size);                                   \
   }                                                                                     \
   static int VORN_FUZZ_CONCAT(fuzz_, name)(const std::uint8_t* data, std::size_t size)
 #else
-#define VORN_FUZZ_TARGET(name)                                                                    \
-  static int VORN_FUZZ_CONCAT(fuzz_, name)(const std::uint8_t* data, std::size_t size);             \
-  [[maybe_unused]] static const bool VORN_FUZZ_CONCAT(registered_, name) =                          \
-      ::vorn::fuzz::registerTarget(#name, VORN_FUZZ_CONCAT(fuzz_, name));                          \
+#define VORN_FUZZ_TARGET(name)                                                          \
+  static int VORN_FUZZ_CONCAT(fuzz_, name)(const std::uint8_t* data, std::size_t size); \
+  [[maybe_unused]] static const bool VORN_FUZZ_CONCAT(registered_, name) =              \
+      ::vorn::fuzz::registerTarget(#name, VORN_FUZZ_CONCAT(fuzz_, name));               \
   static int VORN_FUZZ_CONCAT(fuzz_, name)(const std::uint8_t* data, std::size_t size)
 #endif

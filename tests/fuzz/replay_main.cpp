@@ -63,10 +63,9 @@ int main(int argc, char** argv) {
                             return new Empty(fn);
                           });
     for (const auto& file : files) {
-      testing::RegisterTest("FuzzReplay", (name + "." + file.filename().string()).c_str(), nullptr, nullptr,
-                            __FILE__, __LINE__, [name = name, file]() -> testing::Test* {
-                              return new vorn::fuzz::CorpusReplay(name, file);
-                            });
+      testing::RegisterTest(
+          "FuzzReplay", (name + "." + file.filename().string()).c_str(), nullptr, nullptr, __FILE__, __LINE__,
+          [name = name, file]() -> testing::Test* { return new vorn::fuzz::CorpusReplay(name, file); });
     }
   }
   return RUN_ALL_TESTS();
