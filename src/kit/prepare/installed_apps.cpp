@@ -1,0 +1,30 @@
+#include "prepare/installed_apps.hpp"
+
+#include <system_error>
+
+#include "platform/property_list.hpp"
+
+namespace vorn::InstalledApps {
+
+std::vector<std::filesystem::path> standardAppDirs(const std::filesystem::path& home) {
+  return {"/Applications", "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities",
+          home / "Applications"};
+}
+
+std::vector<AppInfo> scan(const std::vector<std::filesystem::path>& appDirs) {
+  std::vector<AppInfo> apps;
+  for (const auto& dir : appDirs) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const auto& entry = it->path();
+      const std::string fileName = entry.filename().string();
+      if (fileName.starts_with('.') || entry.extension() != ".app") continue;
+      auto bundleID = infoPlistString(entry, "CFBundleIdentifier");
+      if (!bundleID) continue;
+      apps.push_back(AppInfo{entry, std::move(*bundleID), entry.stem().string()});
+    }
+  }
+  return apps;
+}
+
+}  // namespace vorn::InstalledApps

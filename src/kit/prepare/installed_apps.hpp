@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "prepare/app_info.hpp"
+
+namespace vorn::InstalledApps {
+
+// The folders applications are looked for in: "/Applications",
+// "/Applications/Utilities", "/System/Applications",
+// "/System/Applications/Utilities", then home/"Applications".
+std::vector<std::filesystem::path> standardAppDirs(const std::filesystem::path& home);
+
+// The applications directly inside the given folders: every entry whose name
+// ends in ".app" (case-sensitive, hidden entries skipped) and whose
+// "Contents/Info.plist" reads and holds a text CFBundleIdentifier. Folder by
+// folder in the given order, each in listing order; an application present in
+// two folders is listed twice. A folder that cannot be listed adds nothing.
+// Entries are read as they are: a link named like a bundle is read through.
+std::vector<AppInfo> scan(const std::vector<std::filesystem::path>& appDirs);
+
+}  // namespace vorn::InstalledApps
