@@ -14,6 +14,8 @@
 // - binary: a walk of the object graph from the top object through the
 //   offset table, rejecting cycles, depth beyond the limit and more expanded
 //   objects than the node limit.
+// Texts holding a NUL character are refused as well: libplist asserts on them
+// when handing them out.
 #include "platform/property_list.hpp"
 
 #include <fcntl.h>
@@ -114,33 +116,52 @@ bool binaryIsBounded(std::string_view bytes) {
     return static_cast<std::size_t>(at);
   };
 
+  // The count of a container or string whose marker is at `at`: the marker's
+  // low nibble, or when that is 0xF an integer object right after it. Sets
+  // `pos` to where the contents begin.
+  const auto countAt = [&](std::size_t at, std::size_t& pos) -> std::optional<std::uint64_t> {
+    std::uint64_t count = static_cast<unsigned char>(bytes[at]) & 0x0F;
+    pos = at + 1;
+    if (count != 0x0F) return count;
+    if (pos >= tableOffset) return std::nullopt;
+    const auto intMarker = static_cast<unsigned char>(bytes[pos]);
+    if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return std::nullopt;
+    const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+    if (pos + 1 + width > tableOffset) return std::nullopt;
+    count = readBigEndian(bytes, pos + 1, width);
+    pos += 1 + width;
+    return count;
+  };
+
   // The references held by the container at offset `at` (none for other
-  // objects): where they start and how many there are.
+  // objects): where they start and how many there are. Nothing for a
+  // malformed object, and for a string holding a NUL character, which
+  // libplist's accessors cannot hand out (they assert on it).
   struct Children {
     std::size_t first = 0;
     std::uint64_t count = 0;
   };
   const auto childrenOf = [&](std::size_t at) -> std::optional<Children> {
-    const auto marker = static_cast<unsigned char>(bytes[at]);
-    const unsigned type = marker >> 4;
+    const unsigned type = static_cast<unsigned char>(bytes[at]) >> 4;
+    std::size_t pos = 0;
+    if (type == 0x5 || type == 0x6 || type == 0x7) {  // ASCII, UTF-16 and UTF-8 text
+      const auto count = countAt(at, pos);
+      const std::size_t unit = type == 0x6 ? 2 : 1;
+      if (!count || *count > (tableOffset - pos) / unit) return std::nullopt;
+      for (std::size_t k = 0; k < *count; ++k) {
+        if (readBigEndian(bytes, pos + k * unit, unit) == 0) return std::nullopt;
+      }
+      return Children{};
+    }
     if (type != 0xA && type != 0xC && type != 0xD) return Children{};
-    std::uint64_t count = marker & 0x0F;
-    std::size_t pos = at + 1;
-    if (count == 0x0F) {
-      if (pos >= tableOffset) return std::nullopt;
-      const auto intMarker = static_cast<unsigned char>(bytes[pos]);
-      if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return std::nullopt;
-      const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
-      if (pos + 1 + width > tableOffset) return std::nullopt;
-      count = readBigEndian(bytes, pos + 1, width);
-      pos += 1 + width;
-    }
+    auto count = countAt(at, pos);
+    if (!count) return std::nullopt;
     if (type == 0xD) {
-      if (count > (std::uint64_t{1} << 62)) return std::nullopt;
-      count *= 2;  // keys, then values
+      if (*count > (std::uint64_t{1} << 62)) return std::nullopt;
+      *count *= 2;  // keys, then values
     }
-    if (count > (tableOffset - pos) / refSize) return std::nullopt;
-    return Children{pos, count};
+    if (*count > (tableOffset - pos) / refSize) return std::nullopt;
+    return Children{pos, *count};
   };
 
   struct Memo {
@@ -478,7 +499,8 @@ std::optional<PropertyListStrings> parsePropertyListStrings(std::string_view byt
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::nullopt;
   if (text[first] == '<') {
-    if (!xmlIsBounded(text)) return std::nullopt;
+    // XML holds no NUL characters; libplist's accessors would assert on one in a text.
+    if (text.find('\0') != std::string_view::npos || !xmlIsBounded(text)) return std::nullopt;
     return parseWithLibplist(text, false);
   }
   return OpenStepReader(text).read();

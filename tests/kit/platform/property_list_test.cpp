@@ -14,6 +14,7 @@ namespace vorn {
 namespace {
 
 using test::TempTree;
+using namespace std::string_literals;
 
 const std::string kXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
@@ -117,6 +118,11 @@ TEST(PropertyListTest, RefusesDamagedAndNonDictionaryDocuments) {
   plist_t dict = plist_new_dict();
   plist_dict_set_item(dict, "K", plist_new_string("v"));
   const std::string binary = binaryOf(dict);
+  plist_t withText = plist_new_dict();
+  plist_dict_set_item(withText, "K", plist_new_string("vw"));
+  std::string binaryWithNul = binaryOf(withText);
+  ASSERT_TRUE(parsePropertyListStrings(binaryWithNul));
+  binaryWithNul[binaryWithNul.find("\x52vw") + 2] = '\0';  // the text "vw" becomes "v" and a NUL
   const std::string cases[] = {
       "",
       "   \n",
@@ -134,6 +140,9 @@ TEST(PropertyListTest, RefusesDamagedAndNonDictionaryDocuments) {
       "{ A = b; } trailing",
       "( a, b )",
       std::string("\x00\x01\x02garbage", 10),
+      // NUL characters inside texts, which libplist cannot hand out.
+      "<plist version=\"1.0\"><dict><key>A</key><string>a\0b</string></dict></plist>"s,
+      binaryWithNul,
   };
   for (const auto& bytes : cases) EXPECT_FALSE(parsePropertyListStrings(bytes)) << bytes;
   ASSERT_TRUE(parsePropertyListStrings(binary));  // the intact document does parse
