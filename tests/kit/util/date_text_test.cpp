@@ -29,6 +29,7 @@ TEST(DateTextTest, SpotlightDates) {
       {"2024-02-29 13:45:30 +0000 ", std::nullopt},
       {"2024-02-29 13:45:30", std::nullopt},
       {"(null)", std::nullopt},
+      {"9999-12-31 23:59:59 -2359", std::nullopt},  // beyond what a time point holds
       {"", std::nullopt},
       {"2024-02-29 13:4a:30 +0000", std::nullopt},
   };
@@ -51,7 +52,10 @@ TEST(DateTextTest, InternetDateTimes) {
       {"2024-02-29T13:45:30+01:60", std::nullopt},
       {"2024-02-30T13:45:30Z", std::nullopt},
       {"2024-02-29T13:45:30ZZ", std::nullopt},
-      {"20240229T134530Z", std::nullopt},  // basic format
+      {"20240229T134530Z", std::nullopt},      // basic format
+      {"9999-12-31T23:59:59Z", std::nullopt},  // beyond what a time point holds
+      {"0001-01-01T00:00:00+23:59", std::nullopt},
+      {"2261-12-31T23:59:59Z", sys_days{year{2261} / December / 31} + 23h + 59min + 59s},
       {"", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(DateText::parseInternetDateTime(text), expected) << text;
