@@ -1,43 +1,14 @@
 #include "util/directory_sizer.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstring>
+#include "platform/walker_pool.hpp"
 
 namespace vorn::DirectorySizer {
-namespace {
-
-// Sums everything below the open folder fd (which it closes).
-void walk(int fd, Measurement& m) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    m.hadErrors = true;
-    return;
-  }
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    m.bytes += static_cast<std::int64_t>(st.st_blocks) * 512;
-    if (S_ISDIR(st.st_mode)) {
-      const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) {
-        m.hadErrors = true;
-        continue;
-      }
-      walk(child, m);
-    }
-  }
-  ::closedir(dir);
-}
-
-}  // namespace
 
 Measurement measure(const std::filesystem::path& path) {
+  // The existence and folder test follows a link at the path itself; only
+  // links inside the tree are left unfollowed.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   if (!S_ISDIR(st.st_mode)) {
@@ -45,11 +16,14 @@ Measurement measure(const std::filesystem::path& path) {
     if (::lstat(path.c_str(), &own) != 0) return {};
     return {static_cast<std::int64_t>(own.st_blocks) * 512, false};
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {0, true};
-  Measurement m;
-  walk(fd, m);
-  return m;
+  // Walkers open the folder by path, so a relative one is fixed against the
+  // working folder of this moment.
+  std::error_code ec;
+  const auto folder = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
+  if (ec) return {0, true};
+  const auto total = WalkerPool::shared().sumBelow(
+      folder, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  return {total.bytes, total.hadErrors};
 }
 
 }  // namespace vorn::DirectorySizer

@@ -10,10 +10,15 @@ struct Measurement {
   bool hadErrors = false;  // part of the tree could not be read: bytes is a lower bound
 };
 
-// Allocated size of what lies at path: 0 when nothing exists; a file's (or
-// link's) own allocation; for a folder, everything below it (not the folder
-// itself), hidden entries included, every hard link counted, links never
-// followed. Synchronous and thread-safe; never fails.
+// Allocated size (st_blocks * 512) of what lies at path. The existence and
+// folder test follows a link at path itself: nothing there (or a dangling
+// link) gives 0 without errors; what is not a folder gives its own allocation
+// (a link's, not its destination's); a folder gives the sum over every entry
+// below it, not the folder itself: hidden entries included, every hard link
+// counted, links inside it never followed. An entry that cannot be stat'ed
+// adds 0; a folder that cannot be opened or listed, the top one included, sets
+// hadErrors. Synchronous, thread-safe, never fails; large trees are walked in
+// parallel by the process's one pool of walker threads.
 Measurement measure(const std::filesystem::path& path);
 
 inline std::int64_t size(const std::filesystem::path& path) { return measure(path).bytes; }

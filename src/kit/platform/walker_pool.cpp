@@ -1,0 +1,680 @@
+#include "platform/walker_pool.hpp"
+
+// How a walk works.
+//
+// A measurement is a job: the root folder, its identity, and a queue of
+// folders still to walk, each named by its path relative to the root. A walker
+// that takes a folder from the queue opens it below its own descriptor of the
+// root and walks everything under it depth first. It holds the folders on its
+// way down as open descriptors and reads each listing in one go: every entry is
+// stat'ed relative to its folder's descriptor (no path is resolved more than
+// once), its allocated blocks are added, and only the names of sub-folders are
+// kept until the walker goes down into them. Memory thus follows the frontier
+// of the walk, never the number of entries.
+//
+// Only a few descriptors stay open per walker: when the way down is longer
+// than the budget, the shallowest folders held are closed, and reopened on the
+// way back up through "../.." from the deepest one, checking device and inode
+// (failing that, by walking down again by name from the folder the walk began
+// at). Depth is bounded by memory only, not by PATH_MAX nor by the descriptor
+// limit.
+//
+// A walker that runs dry says so; busy walkers then hand over half the
+// sub-folders of their shallowest unfinished folder, by path relative to the
+// root, to their job's queue, where any walker may take them (work stealing).
+// A folder whose relative path would not fit in PATH_MAX is never handed over:
+// it stays with the walker that holds its parent.
+//
+// On Linux every walker gives itself a descriptor table of its own
+// (unshare(CLONE_FILES)) and closes the copies of the process's descriptors
+// that came with it. Opening and closing folders then never contend on the
+// process's one table, which otherwise takes most of the kernel's time once
+// many walkers run. That is why folders are handed over by path and why every
+// walker opens the root itself: a descriptor means nothing in another table,
+// and nothing outside a walker can see or use a walker's descriptors. Where the
+// system refuses, the walkers share the process's table and the budget shrinks
+// to fit its limit.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#endif
+
+namespace vorn {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr int kMaxBudget = 64;
+#ifdef __linux__
+constexpr std::size_t kListingBufferSize = 64 * 1024;
+#endif
+// "../" repeated this many times stays well inside PATH_MAX.
+constexpr std::size_t kDotDotsPerOpen = 1000;
+// Folders are handed over only while their relative path is this short: the
+// taker resolves it one component at a time, and a deep folder seldom holds
+// much. Leaves room for a last name within PATH_MAX.
+constexpr std::size_t kShareablePathLength = 1024;
+static_assert(kShareablePathLength + 1 + NAME_MAX < PATH_MAX);
+
+// A folder handed over through a job's queue.
+struct Item {
+  std::string relative;  // below the job's root; empty for the root itself
+  FolderIdentity identity;
+};
+
+// One call of sumBelow; lives on its caller's stack until done. Every field but
+// the immutable ones and `queued` is guarded by the pool's lock.
+struct Job {
+  std::string root;
+  FolderIdentity identity;
+  std::deque<Item> queue;
+  std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
+  std::size_t outstanding = 1;         // items queued or being walked
+  std::size_t holders = 0;             // walkers holding the root open
+  std::int64_t bytes = 0;
+  bool hadErrors = false;
+  bool done = false;
+  std::condition_variable finished;
+};
+
+unsigned usableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
+int descriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 16;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 16));
+}
+
+FolderIdentity identityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+#ifdef __linux__
+void closeFrom(int first) {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  const int limit = descriptorLimit();
+  for (int fd = first; fd < limit; ++fd) ::close(fd);
+}
+#endif
+
+// Gives the calling thread a descriptor table of its own, holding only the
+// standard streams (kept so that diagnostics still reach stderr). The copies of
+// the process's other descriptors are closed at once: a walker must not keep
+// anything of the process open, such as the write end of a pipe whose reader
+// waits for its end.
+bool usePrivateDescriptorTable() {
+#ifdef __linux__
+  if (::unshare(CLONE_FILES) != 0) return false;
+  closeFrom(3);
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Opens the folder at `relative` below `root` without following any link on
+// the way; `relative` is shorter than PATH_MAX.
+int openBeneath(int root, const std::string& relative) {
+#if defined(__linux__) && defined(SYS_openat2)
+  static std::atomic<bool> haveOpenat2{true};
+  if (haveOpenat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kFolderFlags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    haveOpenat2.store(false, std::memory_order_relaxed);  // refused here: walk one name at a time
+  }
+#endif
+  int at = root;
+  std::size_t begin = 0;
+  std::string name;
+  for (;;) {
+    const std::size_t end = std::min(relative.find('/', begin), relative.size());
+    name.assign(relative, begin, end - begin);
+    const int fd = ::openat(at, name.c_str(), kFolderFlags);
+    const int saved = errno;
+    if (at != root) ::close(at);
+    errno = saved;
+    if (fd < 0 || end == relative.size()) return fd;
+    at = fd;
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
+struct WalkerPool::State {
+  std::mutex lock;
+  std::condition_variable work;
+  std::vector<Job*> jobs;  // with items queued or being walked, oldest first
+  std::atomic<unsigned> hungry{0};
+  bool stopping = false;
+
+  int budget = 0;
+  bool wantPrivateTables = true;
+  unsigned started = 0;
+  unsigned privateTables = 0;
+  std::condition_variable startup;
+  std::vector<std::thread> threads;
+};
+
+namespace {
+
+// One walker thread's loop and everything it holds. Only its own thread ever
+// touches a Walker, so nothing here is locked but the exchange with the pool.
+class Walker {
+ public:
+  explicit Walker(WalkerPool::State& pool) : pool_(pool) {}
+  Walker(const Walker&) = delete;
+  Walker& operator=(const Walker&) = delete;
+
+  void run() {
+    const bool isPrivate = pool_.wantPrivateTables && usePrivateDescriptorTable();
+    {
+      std::lock_guard lock(pool_.lock);
+      ++pool_.started;
+      if (isPrivate) ++pool_.privateTables;
+    }
+    pool_.startup.notify_all();
+#ifdef __linux__
+    buffer_ = std::make_unique<char[]>(kListingBufferSize);
+#endif
+    Job* job = nullptr;
+    Item item;
+    while (take(job, item)) {
+      bytes_ = 0;
+      errors_ = false;
+      walk(*job, item);
+      finish(*job);
+    }
+  }
+
+ private:
+  struct Child {
+    FolderIdentity identity;
+    std::uint32_t nameAt = 0;
+    std::uint32_t nameLength = 0;
+  };
+  struct Frame {
+    int fd = -1;
+    bool owned = false;  // false: the job's root, which the walker keeps
+    FolderIdentity identity;
+    std::size_t pathLength = 0;  // of path_ while this folder is the deepest
+    std::vector<Child> children;
+    std::string names;  // the children's names, each followed by '\0'
+    std::size_t next = 0;
+    bool unfinished() const { return next < children.size(); }
+    const char* name(const Child& c) const { return names.data() + c.nameAt; }
+  };
+
+  // Waits for an item, preferring the job whose root is already open. The
+  // root of another job is let go first, and so is any root before sleeping.
+  bool take(Job*& job, Item& item) {
+    std::unique_lock lock(pool_.lock);
+    for (;;) {
+      if (pool_.stopping) {
+        releaseRoot();
+        return false;
+      }
+      Job* found = nullptr;
+      for (Job* j : pool_.jobs) {
+        if (j->queue.empty()) continue;
+        if (found == nullptr || j == rootJob_) found = j;
+        if (j == rootJob_) break;
+      }
+      if (found != nullptr) {
+        if (rootJob_ != found) releaseRoot();
+        item = std::move(found->queue.front());
+        found->queue.pop_front();
+        found->queued.fetch_sub(1, std::memory_order_relaxed);
+        job = found;
+        budget_ = pool_.budget;
+        return true;
+      }
+      if (rootJob_ != nullptr) {
+        releaseRoot();
+        continue;
+      }
+      pool_.hungry.fetch_add(1, std::memory_order_relaxed);
+      pool_.work.wait(lock);
+      pool_.hungry.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+
+  void finish(Job& job) {
+    std::lock_guard lock(pool_.lock);
+    job.bytes += bytes_;
+    job.hadErrors = job.hadErrors || errors_;
+    --job.outstanding;
+    if (rootJob_ == &job && job.outstanding == 0) releaseRoot();
+    completeIfDone(job);
+  }
+
+  // A job is over when no item is left and no walker still holds its root:
+  // its caller then returns with nothing of the walk left open. Pool lock held.
+  void completeIfDone(Job& job) {
+    if (job.outstanding > 0 || job.holders > 0 || job.done) return;
+    std::erase(pool_.jobs, &job);
+    job.done = true;
+    job.finished.notify_all();  // under the lock: the caller cannot return (and free job) before we let go
+  }
+
+  // Opens the job's root, which must still be the folder its caller saw.
+  bool holdRoot(Job& job) {
+    if (rootJob_ == &job) return true;
+    const int fd = ::open(job.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    if (identityOf(fd) != job.identity) {
+      ::close(fd);
+      return false;
+    }
+    std::lock_guard lock(pool_.lock);
+    ++job.holders;  // alive: the item being walked keeps it outstanding
+    rootJob_ = &job;
+    rootFd_ = fd;
+    return true;
+  }
+
+  // Pool lock held.
+  void releaseRoot() {
+    if (rootJob_ == nullptr) return;
+    ::close(rootFd_);
+    Job& job = *rootJob_;
+    rootJob_ = nullptr;
+    rootFd_ = -1;
+    --job.holders;
+    completeIfDone(job);
+  }
+
+  Frame& frameAt(std::size_t depth) {
+    if (depth == frames_.size()) frames_.emplace_back();
+    return frames_[depth];
+  }
+
+  void walk(Job& job, const Item& item) {
+    if (!holdRoot(job)) {
+      errors_ = true;
+      return;
+    }
+    Frame& top = frameAt(0);
+    top.owned = !item.relative.empty();
+    top.identity = item.identity;
+    if (top.owned) {
+      top.fd = openBeneath(rootFd_, item.relative);
+      if (top.fd < 0) {
+        errors_ = errors_ || errno != ENOENT;  // a folder that went away holds nothing
+        return;
+      }
+      if (identityOf(top.fd) != item.identity) {
+        ::close(top.fd);
+        top.fd = -1;
+        errors_ = true;  // replaced since it was listed: its content was never seen
+        return;
+      }
+    } else {
+      top.fd = rootFd_;
+    }
+    path_ = item.relative;
+    top.pathLength = path_.size();
+    depth_ = 0;
+    lowestOpen_ = 1;
+    shareFrom_ = 0;
+    open_ = top.owned ? 1 : 0;
+    if (!list(top)) errors_ = true;
+    for (;;) {
+      Frame& f = frames_[depth_];
+      if (f.unfinished()) {
+        descend(job, f.children[f.next++]);
+      } else if (!ascend()) {
+        return;
+      }
+    }
+  }
+
+  // Opens a sub-folder of the deepest folder and lists it.
+  void descend(Job& job, const Child child) {
+    int fd = -1;
+    for (;;) {
+      fd = ::openat(frames_[depth_].fd, frames_[depth_].name(child), kFolderFlags);
+      if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !closeShallowest()) break;
+    }
+    if (fd < 0) {
+      errors_ = errors_ || errno != ENOENT;
+      return;
+    }
+    Frame& f = frameAt(depth_ + 1);
+    const Frame& parent = frames_[depth_];
+    if (!path_.empty()) path_ += '/';
+    path_.append(parent.name(child), child.nameLength);
+    ++depth_;
+    f.fd = fd;
+    f.owned = true;
+    f.identity = child.identity;
+    f.pathLength = path_.size();
+    ++open_;
+    while (open_ > budget_ && closeShallowest()) {
+    }
+    if (!list(f)) errors_ = true;
+    share(job);
+  }
+
+  // Closes the shallowest folder held besides the first and the deepest.
+  bool closeShallowest() {
+    if (lowestOpen_ >= depth_) return false;
+    Frame& f = frames_[lowestOpen_++];
+    ::close(f.fd);
+    f.fd = -1;
+    --open_;
+    return true;
+  }
+
+  // Goes back up to the deepest folder with sub-folders left, reopening it if
+  // it was closed; false when the walk is over.
+  bool ascend() {
+    for (std::size_t j = depth_; j-- > 0;) {
+      Frame& f = frames_[j];
+      if (!f.unfinished()) continue;
+      if (f.fd < 0 && !reopen(j)) {
+        errors_ = true;  // the rest of this folder can no longer be reached
+        f.next = f.children.size();
+        continue;
+      }
+      popTo(j);
+      return true;
+    }
+    for (std::size_t j = 0; j <= depth_; ++j) {
+      Frame& f = frames_[j];
+      if (f.owned && f.fd >= 0) ::close(f.fd);
+      f.fd = -1;
+    }
+    return false;
+  }
+
+  void popTo(std::size_t j) {
+    for (std::size_t k = j + 1; k <= depth_; ++k) {
+      if (frames_[k].fd >= 0) {
+        ::close(frames_[k].fd);
+        frames_[k].fd = -1;
+        --open_;
+      }
+    }
+    depth_ = j;
+    lowestOpen_ = j == 0 ? 1 : std::min(lowestOpen_, j);
+    path_.resize(frames_[j].pathLength);
+  }
+
+  // Reopens closed folder j from the deepest one through "..", or else by name
+  // from the first folder of the walk; either way it must still be the folder
+  // that was listed.
+  bool reopen(std::size_t j) {
+    Frame& target = frames_[j];
+    for (std::size_t k = lowestOpen_; k < depth_; ++k) {  // no longer needed, whatever happens
+      if (frames_[k].fd >= 0) {
+        ::close(frames_[k].fd);
+        frames_[k].fd = -1;
+        --open_;
+      }
+    }
+    int at = frames_[depth_].fd;
+    for (std::size_t up = depth_ - j; up > 0 && at >= 0;) {
+      const std::size_t n = std::min(up, kDotDotsPerOpen);
+      std::string dots;
+      dots.reserve(n * 3);
+      for (std::size_t i = 0; i < n; ++i) dots += "../";
+      const int fd = ::openat(at, dots.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+      if (at != frames_[depth_].fd) ::close(at);
+      at = fd;
+      up -= n;
+    }
+    if (at >= 0 && identityOf(at) == target.identity) return adopt(target, at);
+    if (at >= 0) ::close(at);
+    at = frames_[0].fd;
+    for (std::size_t k = 1; k <= j && at >= 0; ++k) {
+      const std::size_t begin = frames_[k - 1].pathLength + (frames_[k - 1].pathLength > 0 ? 1 : 0);
+      const std::string name = path_.substr(begin, frames_[k].pathLength - begin);
+      const int fd = ::openat(at, name.c_str(), kFolderFlags);
+      if (at != frames_[0].fd) ::close(at);
+      at = fd;
+    }
+    if (at >= 0 && identityOf(at) == target.identity) return adopt(target, at);
+    if (at >= 0) ::close(at);
+    return false;
+  }
+
+  bool adopt(Frame& f, int fd) {
+    f.fd = fd;
+    ++open_;
+    return true;
+  }
+
+  // Reads a folder's whole listing, adding each entry's allocation and keeping
+  // its sub-folders; false when the folder could not be read (to its end).
+  bool list(Frame& f) {
+    f.children.clear();
+    f.names.clear();
+    f.next = 0;
+#ifdef __linux__
+    for (;;) {
+      const ssize_t n = ::getdents64(f.fd, buffer_.get(), kListingBufferSize);
+      if (n == 0) return true;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        struct statx sx {};
+        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_BLOCKS | STATX_INO, &sx) !=
+            0) {
+          continue;  // gone or unreadable: it adds nothing, the listing itself was read
+        }
+        if ((sx.stx_mask & STATX_BLOCKS) != 0) bytes_ += static_cast<std::int64_t>(sx.stx_blocks) * 512;
+        if ((sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode)) {
+          keep(f, name, {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino});
+        }
+      }
+    }
+#else
+    const int copy = ::dup(f.fd);  // closedir closes the descriptor it was given; the frame keeps its own
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (dir == nullptr) {
+      if (copy >= 0) ::close(copy);
+      return false;
+    }
+    bool complete = true;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        complete = errno == 0;
+        break;
+      }
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      struct stat st {};
+      if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      bytes_ += static_cast<std::int64_t>(st.st_blocks) * 512;
+      if (S_ISDIR(st.st_mode)) {
+        keep(f, name, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+      }
+    }
+    ::closedir(dir);
+    return complete;
+#endif
+  }
+
+  static void keep(Frame& f, const char* name, FolderIdentity identity) {
+    const std::size_t length = std::strlen(name);
+    f.children.push_back({identity, static_cast<std::uint32_t>(f.names.size()), static_cast<std::uint32_t>(length)});
+    f.names.append(name, length + 1);
+  }
+
+  // Hands over half the sub-folders left in the shallowest unfinished folder
+  // when some walker is idle and the job's queue cannot feed it.
+  void share(Job& job) {
+    const unsigned hungry = pool_.hungry.load(std::memory_order_relaxed);
+    if (hungry == 0 || job.queued.load(std::memory_order_relaxed) >= hungry) return;
+    while (shareFrom_ < depth_ && !frames_[shareFrom_].unfinished()) ++shareFrom_;
+    for (std::size_t j = shareFrom_; j <= depth_; ++j) {
+      Frame& f = frames_[j];
+      if (f.pathLength > kShareablePathLength) return;  // deeper folders have longer paths still
+      const std::size_t left = f.children.size() - f.next;
+      const std::size_t give = j == depth_ ? left / 2 : (left + 1) / 2;
+      if (give == 0) continue;
+      std::vector<Item> items;
+      items.reserve(give);
+      const std::string base = path_.substr(0, f.pathLength);
+      for (std::size_t k = f.children.size() - give; k < f.children.size(); ++k) {
+        const Child& c = f.children[k];
+        std::string relative = base;
+        if (!relative.empty()) relative += '/';
+        relative.append(f.name(c), c.nameLength);
+        items.push_back({std::move(relative), c.identity});
+      }
+      f.children.resize(f.children.size() - give);
+      {
+        std::lock_guard lock(pool_.lock);
+        for (auto& it : items) job.queue.push_back(std::move(it));
+        job.queued.fetch_add(give, std::memory_order_relaxed);
+        job.outstanding += give;
+      }
+      if (give >= hungry) {
+        pool_.work.notify_all();
+      } else {
+        for (std::size_t k = 0; k < give; ++k) pool_.work.notify_one();
+      }
+      return;
+    }
+  }
+
+  WalkerPool::State& pool_;
+  int budget_ = kMaxBudget;
+  Job* rootJob_ = nullptr;  // whose root rootFd_ is; counted in its holders
+  int rootFd_ = -1;
+  std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
+  std::size_t lowestOpen_ = 1;  // frames [lowestOpen_, depth_] and frame 0 are open
+  std::size_t shareFrom_ = 0;   // frames above it have nothing left to hand over
+  int open_ = 0;                // descriptors held by frames (the root not counted)
+  std::string path_;            // of the deepest folder, relative to the root
+  std::int64_t bytes_ = 0;
+  bool errors_ = false;
+#ifdef __linux__
+  std::unique_ptr<char[]> buffer_;
+#endif
+};
+
+}  // namespace
+
+WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_unique<State>()) {
+  const unsigned count = options.walkers > 0 ? options.walkers : usableCores();
+  state_->wantPrivateTables = options.privateDescriptorTables;
+  {
+    std::unique_lock lock(state_->lock);
+    for (unsigned i = 0; i < count; ++i) {
+      state_->threads.emplace_back([s = state_.get()] { Walker(*s).run(); });
+    }
+    state_->startup.wait(lock, [&] { return state_->started == count; });
+    // A private table holds little but the walker's own folders; a shared one
+    // must leave most of the process's limit to everything else.
+    const int limit = descriptorLimit();
+    const bool allPrivate = state_->privateTables == count;
+    const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(count);
+    const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
+    state_->budget = std::max(2, budget);
+  }
+}
+
+WalkerPool::~WalkerPool() {
+  {
+    std::lock_guard lock(state_->lock);
+    state_->stopping = true;
+  }
+  state_->work.notify_all();
+  for (auto& t : state_->threads) t.join();
+}
+
+unsigned WalkerPool::walkers() const { return static_cast<unsigned>(state_->threads.size()); }
+
+bool WalkerPool::privateDescriptorTables() const { return state_->privateTables == state_->threads.size(); }
+
+WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, FolderIdentity identity) {
+  Job job;
+  job.root = folder.string();
+  job.identity = identity;
+  job.queue.push_back({std::string(), identity});
+  job.queued.store(1, std::memory_order_relaxed);
+  std::unique_lock lock(state_->lock);
+  state_->jobs.push_back(&job);
+  state_->work.notify_one();
+  job.finished.wait(lock, [&] { return job.done; });
+  return {job.bytes, job.hadErrors};
+}
+
+namespace {
+
+// The shared pool is guarded across fork: a child has no walker threads, so it
+// abandons the parent's pool (kept reachable, never destroyed) and starts one
+// of its own on first use.
+std::mutex sharedLock;
+WalkerPool* sharedPool = nullptr;
+std::vector<WalkerPool*>* abandonedPools = nullptr;
+
+void lockShared() { sharedLock.lock(); }
+void unlockShared() { sharedLock.unlock(); }
+void forgetSharedInChild() {
+  if (sharedPool != nullptr) {
+    if (abandonedPools == nullptr) abandonedPools = new std::vector<WalkerPool*>;
+    abandonedPools->push_back(sharedPool);
+    sharedPool = nullptr;
+  }
+  sharedLock.unlock();
+}
+
+}  // namespace
+
+WalkerPool& WalkerPool::shared() {
+  static const int registered = ::pthread_atfork(lockShared, unlockShared, forgetSharedInChild);
+  (void)registered;
+  std::lock_guard lock(sharedLock);
+  if (sharedPool == nullptr) sharedPool = new WalkerPool(WalkerPoolOptions{});
+  return *sharedPool;
+}
+
+}  // namespace vorn

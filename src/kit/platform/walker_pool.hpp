@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace vorn {
+
+// Which folder a caller looked at: device and inode as stat reported them, so
+// that a walker can tell that the folder it opened by path is that one.
+struct FolderIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+struct WalkerPoolOptions {
+  unsigned walkers = 0;                 // 0: one per core this process may run on
+  bool privateDescriptorTables = true;  // give each walker a descriptor table of its own where the system allows
+  int descriptorBudget = 0;             // folders one walker keeps open at once (at least 2); 0: chosen from the limit
+};
+
+// Threads dedicated to walking folder trees, summing the allocated size of
+// everything in them. One pool, `shared()`, serves every caller in the process,
+// so that any number of concurrent measurements share as many walkers as there
+// are cores instead of each starting its own; a large tree is split across the
+// idle walkers by work stealing.
+class WalkerPool {
+ public:
+  struct Total {
+    std::int64_t bytes = 0;  // st_blocks * 512 of every entry that could be stat'ed
+    bool hadErrors = false;  // some folder could not be opened or listed: bytes is a lower bound
+  };
+
+  explicit WalkerPool(const WalkerPoolOptions& options);
+  // Stops and joins the walkers; no call of sumBelow may still be running.
+  ~WalkerPool();
+  WalkerPool(const WalkerPool&) = delete;
+  WalkerPool& operator=(const WalkerPool&) = delete;
+
+  // The process's pool, started on first use (and started afresh in a forked
+  // child, where the parent's walker threads do not exist). Never destroyed.
+  static WalkerPool& shared();
+
+  // Sums the allocated size of every entry below `folder`, which is opened by
+  // path (following a link there) and must be the folder `identity` names; the
+  // folder itself is not counted. Hidden entries are included, every hard link
+  // is counted, links inside the tree are never followed, other mounts inside
+  // it are entered. An entry that cannot be stat'ed adds 0; a folder that
+  // cannot be opened or listed (the top one included) sets hadErrors. Blocks
+  // the calling thread until done; safe to call from any number of threads,
+  // including from inside tasks of a thread pool, since the walkers serve
+  // nothing else.
+  Total sumBelow(const std::filesystem::path& folder, FolderIdentity identity);
+
+  unsigned walkers() const;
+  // Whether every walker runs with a descriptor table of its own.
+  bool privateDescriptorTables() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vorn

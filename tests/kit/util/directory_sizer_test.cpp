@@ -1,0 +1,375 @@
+#include "util/directory_sizer.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <tbb/parallel_for.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "platform/walker_pool.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using test::allocatedSize;
+using test::TempTree;
+
+// What `du` says lies below dir: its total less the folder's own allocation.
+std::int64_t duBelow(const fs::path& dir) {
+  const auto r = runProcess("/usr/bin/du", {"-sl", "--block-size=1", dir.string()});
+  EXPECT_EQ(r.exitStatus, 0) << dir;
+  return std::stoll(r.output) - allocatedSize(dir);
+}
+
+void sparseFile(const fs::path& path, off_t length) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, length), 0);
+  ASSERT_EQ(::pwrite(fd, "x", 1, length - 1), 1);
+  ::close(fd);
+}
+
+void socketFile(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.native().size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+}
+
+struct TreeCase {
+  const char* name;
+  std::function<void(const TempTree&)> build;  // builds below "m", the folder measured
+};
+
+const std::vector<TreeCase>& treeCases() {
+  static const std::vector<TreeCase> cases{
+      {"empty folder", [](const TempTree& t) { t.dir("m"); }},
+      {"nested empty folders", [](const TempTree& t) { t.dir("m/a/b/c"), t.dir("m/a/d"), t.dir("m/e"); }},
+      {"files and hidden entries",
+       [](const TempTree& t) {
+         t.file("m/one", 1), t.file("m/big", 300000), t.file("m/.hidden", 9000);
+         t.file("m/.config/tool/settings", 5000), t.file("m/.git/objects/ab/cdef", 70000);
+       }},
+      {"symbolic link loops",
+       [](const TempTree& t) {
+         t.file("m/sub/data", 20000);
+         t.link("m/a", "b"), t.link("m/b", "a"), t.link("m/sub/up", ".."), t.link("m/sub/self", ".");
+       }},
+      {"dangling and long links",
+       [](const TempTree& t) {
+         t.link("m/dangling", "nowhere/at/all");
+         t.link("m/long", std::string(300, 'y'));  // too long to live in the inode: it takes a block
+       }},
+      {"hard links across folders",
+       [](const TempTree& t) {
+         const auto a = t.file("m/x/original", 40000);
+         t.dir("m/y/z");
+         ASSERT_EQ(::link(a.c_str(), (t / "m/y/z/second").c_str()), 0);
+         ASSERT_EQ(::link(a.c_str(), (t / "m/third").c_str()), 0);
+       }},
+      {"sparse file",
+       [](const TempTree& t) {
+         t.dir("m");
+         sparseFile(t / "m/sparse", 64 << 20);
+       }},
+      {"fifos and sockets",
+       [](const TempTree& t) {
+         t.dir("m/special");
+         ASSERT_EQ(::mkfifo((t / "m/special/fifo").c_str(), 0644), 0);
+         socketFile(t / "m/special/sock");
+         t.file("m/special/plain", 100);
+       }},
+      {"a folder listed in several reads and many folders",
+       [](const TempTree& t) {
+         for (int i = 0; i < 1500; ++i)
+           t.file("m/wide/" + std::string(60, 'n') + std::to_string(i), i % 7 == 0 ? 5000 : 0);
+         for (int i = 0; i < 300; ++i) t.file("m/tree/" + std::to_string(i % 10) + "/" + std::to_string(i) + "/f", 100);
+       }},
+      {"a link to a large folder elsewhere",
+       [](const TempTree& t) {
+         t.file("elsewhere/big", 2 << 20);
+         t.link("m/to-elsewhere", t / "elsewhere");
+         t.file("m/small", 10);
+       }},
+  };
+  return cases;
+}
+
+TEST(DirectorySizer, AgreesWithDuBelowTheFolder) {
+  for (const auto& c : treeCases()) {
+    TempTree t;
+    c.build(t);
+    const auto m = DirectorySizer::measure(t / "m");
+    EXPECT_EQ(m.bytes, duBelow(t / "m")) << c.name;
+    EXPECT_FALSE(m.hadErrors) << c.name;
+    EXPECT_EQ(DirectorySizer::size(t / "m"), m.bytes) << c.name;
+  }
+}
+
+TEST(DirectorySizer, MissingPathsAndFilesAndLinksAtTheTop) {
+  TempTree t;
+  const auto file = t.file("plain", 10000);
+  t.file("folder/inside", 30000);
+  t.link("to-folder", "folder");
+  t.link("to-file", "plain");
+  t.link("dangling", "missing");
+
+  const auto missing = DirectorySizer::measure(t / "missing");
+  EXPECT_EQ(missing.bytes, 0);
+  EXPECT_FALSE(missing.hadErrors);
+  const auto dangling = DirectorySizer::measure(t / "dangling");
+  EXPECT_EQ(dangling.bytes, 0);
+  EXPECT_FALSE(dangling.hadErrors);
+
+  const auto plain = DirectorySizer::measure(file);
+  EXPECT_EQ(plain.bytes, allocatedSize(file));
+  EXPECT_GE(plain.bytes, 10000);
+  EXPECT_FALSE(plain.hadErrors);
+  // A link at the top to something that is not a folder counts as itself.
+  EXPECT_EQ(DirectorySizer::measure(t / "to-file").bytes, allocatedSize(t / "to-file"));
+  // A link at the top to a folder is measured as that folder.
+  EXPECT_EQ(DirectorySizer::measure(t / "to-folder").bytes, allocatedSize(t / "folder/inside"));
+  EXPECT_EQ(DirectorySizer::measure(t.root()).bytes, duBelow(t.root()));
+}
+
+TEST(DirectorySizer, ALinkToALargeFolderCountsOnlyTheLink) {
+  TempTree t;
+  t.file("large/blob", 4 << 20);
+  const auto link = t.link("m/large", t / "large");
+  const auto m = DirectorySizer::measure(t / "m");
+  EXPECT_EQ(m.bytes, allocatedSize(link));
+  EXPECT_LT(m.bytes, 4 << 20);
+}
+
+// A chain of folders `levels` deep, built and removed relative to descriptors
+// so that no path is ever longer than a name. Every level but the last holds
+// the next one; every `sideEvery`-th a side folder with a file (so that the
+// walk back up finds unfinished folders), every `fileEvery`-th a file.
+class FolderChain {
+ public:
+  FolderChain(const fs::path& base, int levels, std::string name, int sideEvery, int fileEvery)
+      : base_(base), levels_(levels), name_(std::move(name)) {
+    fs::create_directory(base_);
+    int fd = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels_; ++i) {
+      if (i > 0) {
+        if (i % sideEvery == 0) {
+          ::mkdirat(fd, "side", 0755);
+          put(fd, "side/f", 100);
+          expected_ += statAt(fd, "side") + statAt(fd, "side/f");
+        }
+        if (i % fileEvery == 0) {
+          put(fd, "file", 6000 + i);
+          expected_ += statAt(fd, "file");
+        }
+      }
+      if (i + 1 < levels_) ::mkdirat(fd, name_.c_str(), 0755);
+      if (i > 0) expected_ += statAt(fd, ".");  // complete now: its size is final
+      const int next = i + 1 < levels_ ? ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+      ::close(fd);
+      fd = next;
+    }
+  }
+  ~FolderChain() {
+    // Down to the last level holding one descriptor, then back up through "..".
+    int fd = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 1; i < levels_ && fd >= 0; ++i) {
+      const int next = ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    for (int i = levels_ - 1; i >= 0 && fd >= 0; --i) {
+      ::unlinkat(fd, "side/f", 0);
+      ::unlinkat(fd, "side", AT_REMOVEDIR);
+      ::unlinkat(fd, "file", 0);
+      ::unlinkat(fd, name_.c_str(), AT_REMOVEDIR);
+      const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = up;
+    }
+    if (fd >= 0) ::close(fd);
+    fs::remove(base_);
+  }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+
+  const fs::path& base() const { return base_; }
+  std::int64_t expected() const { return expected_; }
+  std::size_t pathLength() const { return static_cast<std::size_t>(levels_) * (name_.size() + 1); }
+
+ private:
+  static void put(int dirFd, const char* rel, int size) {
+    const int fd = ::openat(dirFd, rel, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string data(static_cast<std::size_t>(size), 'z');
+    EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(fd);
+  }
+  static std::int64_t statAt(int dirFd, const char* rel) {
+    struct stat st {};
+    EXPECT_EQ(::fstatat(dirFd, rel, &st, AT_SYMLINK_NOFOLLOW), 0) << rel;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+  }
+
+  fs::path base_;
+  int levels_;
+  std::string name_;
+  std::int64_t expected_ = 0;
+};
+
+TEST(DirectorySizer, MeasuresATreeDeeperThanPathMax) {
+  TempTree t;
+  const FolderChain chain(t / "deep", 50, std::string(200, 'd'), 1, 3);
+  ASSERT_GT(chain.pathLength(), static_cast<std::size_t>(PATH_MAX) * 2);
+  const auto m = DirectorySizer::measure(chain.base());
+  EXPECT_EQ(m.bytes, chain.expected());
+  EXPECT_FALSE(m.hadErrors);
+}
+
+TEST(DirectorySizer, MeasuresATenThousandLevelChainWithinTheDescriptorLimit) {
+  TempTree t;
+  const FolderChain chain(t / "deep", 10000, "d", 10, 100);
+  const auto m = DirectorySizer::measure(chain.base());
+  EXPECT_EQ(m.bytes, chain.expected());
+  EXPECT_FALSE(m.hadErrors);
+}
+
+TEST(DirectorySizer, UnreadableFoldersGiveTheReadablePartAndSetHadErrors) {
+  TempTree t;
+  t.file("a/one", 10000);
+  t.file("b/.hidden", 3000);
+  t.file("locked/inner/big", 80000);
+  t.file("locked/top", 5000);
+  const auto everything = DirectorySizer::measure(t.root());  // also starts the walkers before the fork
+  ASSERT_FALSE(everything.hadErrors);
+  const std::int64_t hidden = DirectorySizer::measure(t / "locked").bytes;
+  ASSERT_GT(hidden, 80000);
+  ASSERT_EQ(::chmod((t / "locked").c_str(), 0), 0);
+  test::openPathForEveryone(t.root());
+
+  const int rc = test::runUnprivileged([&] {
+    const auto m = DirectorySizer::measure(t.root());
+    if (!m.hadErrors) return 3;
+    if (m.bytes != everything.bytes - hidden) return 4;  // the locked folder's own entry still counts
+    const auto top = DirectorySizer::measure(t / "locked");
+    if (top.bytes != 0 || !top.hadErrors) return 5;
+    const auto readable = DirectorySizer::measure(t / "a");
+    if (readable.hadErrors || readable.bytes != allocatedSize(t / "a/one")) return 6;
+    return 0;
+  });
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(DirectorySizer, ConcurrentCallersGetTheSameAnswers) {
+  TempTree t;
+  std::vector<fs::path> roots;
+  std::vector<std::int64_t> expected;
+  for (std::size_t i = 0; i < treeCases().size(); ++i) {
+    const auto sub = t.dir("case" + std::to_string(i));
+    treeCases()[i].build(t);
+    fs::rename(t / "m", sub / "m");
+    roots.push_back(sub / "m");
+    expected.push_back(DirectorySizer::size(roots.back()));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 24; ++c) {
+    callers.emplace_back([&, c] {
+      for (std::size_t k = 0; k < roots.size() * 3; ++k) {
+        const std::size_t i = (k + static_cast<std::size_t>(c)) % roots.size();
+        const auto m = DirectorySizer::measure(roots[i]);
+        if (m.bytes != expected[i] || m.hadErrors) ++wrong;
+      }
+    });
+  }
+  for (auto& th : callers) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  // Callers inside a task pool's tasks, more of them than there are cores.
+  tbb::parallel_for(0, 200, [&](int k) {
+    const std::size_t i = static_cast<std::size_t>(k) % roots.size();
+    if (DirectorySizer::size(roots[i]) != expected[i]) ++wrong;
+  });
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+int openDescriptors() {
+  int n = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+  ::closedir(d);
+  return n;
+}
+
+TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
+  WalkerPool pool(WalkerPoolOptions{3, false, 2});
+  EXPECT_EQ(pool.walkers(), 3U);
+  EXPECT_FALSE(pool.privateDescriptorTables());
+  TempTree t;
+  const auto identity = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  };
+  const int before = openDescriptors();
+  {
+    const FolderChain chain(t / "deep", 600, "level", 1, 10);
+    const auto total = pool.sumBelow(chain.base(), identity(chain.base()));
+    EXPECT_EQ(total.bytes, chain.expected());
+    EXPECT_FALSE(total.hadErrors);
+  }
+  for (const auto& c : treeCases()) {
+    TempTree each;
+    c.build(each);
+    const auto total = pool.sumBelow(each / "m", identity(each / "m"));
+    EXPECT_EQ(total.bytes, duBelow(each / "m")) << c.name;
+  }
+  // Walkers sharing the process's table give back every descriptor they took.
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(openDescriptors(), before);
+  // A folder that is not the one the caller looked at is not walked.
+  const auto other = pool.sumBelow(t.root(), FolderIdentity{1, 1});
+  EXPECT_EQ(other.bytes, 0);
+  EXPECT_TRUE(other.hadErrors);
+}
+
+TEST(WalkerPool, PrivateTablesHoldNothingOfTheProcessOpen) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  WalkerPool pool(WalkerPoolOptions{4, true, 0});  // started while the pipe is open
+  ::close(ends[1]);
+  // With no writer left anywhere, the reader sees the end at once.
+  pollfd p{ends[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 0), 1);
+  EXPECT_NE(p.revents & POLLHUP, 0);
+  ::close(ends[0]);
+  TempTree t;
+  t.file("m/f", 5000);
+  struct stat st {};
+  ASSERT_EQ(::stat((t / "m").c_str(), &st), 0);
+  EXPECT_EQ(
+      pool.sumBelow(t / "m", {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}).bytes,
+      allocatedSize(t / "m/f"));
+}
+
+}  // namespace
+}  // namespace vorn
