@@ -77,6 +77,20 @@ constexpr std::size_t kDotDotsPerOpen = 1000;
 constexpr std::size_t kShareablePathLength = 1024;
 static_assert(kShareablePathLength + 1 + NAME_MAX < PATH_MAX);
 
+// ThreadSanitizer models descriptors as the process's: the same number in two
+// private tables would look to it like a race between walkers.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // A folder handed over through a job's queue.
 struct Item {
   std::string relative;  // below the job's root; empty for the root itself
@@ -135,6 +149,7 @@ void closeFrom(int first) {
 // anything of the process open, such as the write end of a pipe whose reader
 // waits for its end.
 bool usePrivateDescriptorTable() {
+  if (kThreadSanitizer) return false;
 #ifdef __linux__
   if (::unshare(CLONE_FILES) != 0) return false;
   closeFrom(3);
@@ -193,11 +208,15 @@ struct WalkerPool::State {
 
 namespace {
 
-// One walker thread's loop and everything it holds. Only its own thread ever
-// touches a Walker, so nothing here is locked but the exchange with the pool.
+// One walker's loop and everything it holds. Only its own thread ever touches
+// a Walker, so nothing here is locked but the exchange with the pool.
 class Walker {
  public:
-  explicit Walker(WalkerPool::State& pool) : pool_(pool) {}
+  explicit Walker(WalkerPool::State& pool) : pool_(pool) {
+#ifdef __linux__
+    buffer_ = std::make_unique<char[]>(kListingBufferSize);
+#endif
+  }
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
 
@@ -209,9 +228,6 @@ class Walker {
       if (isPrivate) ++pool_.privateTables;
     }
     pool_.startup.notify_all();
-#ifdef __linux__
-    buffer_ = std::make_unique<char[]>(kListingBufferSize);
-#endif
     Job* job = nullptr;
     Item item;
     while (take(job, item)) {
@@ -220,6 +236,19 @@ class Walker {
       walk(*job, item);
       finish(*job);
     }
+  }
+
+  // Walks a job no walker thread knows of, alone on the calling thread.
+  void walkAlone(Job& job) {
+    const Item item = std::move(job.queue.front());
+    job.queue.pop_front();
+    budget_ = pool_.budget;
+    walk(job, item);
+    std::lock_guard lock(pool_.lock);
+    job.bytes = bytes_;
+    job.hadErrors = errors_;
+    job.outstanding = 0;
+    releaseRoot();
   }
 
  private:
@@ -603,7 +632,7 @@ class Walker {
 }  // namespace
 
 WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_unique<State>()) {
-  const unsigned count = options.walkers > 0 ? options.walkers : usableCores();
+  const unsigned count = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableCores();
   state_->wantPrivateTables = options.privateDescriptorTables;
   {
     std::unique_lock lock(state_->lock);
@@ -614,8 +643,8 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
     // A private table holds little but the walker's own folders; a shared one
     // must leave most of the process's limit to everything else.
     const int limit = descriptorLimit();
-    const bool allPrivate = state_->privateTables == count;
-    const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(count);
+    const bool allPrivate = count > 0 && state_->privateTables == count;
+    const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(count, 1U));
     const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
     state_->budget = std::max(2, budget);
   }
@@ -632,7 +661,9 @@ WalkerPool::~WalkerPool() {
 
 unsigned WalkerPool::walkers() const { return static_cast<unsigned>(state_->threads.size()); }
 
-bool WalkerPool::privateDescriptorTables() const { return state_->privateTables == state_->threads.size(); }
+bool WalkerPool::privateDescriptorTables() const {
+  return !state_->threads.empty() && state_->privateTables == state_->threads.size();
+}
 
 WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, FolderIdentity identity) {
   Job job;
@@ -640,6 +671,10 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
   job.identity = identity;
   job.queue.push_back({std::string(), identity});
   job.queued.store(1, std::memory_order_relaxed);
+  if (state_->threads.empty()) {
+    Walker(*state_).walkAlone(job);
+    return {job.bytes, job.hadErrors};
+  }
   std::unique_lock lock(state_->lock);
   state_->jobs.push_back(&job);
   state_->work.notify_one();
@@ -649,16 +684,20 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
 
 namespace {
 
-// The shared pool is guarded across fork: a child has no walker threads, so it
-// abandons the parent's pool (kept reachable, never destroyed) and starts one
-// of its own on first use.
+// The shared pool is guarded across fork. A child has none of the parent's
+// walker threads, so it abandons the parent's pool (kept reachable, never
+// destroyed); and since a child of a threaded process should not start
+// threads, its callers then walk their trees themselves.
 std::mutex sharedLock;
 WalkerPool* sharedPool = nullptr;
 std::vector<WalkerPool*>* abandonedPools = nullptr;
 
 void lockShared() { sharedLock.lock(); }
 void unlockShared() { sharedLock.unlock(); }
+bool forkedChild = false;
+
 void forgetSharedInChild() {
+  forkedChild = true;
   if (sharedPool != nullptr) {
     if (abandonedPools == nullptr) abandonedPools = new std::vector<WalkerPool*>;
     abandonedPools->push_back(sharedPool);
@@ -673,7 +712,11 @@ WalkerPool& WalkerPool::shared() {
   static const int registered = ::pthread_atfork(lockShared, unlockShared, forgetSharedInChild);
   (void)registered;
   std::lock_guard lock(sharedLock);
-  if (sharedPool == nullptr) sharedPool = new WalkerPool(WalkerPoolOptions{});
+  if (sharedPool == nullptr) {
+    WalkerPoolOptions options;
+    options.callerWalks = forkedChild;
+    sharedPool = new WalkerPool(options);
+  }
   return *sharedPool;
 }
 

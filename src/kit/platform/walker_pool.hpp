@@ -18,6 +18,7 @@ struct WalkerPoolOptions {
   unsigned walkers = 0;                 // 0: one per core this process may run on
   bool privateDescriptorTables = true;  // give each walker a descriptor table of its own where the system allows
   int descriptorBudget = 0;             // folders one walker keeps open at once (at least 2); 0: chosen from the limit
+  bool callerWalks = false;             // no walker threads: each caller walks its own tree, alone
 };
 
 // Threads dedicated to walking folder trees, summing the allocated size of
@@ -38,8 +39,9 @@ class WalkerPool {
   WalkerPool(const WalkerPool&) = delete;
   WalkerPool& operator=(const WalkerPool&) = delete;
 
-  // The process's pool, started on first use (and started afresh in a forked
-  // child, where the parent's walker threads do not exist). Never destroyed.
+  // The process's pool, started on first use; never destroyed. In a forked
+  // child, where the parent's walker threads do not exist, it is replaced by
+  // one whose callers walk alone.
   static WalkerPool& shared();
 
   // Sums the allocated size of every entry below `folder`, which is opened by

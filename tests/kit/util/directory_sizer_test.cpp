@@ -26,6 +26,12 @@ namespace vorn {
 namespace {
 namespace fs = std::filesystem;
 using test::allocatedSize;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 using test::TempTree;
 
 // What `du` says lies below dir: its total less the folder's own allocation.
@@ -304,6 +310,9 @@ TEST(DirectorySizer, ConcurrentCallersGetTheSameAnswers) {
   EXPECT_EQ(wrong.load(), 0);
 
   // Callers inside a task pool's tasks, more of them than there are cores.
+  // (ThreadSanitizer cannot see the synchronisation inside the uninstrumented
+  // task library, and reports its own partitioner.)
+  if (kThreadSanitizer) return;
   tbb::parallel_for(0, 200, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k) % roots.size();
     if (DirectorySizer::size(roots[i]) != expected[i]) ++wrong;
@@ -320,36 +329,41 @@ int openDescriptors() {
   return n;
 }
 
+FolderIdentity identityOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Walkers that share the process's descriptor table with a budget so small
+// that every descent closes a folder, and a caller walking alone.
 TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
-  WalkerPool pool(WalkerPoolOptions{3, false, 2});
-  EXPECT_EQ(pool.walkers(), 3U);
-  EXPECT_FALSE(pool.privateDescriptorTables());
-  TempTree t;
-  const auto identity = [](const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0);
-    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  };
-  const int before = openDescriptors();
-  {
-    const FolderChain chain(t / "deep", 600, "level", 1, 10);
-    const auto total = pool.sumBelow(chain.base(), identity(chain.base()));
-    EXPECT_EQ(total.bytes, chain.expected());
-    EXPECT_FALSE(total.hadErrors);
+  for (const auto& options : {WalkerPoolOptions{3, false, 2, false}, WalkerPoolOptions{0, false, 3, true}}) {
+    WalkerPool pool(options);
+    EXPECT_EQ(pool.walkers(), options.callerWalks ? 0U : 3U);
+    EXPECT_FALSE(pool.privateDescriptorTables());
+    TempTree t;
+    const int before = openDescriptors();
+    ASSERT_GE(before, 0);
+    {
+      const FolderChain chain(t / "deep", 600, "level", 1, 10);
+      const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+      EXPECT_EQ(total.bytes, chain.expected());
+      EXPECT_FALSE(total.hadErrors);
+    }
+    for (const auto& c : treeCases()) {
+      TempTree each;
+      c.build(each);
+      const auto total = pool.sumBelow(each / "m", identityOf(each / "m"));
+      EXPECT_EQ(total.bytes, duBelow(each / "m")) << c.name;
+    }
+    // Every descriptor taken from the process's table was given back.
+    EXPECT_EQ(openDescriptors(), before);
+    // A folder that is not the one the caller looked at is not walked.
+    const auto other = pool.sumBelow(t.root(), FolderIdentity{1, 1});
+    EXPECT_EQ(other.bytes, 0);
+    EXPECT_TRUE(other.hadErrors);
   }
-  for (const auto& c : treeCases()) {
-    TempTree each;
-    c.build(each);
-    const auto total = pool.sumBelow(each / "m", identity(each / "m"));
-    EXPECT_EQ(total.bytes, duBelow(each / "m")) << c.name;
-  }
-  // Walkers sharing the process's table give back every descriptor they took.
-  ASSERT_GE(before, 0);
-  EXPECT_EQ(openDescriptors(), before);
-  // A folder that is not the one the caller looked at is not walked.
-  const auto other = pool.sumBelow(t.root(), FolderIdentity{1, 1});
-  EXPECT_EQ(other.bytes, 0);
-  EXPECT_TRUE(other.hadErrors);
 }
 
 TEST(WalkerPool, PrivateTablesHoldNothingOfTheProcessOpen) {
