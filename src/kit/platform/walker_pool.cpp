@@ -38,6 +38,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,8 @@ constexpr std::size_t kListingBufferSize = 64 * 1024;
 #endif
 // "../" repeated this many times stays well inside PATH_MAX.
 constexpr std::size_t kDotDotsPerOpen = 1000;
+// Sub-folder entries a frame keeps room for between walks.
+constexpr std::size_t kKeptChildren = 4096;
 // Folders are handed over only while their relative path is this short: the
 // taker resolves it one component at a time, and a deep folder seldom holds
 // much. Leaves room for a last name within PATH_MAX.
@@ -449,6 +453,14 @@ class Walker {
       if (f.owned && f.fd >= 0) ::close(f.fd);
       f.fd = -1;
     }
+    // A walker keeps its frames for the next walk, but not the room that one
+    // huge folder took.
+    for (Frame& f : frames_) {
+      if (f.children.capacity() > kKeptChildren) {
+        std::vector<Child>().swap(f.children);
+        std::string().swap(f.names);
+      }
+    }
     return false;
   }
 
@@ -632,22 +644,34 @@ class Walker {
 }  // namespace
 
 WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_unique<State>()) {
-  const unsigned count = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableCores();
+  const unsigned wanted = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableCores();
   state_->wantPrivateTables = options.privateDescriptorTables;
-  {
-    std::unique_lock lock(state_->lock);
-    for (unsigned i = 0; i < count; ++i) {
+  std::unique_lock lock(state_->lock);
+  // Walkers take no asynchronous signals: one meant for the process goes to a
+  // thread that expects it and never interrupts a walk. Faults still reach
+  // their handlers.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) ::sigdelset(&all, fault);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  for (unsigned i = 0; i < wanted; ++i) {
+    try {
       state_->threads.emplace_back([s = state_.get()] { Walker(*s).run(); });
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives; with none, callers walk alone
     }
-    state_->startup.wait(lock, [&] { return state_->started == count; });
-    // A private table holds little but the walker's own folders; a shared one
-    // must leave most of the process's limit to everything else.
-    const int limit = descriptorLimit();
-    const bool allPrivate = count > 0 && state_->privateTables == count;
-    const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(count, 1U));
-    const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
-    state_->budget = std::max(2, budget);
   }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  const auto count = static_cast<unsigned>(state_->threads.size());
+  state_->startup.wait(lock, [&] { return state_->started == count; });
+  // A private table holds little but the walker's own folders; a shared one
+  // must leave most of the process's limit to everything else.
+  const int limit = descriptorLimit();
+  const bool allPrivate = count > 0 && state_->privateTables == count;
+  const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(count, 1U));
+  const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
+  state_->budget = std::max(2, budget);
 }
 
 WalkerPool::~WalkerPool() {
