@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
@@ -167,29 +169,33 @@ TEST(DirectorySizer, ALinkToALargeFolderCountsOnlyTheLink) {
 
 // A chain of folders `levels` deep, built and removed relative to descriptors
 // so that no path is ever longer than a name. Every level but the last holds
-// the next one; every `sideEvery`-th a side folder with a file (so that the
-// walk back up finds unfinished folders), every `fileEvery`-th a file.
+// the next one; every `fileEvery`-th a file; every `sideEvery`-th a side chain
+// `sideDepth` folders deep with a file at its end. A side chain deeper than
+// the walker's budget guarantees, whichever branch a listing names first, a
+// folder that was closed and still has work left.
 class FolderChain {
  public:
-  FolderChain(const fs::path& base, int levels, std::string name, int sideEvery, int fileEvery)
-      : base_(base), levels_(levels), name_(std::move(name)) {
+  struct Shape {
+    int levels;
+    std::string name;
+    int fileEvery;
+    int sideEvery;
+    int sideDepth;
+  };
+
+  FolderChain(const fs::path& base, Shape shape) : base_(base), shape_(std::move(shape)) {
     fs::create_directory(base_);
     int fd = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < levels_; ++i) {
-      if (i > 0) {
-        if (i % sideEvery == 0) {
-          ::mkdirat(fd, "side", 0755);
-          put(fd, "side/f", 100);
-          expected_ += statAt(fd, "side") + statAt(fd, "side/f");
-        }
-        if (i % fileEvery == 0) {
-          put(fd, "file", 6000 + i);
-          expected_ += statAt(fd, "file");
-        }
+    for (int i = 0; i < shape_.levels; ++i) {
+      if (i > 0 && i % shape_.fileEvery == 0) {
+        put(fd, "file", 6000 + i);
+        expected_ += statAt(fd, "file");
       }
-      if (i + 1 < levels_) ::mkdirat(fd, name_.c_str(), 0755);
+      if (i > 0 && i % shape_.sideEvery == 0) expected_ += buildSide(fd);
+      const bool last = i + 1 == shape_.levels;
+      if (!last) ::mkdirat(fd, shape_.name.c_str(), 0755);
       if (i > 0) expected_ += statAt(fd, ".");  // complete now: its size is final
-      const int next = i + 1 < levels_ ? ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+      const int next = last ? -1 : ::openat(fd, shape_.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ::close(fd);
       fd = next;
     }
@@ -197,19 +203,12 @@ class FolderChain {
   ~FolderChain() {
     // Down to the last level holding one descriptor, then back up through "..".
     int fd = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 1; i < levels_ && fd >= 0; ++i) {
-      const int next = ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
-    for (int i = levels_ - 1; i >= 0 && fd >= 0; --i) {
-      ::unlinkat(fd, "side/f", 0);
-      ::unlinkat(fd, "side", AT_REMOVEDIR);
+    for (int i = 1; i < shape_.levels && fd >= 0; ++i) fd = down(fd, shape_.name.c_str());
+    for (int i = shape_.levels - 1; i >= 0 && fd >= 0; --i) {
+      if (i > 0 && i % shape_.sideEvery == 0) removeSide(fd);
       ::unlinkat(fd, "file", 0);
-      ::unlinkat(fd, name_.c_str(), AT_REMOVEDIR);
-      const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(fd);
-      fd = up;
+      ::unlinkat(fd, shape_.name.c_str(), AT_REMOVEDIR);
+      fd = down(fd, "..");
     }
     if (fd >= 0) ::close(fd);
     fs::remove(base_);
@@ -219,9 +218,40 @@ class FolderChain {
 
   const fs::path& base() const { return base_; }
   std::int64_t expected() const { return expected_; }
-  std::size_t pathLength() const { return static_cast<std::size_t>(levels_) * (name_.size() + 1); }
+  std::size_t pathLength() const { return static_cast<std::size_t>(shape_.levels) * (shape_.name.size() + 1); }
 
  private:
+  // Opens rel below fd and closes fd.
+  static int down(int fd, const char* rel) {
+    const int next = ::openat(fd, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    return next;
+  }
+  std::int64_t buildSide(int levelFd) const {
+    std::int64_t sum = 0;
+    ::mkdirat(levelFd, "side", 0755);
+    int fd = ::openat(levelFd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 1; k < shape_.sideDepth; ++k) {
+      ::mkdirat(fd, "s", 0755);
+      sum += statAt(fd, ".");
+      fd = down(fd, "s");
+    }
+    put(fd, "f", 100);
+    sum += statAt(fd, "f") + statAt(fd, ".");
+    ::close(fd);
+    return sum;
+  }
+  void removeSide(int levelFd) const {
+    int fd = ::openat(levelFd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 1; k < shape_.sideDepth; ++k) fd = down(fd, "s");
+    ::unlinkat(fd, "f", 0);
+    for (int k = 1; k < shape_.sideDepth; ++k) {
+      fd = down(fd, "..");
+      ::unlinkat(fd, "s", AT_REMOVEDIR);
+    }
+    ::close(fd);
+    ::unlinkat(levelFd, "side", AT_REMOVEDIR);
+  }
   static void put(int dirFd, const char* rel, int size) {
     const int fd = ::openat(dirFd, rel, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string data(static_cast<std::size_t>(size), 'z');
@@ -235,14 +265,13 @@ class FolderChain {
   }
 
   fs::path base_;
-  int levels_;
-  std::string name_;
+  Shape shape_;
   std::int64_t expected_ = 0;
 };
 
 TEST(DirectorySizer, MeasuresATreeDeeperThanPathMax) {
   TempTree t;
-  const FolderChain chain(t / "deep", 50, std::string(200, 'd'), 1, 3);
+  const FolderChain chain(t / "deep", {50, std::string(200, 'd'), 3, 1, 2});
   ASSERT_GT(chain.pathLength(), static_cast<std::size_t>(PATH_MAX) * 2);
   const auto m = DirectorySizer::measure(chain.base());
   EXPECT_EQ(m.bytes, chain.expected());
@@ -251,7 +280,7 @@ TEST(DirectorySizer, MeasuresATreeDeeperThanPathMax) {
 
 TEST(DirectorySizer, MeasuresATenThousandLevelChainWithinTheDescriptorLimit) {
   TempTree t;
-  const FolderChain chain(t / "deep", 10000, "d", 10, 100);
+  const FolderChain chain(t / "deep", {10000, "d", 100, 1000, 80});
   const auto m = DirectorySizer::measure(chain.base());
   EXPECT_EQ(m.bytes, chain.expected());
   EXPECT_FALSE(m.hadErrors);
@@ -346,7 +375,7 @@ TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
     const int before = openDescriptors();
     ASSERT_GE(before, 0);
     {
-      const FolderChain chain(t / "deep", 600, "level", 1, 10);
+      const FolderChain chain(t / "deep", {600, "level", 10, 1, 3});
       const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
       EXPECT_EQ(total.bytes, chain.expected());
       EXPECT_FALSE(total.hadErrors);
@@ -364,6 +393,47 @@ TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
     EXPECT_EQ(other.bytes, 0);
     EXPECT_TRUE(other.hadErrors);
   }
+}
+
+// Runs body in a forked child; its return value is the child's exit status.
+int inChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// Leaves exactly `spare` descriptors free below a low limit.
+bool fillDescriptorTable(int spare) {
+  const rlimit low{64, 64};
+  if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return false;
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  if (errno != EMFILE || static_cast<int>(held.size()) < spare) return false;
+  for (int i = 0; i < spare; ++i) ::close(held[held.size() - 1 - static_cast<std::size_t>(i)]);
+  return true;
+}
+
+TEST(WalkerPool, AFullDescriptorTableCostsHeldFoldersNotAnswers) {
+  TempTree t;
+  const FolderChain chain(t / "deep", {300, "level", 7, 50, 6});
+  const WalkerPoolOptions alone{0, false, 64, true};  // a budget the table cannot give
+  const int rc = inChild([&] {
+    WalkerPool pool(alone);
+    if (!fillDescriptorTable(4)) return 2;
+    const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+    return total.bytes == chain.expected() && !total.hadErrors ? 0 : 3;
+  });
+  EXPECT_EQ(rc, 0);
+  // With room for the root alone, nothing below it can be listed.
+  const int starved = inChild([&] {
+    WalkerPool pool(alone);
+    if (!fillDescriptorTable(1)) return 2;
+    const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+    return total.hadErrors && total.bytes > 0 && total.bytes < chain.expected() ? 0 : 3;
+  });
+  EXPECT_EQ(starved, 0);
 }
 
 TEST(WalkerPool, PrivateTablesHoldNothingOfTheProcessOpen) {
