@@ -10,8 +10,6 @@
 namespace vorn {
 namespace {
 
-constexpr const char* kMdls = "/usr/bin/mdls";
-
 std::optional<AppMetadata::TimePoint> modificationDate(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
@@ -19,9 +17,10 @@ std::optional<AppMetadata::TimePoint> modificationDate(const std::filesystem::pa
       std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec})};
 }
 
-std::optional<AppMetadata::TimePoint> spotlightLastUsed(const std::filesystem::path& bundle) {
-  if (::access(kMdls, X_OK) != 0) return std::nullopt;
-  const auto result = runProcess(kMdls, {"-raw", "-name", "kMDItemLastUsedDate", bundle.string()});
+std::optional<AppMetadata::TimePoint> spotlightLastUsed(const std::filesystem::path& tool,
+                                                        const std::filesystem::path& bundle) {
+  if (::access(tool.c_str(), X_OK) != 0) return std::nullopt;
+  const auto result = runProcess(tool, {"-raw", "-name", "kMDItemLastUsedDate", bundle.string()});
   if (!result.started || result.exitStatus != 0) return std::nullopt;
   const std::string text = repairUtf8(result.output);
   const auto trimmed = trimWhitespace(text);
@@ -32,7 +31,7 @@ std::optional<AppMetadata::TimePoint> spotlightLastUsed(const std::filesystem::p
 }  // namespace
 
 std::optional<AppMetadata::TimePoint> LiveAppMetadata::lastUsed(const std::filesystem::path& bundle) const {
-  if (const auto used = spotlightLastUsed(bundle)) return used;
+  if (const auto used = spotlightLastUsed(spotlightTool_, bundle)) return used;
   return contentModificationDate(bundle);
 }
 

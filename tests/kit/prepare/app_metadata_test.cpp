@@ -59,5 +59,36 @@ TEST(AppMetadataTest, LiveFallsBackToFileDatesWithoutSpotlight) {
   EXPECT_EQ(live.lastUsed(tree / "Missing.app"), std::nullopt);
 }
 
+TEST(AppMetadataTest, LiveTakesOneSpotlightDateAndFallsBackOnAnythingElse) {
+  TempTree tree;
+  const auto bundle = tree.dir("Tool.app/Contents").parent_path();
+  test::setModifiedSecondsAgo(bundle / "Contents", 3000);
+  const auto fileDate = LiveAppMetadata::contentModificationDate(bundle);
+  ASSERT_TRUE(fileDate);
+  const auto spotlightDate = sys_days{year{2024} / May / 2} + 8h + 9min + 10s;
+
+  struct Case {
+    const char* script;
+    std::optional<system_clock::time_point> expected;
+  };
+  const Case cases[] = {
+      {"printf '  2024-05-02 10:09:10 +0200\\n'", spotlightDate},  // trimmed, offset applied
+      {"printf '(null)\\n'", fileDate},
+      {"printf ''", fileDate},
+      {"printf '2024-05-02 10:09:10 +0200'; exit 1", fileDate},  // a failed query
+      {"printf 'yesterday'", fileDate},
+      {"printf '2024-05-02 10:09:10.5 +0200'", fileDate},
+      // The tool is asked about this bundle's last-used date.
+      {"[ \"$*\" = \"-raw -name kMDItemLastUsedDate $BUNDLE\" ] && printf '2024-05-02 08:09:10 +0000'", spotlightDate},
+  };
+  for (const auto& c : cases) {
+    const auto tool =
+        tree.write("mdls", std::string("#!/bin/sh\nBUNDLE='") + bundle.string() + "'\n" + c.script + "\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    EXPECT_EQ(LiveAppMetadata(tool).lastUsed(bundle), c.expected) << c.script;
+  }
+  EXPECT_EQ(LiveAppMetadata(tree / "no-such-tool").lastUsed(bundle), fileDate);
+}
+
 }  // namespace
 }  // namespace vorn
