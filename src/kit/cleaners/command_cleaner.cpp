@@ -1,0 +1,40 @@
+#include "cleaners/command_cleaner.hpp"
+
+#include "platform/path_search.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+
+std::string firstWord(const std::string& command) {
+  const auto start = command.find_first_not_of(' ');
+  if (start == std::string::npos) return command;
+  const auto end = command.find(' ', start);
+  return command.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+CommandCleaner::CommandCleaner(std::string id, std::string name, Family family, std::string command, Level level,
+                               Reversibility reversibility, RegenCost regenCost, std::int64_t estimateBytes,
+                               ToolPredicate toolAvailable)
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      family_(family),
+      command_(std::move(command)),
+      level_(level),
+      reversibility_(reversibility),
+      regenCost_(regenCost),
+      estimateBytes_(estimateBytes),
+      toolAvailable_(toolAvailable ? std::move(toolAvailable) : ToolPredicate(&CommandCleaner::which)),
+      tool_(firstWord(command_)) {}
+
+std::vector<CleanTarget> CommandCleaner::scan() const {
+  if (!toolAvailable_(tool_)) return {};
+  return {CleanTarget(id_, name_, family_, CleanKind::command(command_), estimateBytes_, reversibility_, regenCost_,
+                      level_, estimateBytes_ == 0 ? L10n::t("cleaner.note.unknownSize") : std::string())};
+}
+
+bool CommandCleaner::which(std::string_view tool) { return findExecutableOnPath(tool).has_value(); }
+
+}  // namespace vorn

@@ -1,0 +1,52 @@
+#include "cleaners/path_cleaner.hpp"
+
+#include <system_error>
+
+#include "util/directory_sizer.hpp"
+
+namespace vorn {
+
+PathCleaner::PathCleaner(std::string id, std::string name, Family family, std::filesystem::path home,
+                         std::vector<std::string> relativePaths, Level level, Reversibility reversibility,
+                         RegenCost regenCost)
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      family_(family),
+      home_(std::move(home)),
+      relativePaths_(std::move(relativePaths)),
+      level_(level),
+      reversibility_(reversibility),
+      regenCost_(regenCost) {}
+
+std::vector<std::filesystem::path> PathCleaner::paths() const {
+  std::vector<std::filesystem::path> result;
+  result.reserve(relativePaths_.size());
+  for (const auto& rel : relativePaths_) {
+    // operator/ would replace home with an absolute operand; these paths are
+    // meant below home whatever their spelling.
+    const auto start = rel.find_first_not_of('/');
+    result.push_back(start == std::string::npos ? home_ : home_ / rel.substr(start));
+  }
+  return result;
+}
+
+std::vector<CleanTarget> PathCleaner::scan() const {
+  std::vector<std::filesystem::path> kept;
+  for (auto& p : paths()) {
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec)) kept.push_back(std::move(p));
+  }
+  if (kept.empty()) return {};
+  std::int64_t total = 0;
+  bool partial = false;
+  for (const auto& p : kept) {
+    const auto m = DirectorySizer::measure(p);
+    total += m.bytes;
+    partial = partial || m.hadErrors;
+  }
+  if (total < 1) return {};
+  return {CleanTarget(id_, name_, family_, CleanKind::path(std::move(kept)), total, reversibility_, regenCost_, level_,
+                      partial ? CleanTarget::partialSizeNote() : std::string())};
+}
+
+}  // namespace vorn

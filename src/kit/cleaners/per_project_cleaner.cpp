@@ -1,0 +1,442 @@
+// The per-project walk.
+//
+// Every root is opened once (roots naming the same folder are walked once) and
+// its tree is walked in parallel, one task per folder. Each folder is opened
+// relative to its parent's descriptor with O_NOFOLLOW, so the walk never
+// follows a link and a folder swapped for a link mid-walk is simply not
+// entered. A folder's listing is read whole; entry types come from the listing
+// (d_type) and only an entry of unknown type is stat-ed. A folder whose name is
+// an artefact name is never entered: it is stat-ed once (its modification time
+// and identity) and put through the age, marker and protected-archive tests;
+// its siblings for the marker test are the listing already in hand.
+//
+// Tasks finish in any order, so the candidates are put into a fixed order
+// afterwards (root, then path below it). A folder reached twice (the same
+// device and inode, or the same resolved path: repeated roots, a root reached
+// through a link) is kept once, and a folder lying inside another kept
+// artefact (only possible through nested roots) is dropped, as its bytes are
+// already counted there. Two scans of one tree thus give identical targets.
+
+#include "cleaners/per_project_cleaner.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tbb/concurrent_vector.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "util/directory_sizer.hpp"
+#include "util/l10n.hpp"
+#include "util/text.hpp"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using Spec = PerProjectCleaner::ArtifactSpec;
+using Identity = std::pair<dev_t, ino_t>;
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// An open descriptor, closed with its last owner.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { ::close(fd_); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct Entry {
+  std::string name;
+  unsigned char type;  // d_type; DT_UNKNOWN when the file system does not say
+};
+
+struct Listing {
+  std::vector<Entry> entries;  // without "." and ".."
+  bool complete = false;       // false when the listing failed part-way or at all
+};
+
+// Reads the whole listing of the open folder fd, which stays open (the listing
+// runs on a duplicate, so fd remains usable for openat).
+Listing listFolder(int fd) {
+  Listing listing;
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return listing;
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    ::close(copy);
+    return listing;
+  }
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") listing.entries.push_back({std::string(name), e->d_type});
+    errno = 0;
+  }
+  listing.complete = errno == 0;
+  ::closedir(dir);
+  return listing;
+}
+
+// The entry's type: from the listing, else read from the entry itself (not
+// following a link). DT_UNKNOWN when it cannot be read.
+unsigned char entryType(int dirFd, const Entry& entry, struct stat& st, bool& haveStat) {
+  haveStat = false;
+  if (entry.type != DT_UNKNOWN) return entry.type;
+  if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  haveStat = true;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  return DT_REG;
+}
+
+const timespec& modificationTime(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_mtimespec;
+#else
+  return st.st_mtim;
+#endif
+}
+
+// Whether something modified at mtime is less than keepRecentDays old at now.
+// Exact to the nanosecond and free of overflow for any day count and date.
+bool isRecent(const timespec& mtime, std::chrono::system_clock::time_point now, std::int64_t keepRecentDays) {
+  using namespace std::chrono;
+  const auto sinceEpoch = now.time_since_epoch();
+  const auto nowSeconds = floor<seconds>(sinceEpoch);
+  const std::int64_t nowS = nowSeconds.count();
+  const std::int64_t nowNs = duration_cast<nanoseconds>(sinceEpoch - nowSeconds).count();
+  std::int64_t keepS = 0;
+  if (__builtin_mul_overflow(keepRecentDays, std::int64_t{86400}, &keepS)) {
+    keepS = keepRecentDays > 0 ? INT64_MAX : INT64_MIN;
+  }
+  std::int64_t ageS = 0;
+  if (__builtin_sub_overflow(nowS, static_cast<std::int64_t>(mtime.tv_sec), &ageS)) return mtime.tv_sec > nowS;
+  // The age is ageS plus less than one second either way.
+  if (ageS != keepS) return ageS < keepS;
+  return nowNs < mtime.tv_nsec;
+}
+
+bool hasArchiveExtension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;  // ".aab" alone is a hidden name, not an extension
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == "xcarchive" || ext == "aab";
+}
+
+bool satisfies(std::string_view pattern, const std::vector<Entry>& siblings) {
+  for (const auto alternative : splitDroppingEmpty(pattern, '|')) {
+    const bool suffix = alternative.starts_with("*.");
+    const auto wanted = suffix ? alternative.substr(1) : alternative;
+    for (const auto& s : siblings) {
+      if (suffix ? std::string_view(s.name).ends_with(wanted) : s.name == wanted) return true;
+    }
+  }
+  return false;
+}
+
+bool hasRequiredSiblings(const std::vector<std::string>& patterns, const std::vector<Entry>& siblings) {
+  return std::all_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return satisfies(p, siblings); });
+}
+
+enum class ResolveLinks { yes, no };
+
+bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, std::set<Identity>& visitedTargets);
+
+// Whether the link at path (entry name of folder dirFd) leads to a release
+// archive: its destination is one, or holds one anywhere below it. Links met
+// below the destination are not resolved again, so no chain of links can loop.
+bool linkLeadsToArchive(int dirFd, const std::string& name, const fs::path& path, std::set<Identity>& visitedTargets) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    // Dangling or unreadable: what the link names still says what it is for.
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlinkat(dirFd, name.c_str(), buf, sizeof buf);
+    if (n <= 0) return false;
+    std::string_view text(buf, static_cast<std::size_t>(n));
+    while (text.size() > 1 && text.ends_with('/')) text.remove_suffix(1);
+    const auto slash = text.rfind('/');
+    return hasArchiveExtension(slash == std::string_view::npos ? text : text.substr(slash + 1));
+  }
+  const fs::path target(resolved);
+  std::free(resolved);
+  if (hasArchiveExtension(target.filename().native())) return true;
+  const int fd = ::open(target.c_str(), kOpenFolder);
+  if (fd < 0) return false;  // a file, or a folder that cannot be read
+  const Fd guard(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !visitedTargets.insert({st.st_dev, st.st_ino}).second) return false;
+  return treeHoldsArchive(fd, target, ResolveLinks::no, visitedTargets);
+}
+
+// Whether anything below the open folder fd (at path) has a release-archive
+// extension, in any letter case.
+bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, std::set<Identity>& visitedTargets) {
+  const Listing listing = listFolder(fd);
+  for (const auto& e : listing.entries) {
+    if (hasArchiveExtension(e.name)) return true;
+    struct stat st {};
+    bool haveStat = false;
+    const unsigned char type = entryType(fd, e, st, haveStat);
+    if (type == DT_DIR) {
+      const int child = ::openat(fd, e.name.c_str(), kOpenFolder);
+      if (child < 0) continue;
+      const Fd guard(child);
+      if (treeHoldsArchive(child, path / e.name, resolveLinks, visitedTargets)) return true;
+    } else if (type == DT_LNK && resolveLinks == ResolveLinks::yes) {
+      if (linkLeadsToArchive(fd, e.name, path / e.name, visitedTargets)) return true;
+    }
+  }
+  return false;
+}
+
+// A "build" folder that holds a release archive (an .xcarchive or .aab, inside
+// it or reached through a link in it) is the user's output, not a cache.
+bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::path& path) {
+  const int fd = ::openat(parentFd, name.c_str(), kOpenFolder);
+  if (fd < 0) return false;
+  const Fd guard(fd);
+  std::set<Identity> visitedTargets;
+  return treeHoldsArchive(fd, path, ResolveLinks::yes, visitedTargets);
+}
+
+std::string joinRelative(const std::string& rel, const std::string& name) {
+  return rel.empty() ? name : rel + "/" + name;
+}
+
+// A folder still to be listed: name, opened relative to parent.
+struct WorkItem {
+  std::shared_ptr<const Fd> parent;
+  std::string name;
+  std::size_t root;
+  std::string rel;  // the folder below its root; empty for the root
+};
+
+struct Candidate {
+  std::size_t spec;
+  std::size_t root;
+  std::string rel;
+  std::optional<Identity> identity;  // absent when the folder could not be stat-ed
+};
+
+class Walk {
+ public:
+  Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, std::int64_t keepRecentDays,
+       std::chrono::system_clock::time_point now)
+      : specs_(specs), roots_(roots), keepRecentDays_(keepRecentDays), now_(now) {
+    // The first spec of a name wins.
+    for (std::size_t i = 0; i < specs.size(); ++i) byName_.emplace(specs[i].dirName, i);
+  }
+
+  void folder(const WorkItem& item, tbb::feeder<WorkItem>& feeder) {
+    const int fd = ::openat(item.parent->get(), item.name.c_str(), kOpenFolder);
+    if (fd < 0) return;
+    const auto self = std::make_shared<const Fd>(fd);
+    const Listing listing = listFolder(fd);
+    for (const auto& e : listing.entries) {
+      struct stat st {};
+      bool haveStat = false;
+      if (entryType(fd, e, st, haveStat) != DT_DIR) continue;
+      const auto match = byName_.find(e.name);
+      if (match == byName_.end()) {
+        feeder.add({self, e.name, item.root, joinRelative(item.rel, e.name)});
+      } else {
+        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item);
+      }
+    }
+  }
+
+  tbb::concurrent_vector<Candidate>& found() { return found_; }
+
+ private:
+  // Applies the age, marker and protected-archive tests to the artefact folder
+  // name in parentFd, and keeps it when it passes them.
+  void consider(int parentFd, const std::string& name, std::size_t specIndex, const Listing& siblings,
+                const struct stat* known, const WorkItem& parent) {
+    const Spec& spec = specs_[specIndex];
+    struct stat st {};
+    const bool haveStat = known != nullptr || ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known != nullptr) st = *known;
+    if (haveStat && !S_ISDIR(st.st_mode)) return;  // replaced since the listing
+    if (haveStat && isRecent(modificationTime(st), now_, keepRecentDays_)) return;
+    if (!spec.requiresSibling.empty() &&
+        (!siblings.complete || !hasRequiredSiblings(spec.requiresSibling, siblings.entries)))
+      return;
+    const std::string rel = joinRelative(parent.rel, name);
+    if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, roots_[parent.root] / rel)) return;
+    found_.push_back(
+        {specIndex, parent.root, rel, haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt});
+  }
+
+  const std::vector<Spec>& specs_;
+  const std::vector<fs::path>& roots_;
+  std::int64_t keepRecentDays_;
+  std::chrono::system_clock::time_point now_;
+  std::unordered_map<std::string_view, std::size_t> byName_;
+  tbb::concurrent_vector<Candidate> found_;
+};
+
+fs::path resolvedOrAsIs(const fs::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  fs::path result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// Sorts the candidates into their fixed order and keeps each folder once:
+// duplicates (by identity or resolved path) and folders inside another kept
+// one are dropped.
+std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::path>& resolvedRoots) {
+  std::sort(all.begin(), all.end(),
+            [](const Candidate& a, const Candidate& b) { return std::tie(a.root, a.rel) < std::tie(b.root, b.rel); });
+  std::set<Identity> identities;
+  std::unordered_set<std::string> resolvedPaths;
+  std::vector<std::pair<Candidate, std::string>> unique;
+  for (auto& c : all) {
+    if (c.identity && !identities.insert(*c.identity).second) continue;
+    std::string resolved = (resolvedRoots[c.root] / c.rel).native();
+    if (!resolvedPaths.insert(resolved).second) continue;
+    unique.emplace_back(std::move(c), std::move(resolved));
+  }
+  std::vector<Candidate> kept;
+  for (auto& [c, resolved] : unique) {
+    bool nested = false;
+    for (auto slash = resolved.rfind('/'); slash != std::string::npos && slash > 0 && !nested;
+         slash = resolved.rfind('/', slash - 1)) {
+      nested = resolvedPaths.contains(resolved.substr(0, slash));
+    }
+    if (!nested) kept.push_back(std::move(c));
+  }
+  return kept;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
+}  // namespace
+
+PerProjectCleaner::PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
+                                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now)
+    : roots_(std::move(roots)), specs_(std::move(specs)), keepRecentDays_(keepRecentDays), now_(now) {}
+
+std::vector<CleanTarget> PerProjectCleaner::scan() const {
+  if (roots_.empty() || specs_.empty()) return {};
+
+  std::vector<WorkItem> start;
+  std::set<Identity> rootIdentities;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    // The root itself may be reached through links; below it none is followed.
+    const int fd = ::open(roots_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    auto handle = std::make_shared<const Fd>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !rootIdentities.insert({st.st_dev, st.st_ino}).second) continue;
+    start.push_back({std::move(handle), ".", i, ""});
+  }
+
+  Walk walk(specs_, roots_, keepRecentDays_, now_);
+  tbb::parallel_for_each(start.begin(), start.end(),
+                         [&](const WorkItem& item, tbb::feeder<WorkItem>& feeder) { walk.folder(item, feeder); });
+  start.clear();
+
+  std::vector<fs::path> resolvedRoots;
+  for (const auto& r : roots_) resolvedRoots.push_back(resolvedOrAsIs(r));
+  const auto kept = settle({walk.found().begin(), walk.found().end()}, resolvedRoots);
+
+  std::vector<fs::path> paths;
+  for (const auto& c : kept) paths.push_back(roots_[c.root] / c.rel);
+  std::vector<DirectorySizer::Measurement> sizes(paths.size());
+  tbb::parallel_for(std::size_t{0}, paths.size(), [&](std::size_t i) { sizes[i] = DirectorySizer::measure(paths[i]); });
+
+  std::vector<CleanTarget> targets;
+  for (std::size_t s = 0; s < specs_.size(); ++s) {
+    std::vector<fs::path> folders;
+    std::int64_t total = 0;
+    bool partial = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i].spec != s) continue;
+      folders.push_back(paths[i]);
+      total = saturatingAdd(total, sizes[i].bytes);
+      partial = partial || sizes[i].hadErrors;
+    }
+    if (total < 1) continue;
+    const Spec& spec = specs_[s];
+    const int count = static_cast<int>(folders.size());
+    targets.emplace_back("per-project-" + spec.dirName, L10n::t("cleaner.perProject.target", spec.dirName, count),
+                         Family::perProject, CleanKind::path(std::move(folders)), total, spec.reversibility,
+                         spec.regenCost, spec.level, partial ? CleanTarget::partialSizeNote() : std::string());
+  }
+  return targets;
+}
+
+std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::standardSpecs() {
+  using enum Level;
+  using enum RegenCost;
+  constexpr auto regen = Reversibility::regenerable;
+  const std::vector<std::string> none;
+  const std::vector<std::string> dotNetProject{"*.csproj|*.fsproj|*.vbproj|*.sln"};
+  const std::vector<std::string> unityProject{"Assets", "ProjectSettings"};
+  const std::vector<std::string> unrealProject{"*.uproject"};
+  return {
+      {"node_modules", moderate, regen, redownload, none},
+      {"build", moderate, regen, rebuild, none},  // spared when it holds a release archive
+      {".dart_tool", safe, regen, reindex, none},
+      {"Pods", safe, regen, redownload, none},
+      {".gradle", safe, regen, rebuild, none},
+      {".next", safe, regen, rebuild, none},
+      {".build", safe, regen, rebuild, none},
+      {".expo", safe, regen, rebuild, none},
+      {".nuxt", safe, regen, rebuild, none},
+      {".svelte-kit", safe, regen, rebuild, none},
+      {".astro", safe, regen, rebuild, none},
+      {".parcel-cache", safe, regen, rebuild, none},
+      {".turbo", safe, regen, rebuild, none},
+      {".angular", safe, regen, rebuild, none},
+      {".nx", safe, regen, rebuild, none},
+      {".output", moderate, regen, rebuild, {"nuxt.config.js|nuxt.config.ts|nuxt.config.mjs"}},
+      {".cache", moderate, regen, rebuild, {"gatsby-config.js|gatsby-config.ts|gatsby-config.mjs|gatsby-config.cjs"}},
+      {"bin", safe, regen, rebuild, dotNetProject},
+      {"obj", safe, regen, rebuild, dotNetProject},
+      {".scala-build", safe, regen, rebuild, none},
+      {".bloop", moderate, regen, rebuild, none},
+      {".metals", moderate, regen, reindex, none},
+      {"__pycache__", safe, regen, rebuild, none},
+      {".pytest_cache", safe, regen, rebuild, none},
+      {".mypy_cache", safe, regen, rebuild, none},
+      {".ruff_cache", safe, regen, rebuild, none},
+      {".tox", moderate, regen, redownload, none},
+      {"_build", safe, regen, rebuild, {"mix.exs|rebar.config"}},
+      {".zig-cache", safe, regen, rebuild, none},
+      {"zig-cache", safe, regen, rebuild, none},
+      {".terraform", safe, regen, redownload, none},
+      {"Library", aggressive, regen, rebuild, unityProject},
+      {"Temp", safe, regen, rebuild, unityProject},
+      {"DerivedDataCache", safe, regen, rebuild, unrealProject},
+      {"Intermediate", safe, regen, rebuild, unrealProject},
+  };
+}
+
+}  // namespace vorn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cleaners/cleaner.hpp"
+
+namespace vorn {
+
+// Build artefacts inside the user's project folders (dependency folders, build
+// outputs, tool caches), recognised by folder name and reported as one target
+// per artefact name across every project.
+class PerProjectCleaner final : public Cleaner {
+ public:
+  // One kind of artefact folder.
+  struct ArtifactSpec {
+    std::string dirName;  // the exact, case-sensitive folder name
+    Level level;
+    Reversibility reversibility;
+    RegenCost regenCost;
+    // Marker patterns that the entries beside the artefact (in its project
+    // folder) must all satisfy; empty means no condition. A pattern holds
+    // alternatives separated by "|": "*.ext" is satisfied by any name ending
+    // in ".ext", anything else only by that exact name.
+    std::vector<std::string> requiresSibling;
+  };
+
+  // Artefacts modified less than keepRecentDays before now are left alone.
+  // When two specs share a dirName the first one counts.
+  PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
+                    std::int64_t keepRecentDays, std::chrono::system_clock::time_point now);
+
+  // The 35 standard artefact kinds, in their order.
+  static std::vector<ArtifactSpec> standardSpecs();
+
+  const std::string& id() const override { return id_; }
+  const std::string& name() const override { return name_; }
+  Family family() const override { return Family::perProject; }
+  const std::vector<std::filesystem::path>& roots() const { return roots_; }
+  const std::vector<ArtifactSpec>& specs() const { return specs_; }
+  std::int64_t keepRecentDays() const { return keepRecentDays_; }
+  std::chrono::system_clock::time_point now() const { return now_; }
+
+  // One target per artefact name with at least one byte, in spec order: id
+  // "per-project-<dirName>", the folders sorted by root then path, each folder
+  // listed once however many roots reach it. Never fails; what cannot be read
+  // is left out.
+  std::vector<CleanTarget> scan() const override;
+
+ private:
+  std::string id_ = "per-project";
+  std::string name_ = "Artefactos por proyecto";
+  std::vector<std::filesystem::path> roots_;
+  std::vector<ArtifactSpec> specs_;
+  std::int64_t keepRecentDays_;
+  std::chrono::system_clock::time_point now_;
+};
+
+}  // namespace vorn

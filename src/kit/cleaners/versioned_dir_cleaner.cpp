@@ -1,0 +1,71 @@
+#include "cleaners/versioned_dir_cleaner.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "util/directory_sizer.hpp"
+
+namespace vorn {
+namespace {
+
+// Whether the entry is a folder itself (a link to one is not). The listing's
+// type is used where the file system gives one; otherwise the entry is read.
+bool isRealFolder(int dirFd, const dirent& entry) {
+#if defined(UF_HIDDEN)
+  // Entries flagged hidden (a BSD file flag) are left out like dot names.
+  struct stat st {};
+  if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISDIR(st.st_mode) && (st.st_flags & UF_HIDDEN) == 0;
+#else
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+}  // namespace
+
+VersionedDirCleaner::VersionedDirCleaner(std::string id, std::string name, Family family, std::filesystem::path parent,
+                                         std::vector<std::string> prefixes, Level level, Reversibility reversibility,
+                                         RegenCost regenCost)
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      family_(family),
+      parent_(std::move(parent)),
+      prefixes_(std::move(prefixes)),
+      level_(level),
+      reversibility_(reversibility),
+      regenCost_(regenCost) {}
+
+std::vector<CleanTarget> VersionedDirCleaner::scan() const {
+  DIR* dir = ::opendir(parent_.c_str());
+  if (dir == nullptr) return {};
+  std::vector<std::string> folders;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with('.')) continue;  // hidden, and "." and ".."
+    if (!prefixes_.empty() &&
+        std::none_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return name.starts_with(p); }))
+      continue;
+    if (isRealFolder(::dirfd(dir), *e)) folders.emplace_back(name);
+  }
+  ::closedir(dir);
+
+  std::vector<CleanTarget> targets;
+  for (const auto& folder : folders) {
+    const auto path = parent_ / folder;
+    const auto m = DirectorySizer::measure(path);
+    if (m.bytes < 1) continue;
+    targets.emplace_back(id_ + "/" + folder, name_ + ": " + folder, family_, CleanKind::path({path}), m.bytes,
+                         reversibility_, regenCost_, level_,
+                         m.hadErrors ? CleanTarget::partialSizeNote() : std::string());
+  }
+  return targets;
+}
+
+}  // namespace vorn

@@ -1,0 +1,286 @@
+#include "registry/cleaner_registry.hpp"
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cleaners/command_cleaner.hpp"
+#include "cleaners/path_cleaner.hpp"
+#include "cleaners/per_project_cleaner.hpp"
+#include "cleaners/versioned_dir_cleaner.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn::CleanerRegistry {
+namespace {
+
+enum class Kind { path, command, versioned };
+
+// Where a row's folders are taken from.
+enum class Base {
+  home,             // the paths (or the parent) are relative to env.home
+  tmpDir,           // the parent is env.tmpDir itself
+  flutterBinCache,  // the one path is env.flutterBinCache; the row exists only when it is set
+};
+
+// Up to four paths, or one command line, or one parent folder; or up to four
+// name prefixes. Unused slots stay empty.
+using Texts = std::array<std::string_view, 4>;
+
+// One catalogue row. `macos` holds what the row covers on macOS: relative
+// paths, the command line, or the parent folder of a versioned row.
+struct Row {
+  std::string_view id;
+  Kind kind;
+  Family family;
+  Level level;
+  RegenCost regenCost;
+  Texts macos;
+  Texts prefixes = {};
+  Base base = Base::home;
+};
+
+using enum Kind;
+using enum Family;
+using enum Level;
+using enum RegenCost;
+
+// The catalogue, in list order. The per-project cleaner follows it as the last
+// entry (its levels and costs are per artefact).
+constexpr auto kRows = std::to_array<Row>({
+    {"derived-data", path, xcodeCore, safe, rebuild, {"Library/Developer/Xcode/DerivedData"}},
+    {"xcode-app-cache", path, xcodeCore, safe, rebuild, {"Library/Caches/com.apple.dt.Xcode"}},
+    {"xcode-products", path, xcodeCore, safe, rebuild, {"Library/Developer/Xcode/Products"}},
+    {"xcode-doc-cache", path, xcodeCore, moderate, redownload, {"Library/Developer/Xcode/DocumentationCache"}},
+    {"xcode-downloads", path, xcodeCore, moderate, redownload, {"Library/Developer/Xcode/Downloads"}},
+    {"xcode-device-logs", path, xcodeCore, safe, rebuild, {"Library/Developer/Xcode/DeviceLogs"}},
+    {"ios-device-support", path, simulators, moderate, redownload, {"Library/Developer/Xcode/iOS DeviceSupport"}},
+    {"watchos-device-support",
+     path,
+     simulators,
+     moderate,
+     redownload,
+     {"Library/Developer/Xcode/watchOS DeviceSupport"}},
+    {"tvos-device-support", path, simulators, moderate, redownload, {"Library/Developer/Xcode/tvOS DeviceSupport"}},
+    {"coresimulator-caches", path, simulators, safe, rebuild, {"Library/Developer/CoreSimulator/Caches"}},
+    {"coresimulator-logs", path, simulators, safe, rebuild, {"Library/Logs/CoreSimulator"}},
+    {"simctl-unavailable", command, simulators, safe, redownload, {"xcrun simctl delete unavailable"}},
+    {"cocoapods-cache", path, cocoapods, safe, redownload, {"Library/Caches/CocoaPods"}},
+    {"cocoapods-repos", path, cocoapods, moderate, redownload, {".cocoapods/repos"}},
+    {"pub-cache", path, flutterDart, moderate, redownload, {".pub-cache"}},
+    {"dart-analysis-cache", path, flutterDart, safe, reindex, {".dartServer"}},
+    {"flutter-sdk-cache", path, flutterDart, aggressive, redownload, {}, {}, Base::flutterBinCache},
+    {"gradle-caches", path, androidGradle, moderate, redownload, {".gradle/caches"}},
+    {"gradle-wrapper", path, androidGradle, moderate, redownload, {".gradle/wrapper/dists"}},
+    {"gradle-daemon", path, androidGradle, safe, rebuild, {".gradle/daemon"}},
+    {"android-cache", path, androidGradle, safe, rebuild, {".android/cache"}},
+    {"android-build-cache", path, androidGradle, safe, rebuild, {".android/build-cache"}},
+    {"maven-repo", path, androidGradle, moderate, redownload, {".m2/repository"}},
+    {"konan", path, androidGradle, aggressive, redownload, {".konan"}},
+    {"android-ndk", versioned, androidGradle, aggressive, redownload, {"Library/Android/sdk/ndk"}},
+    {"android-system-images", versioned, androidGradle, aggressive, redownload, {"Library/Android/sdk/system-images"}},
+    {"npm-cache", path, jsPackages, safe, redownload, {".npm/_cacache"}},
+    {"yarn-cache-lib", path, jsPackages, safe, redownload, {"Library/Caches/Yarn"}},
+    {"yarn-cache-xdg", path, jsPackages, safe, redownload, {".cache/yarn"}},
+    {"bun-cache", command, jsPackages, safe, redownload, {"bun pm cache rm"}},
+    {"pnpm-store-prune", command, jsPackages, moderate, redownload, {"pnpm store prune"}},
+    {"homebrew-cache", path, devMisc, safe, redownload, {"Library/Caches/Homebrew"}},
+    {"brew-cleanup", command, devMisc, safe, redownload, {"brew cleanup -s"}},
+    {"pip-cache", path, devMisc, safe, redownload, {"Library/Caches/pip"}},
+    {"swiftpm-cache", path, devMisc, moderate, redownload, {"Library/Caches/org.swift.swiftpm"}},
+    {"carthage-cache", path, devMisc, moderate, redownload, {"Library/Caches/org.carthage.CarthageKit"}},
+    {"go-build", path, devMisc, safe, rebuild, {"Library/Caches/go-build"}},
+    {"go-mod", path, devMisc, moderate, redownload, {"go/pkg/mod"}},
+    {"cargo-registry", path, devMisc, moderate, redownload, {".cargo/registry"}},
+    {"cargo-git", path, devMisc, moderate, redownload, {".cargo/git"}},
+    {"rubygems", path, devMisc, moderate, redownload, {".gem"}},
+    {"ccache", path, devMisc, safe, rebuild, {".ccache", "Library/Caches/ccache"}},
+    {"uv-cache", path, devMisc, safe, redownload, {".cache/uv"}},
+    {"puppeteer-cache", path, devMisc, safe, redownload, {".cache/puppeteer"}},
+    {"playwright-cache", path, devMisc, safe, redownload, {"Library/Caches/ms-playwright"}},
+    {"huggingface-cache", path, devMisc, aggressive, redownload, {".cache/huggingface"}},
+    {"jetbrains-caches", versioned, macosGeneral, safe, rebuild, {"Library/Caches/JetBrains"}},
+    {"androidstudio-caches", versioned, macosGeneral, safe, rebuild, {"Library/Caches/Google"}, {"AndroidStudio"}},
+    {"vscode-caches",
+     path,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Application Support/Code/Cache", "Library/Application Support/Code/CachedData",
+      "Library/Application Support/Code/Code Cache", "Library/Application Support/Code/GPUCache"}},
+    {"cursor-caches",
+     path,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Application Support/Cursor/Cache", "Library/Application Support/Cursor/CachedData",
+      "Library/Application Support/Cursor/Code Cache", "Library/Application Support/Cursor/GPUCache"}},
+    {"user-logs", path, macosGeneral, safe, rebuild, {"Library/Logs"}},
+    {"crashreporter", path, macosGeneral, safe, rebuild, {"Library/Application Support/CrashReporter"}},
+    {"tmpdir-scratch",
+     versioned,
+     macosGeneral,
+     safe,
+     rebuild,
+     {},
+     {"metro-", "react-native-", "haste-map-", "flutter_tools."},
+     Base::tmpDir},
+    {"trash", path, macosGeneral, safe, rebuild, {".Trash"}},
+    {"docker-prune", command, docker, aggressive, redownload, {"docker system prune -f"}},
+    {"docker-builder-prune", command, docker, aggressive, redownload, {"docker builder prune -f"}},
+    {"nuget-http-cache", path, dotNet, safe, redownload, {".local/share/NuGet/v3-cache"}},
+    {"nuget-plugins-cache", path, dotNet, safe, rebuild, {".local/share/NuGet/plugins-cache"}},
+    {"dotnet-toolresolver", path, dotNet, safe, rebuild, {".dotnet/toolResolverCache"}},
+    {"xamarin-mtbs", path, dotNet, safe, rebuild, {"Library/Caches/Xamarin/mtbs"}},
+    {"xamarin-components", path, dotNet, safe, redownload, {"Library/Caches/Xamarin/Components"}},
+    {"xamarin-android-sdk", path, dotNet, moderate, redownload, {".local/share/Xamarin"}},
+    {"dotnet-workload-clean", command, dotNet, safe, redownload, {"dotnet workload clean"}},
+    {"metro-cache",
+     command,
+     reactNative,
+     safe,
+     rebuild,
+     {R"(rm -rf "$TMPDIR"/metro-cache "$TMPDIR"/metro-bundler-cache-* "$TMPDIR"/react-native-packager-cache-* "$TMPDIR"/haste-map-*)"}},
+    {"watchman-state", command, reactNative, safe, rebuild, {"watchman watch-del-all; watchman shutdown-server"}},
+    {"coursier-v1", path, jvm, safe, redownload, {"Library/Caches/Coursier/v1"}},
+    {"coursier-legacy", path, jvm, safe, redownload, {".coursier/cache"}},
+    {"coursier-jvm", path, jvm, aggressive, redownload, {"Library/Caches/Coursier/jvm", "Library/Caches/Coursier/arc"}},
+    {"ivy2-cache", path, jvm, safe, redownload, {".ivy2/cache"}},
+    {"sbt-boot", path, jvm, safe, redownload, {".sbt/boot"}},
+    {"scala-cli-cache", path, jvm, moderate, redownload, {"Library/Caches/ScalaCli"}},
+    {"ammonite-cache", path, jvm, safe, rebuild, {".ammonite/cache"}},
+    {"kotlin-daemon", path, jvm, safe, rebuild, {"Library/Application Support/kotlin/daemon"}},
+    {"poetry-cache",
+     path,
+     python,
+     safe,
+     redownload,
+     {"Library/Caches/pypoetry/cache", "Library/Caches/pypoetry/artifacts"}},
+    {"poetry-venvs", path, python, moderate, redownload, {"Library/Caches/pypoetry/virtualenvs"}},
+    {"conda-clean", command, python, safe, redownload, {"conda clean --all --yes"}},
+    {"stack-snapshots", path, otherLangs, moderate, rebuild, {".stack/snapshots"}},
+    {"stack-programs", path, otherLangs, moderate, redownload, {".stack/programs"}},
+    {"cabal-packages", path, otherLangs, safe, redownload, {".cache/cabal/packages", ".cabal/packages"}},
+    {"cabal-store", path, otherLangs, moderate, rebuild, {".local/state/cabal/store", ".cabal/store"}},
+    {"hex-packages", path, otherLangs, safe, redownload, {".hex/packages"}},
+    {"rebar3-cache", path, otherLangs, safe, redownload, {".cache/rebar3"}},
+    {"zig-cache-global", path, otherLangs, safe, rebuild, {".cache/zig"}},
+    {"nim-cache", path, otherLangs, safe, rebuild, {".cache/nim"}},
+    {"composer-cache", path, otherLangs, safe, redownload, {"Library/Caches/composer"}},
+    {"deno-cache", path, jsPackages, safe, redownload, {"Library/Caches/deno"}},
+    {"cypress-cache", path, jsPackages, safe, redownload, {"Library/Caches/Cypress"}},
+    {"electron-cache", path, jsPackages, safe, redownload, {"Library/Caches/electron"}},
+    {"electron-builder-cache",
+     path,
+     jsPackages,
+     safe,
+     redownload,
+     {"Library/Caches/electron-builder", ".cache/electron-builder"}},
+    {"node-gyp-cache", path, jsPackages, safe, redownload, {"Library/Caches/node-gyp", ".node-gyp"}},
+    {"corepack-cache", path, jsPackages, safe, redownload, {".cache/node/corepack"}},
+    {"node-sass-cache", path, jsPackages, safe, redownload, {".npm/node-sass"}},
+    {"vscode-extra",
+     path,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Application Support/Code/Service Worker/CacheStorage",
+      "Library/Application Support/Code/CachedExtensionVSIXs", "Library/Application Support/Code/logs",
+      "Library/Caches/com.microsoft.VSCode"}},
+    {"cursor-extra",
+     path,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Application Support/Cursor/Service Worker/CacheStorage", "Library/Application Support/Cursor/logs"}},
+    {"zed-caches",
+     path,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Caches/dev.zed.Zed", "Library/Caches/Zed", "Library/Logs/Zed"}},
+    {"fleet-caches",
+     path,
+     macosGeneral,
+     safe,
+     reindex,
+     {"Library/Caches/JetBrains/Fleet", "Library/Logs/JetBrains/Fleet"}},
+    {"terraform-plugin-cache", path, devMisc, moderate, redownload, {".terraform.d/plugin-cache"}},
+    {"vagrant-tmp", path, devMisc, safe, redownload, {".vagrant.d/tmp"}},
+    {"minikube-cache", path, devMisc, moderate, redownload, {".minikube/cache"}},
+    {"sccache", path, devMisc, safe, rebuild, {"Library/Caches/Mozilla.sccache"}},
+    {"unity-bee", path, gameEngines, moderate, rebuild, {"Library/Unity/cache/bee"}},
+    {"unity-upm", path, gameEngines, safe, redownload, {"Library/Caches/Unity/upm"}},
+});
+
+// Folders that hold the user's own work (archives, device images, settings),
+// never caches, whatever a row or an exclusion list says.
+constexpr auto kProtected = std::to_array<std::string_view>({
+    "Library/Developer/Xcode/Archives",
+    "Library/Developer/Xcode/UserData",
+    "Library/Developer/CoreSimulator/Devices",
+    ".android/avd",
+    ".flutter",
+    ".swiftpm",
+});
+
+std::vector<std::string> strings(const Texts& texts) {
+  std::vector<std::string> result;
+  for (const auto t : texts) {
+    if (!t.empty()) result.emplace_back(t);
+  }
+  return result;
+}
+
+std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& env) {
+  std::string id(row.id);
+  std::string name = L10n::t("cleaner." + id);
+  const auto reversibility = Reversibility::regenerable;
+  switch (row.kind) {
+    case Kind::path:
+      if (row.base == Base::flutterBinCache) {
+        // The SDK lives anywhere on disk: the root plus its path without the
+        // leading "/" names the cache folder itself.
+        const std::string cache = env.flutterBinCache->native();
+        const auto start = cache.find_first_not_of('/');
+        return std::make_shared<PathCleaner>(
+            std::move(id), std::move(name), row.family, "/",
+            std::vector<std::string>{start == std::string::npos ? std::string() : cache.substr(start)}, row.level,
+            reversibility, row.regenCost);
+      }
+      return std::make_shared<PathCleaner>(std::move(id), std::move(name), row.family, env.home, strings(row.macos),
+                                           row.level, reversibility, row.regenCost);
+    case Kind::command:
+      return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::string(row.macos[0]),
+                                              row.level, reversibility, row.regenCost, 0);
+    case Kind::versioned:
+      return std::make_shared<VersionedDirCleaner>(
+          std::move(id), std::move(name), row.family,
+          row.base == Base::tmpDir ? env.tmpDir : env.home / std::string(row.macos[0]), strings(row.prefixes),
+          row.level, reversibility, row.regenCost);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CleanerList makeCleaners(const Environment& env) {
+  CleanerList cleaners;
+  cleaners.reserve(kRows.size() + 1);
+  for (const auto& row : kRows) {
+    if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;
+    cleaners.push_back(makeCleaner(row, env));
+  }
+  cleaners.push_back(std::make_shared<PerProjectCleaner>(env.resolvedProjectRoots(), PerProjectCleaner::standardSpecs(),
+                                                         env.keepRecentDays, std::chrono::system_clock::now()));
+  return cleaners;
+}
+
+std::vector<std::filesystem::path> protectedPaths(const Environment& env) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto rel : kProtected) paths.push_back(env.home / rel);
+  return paths;
+}
+
+}  // namespace vorn::CleanerRegistry

@@ -1,0 +1,343 @@
+#include "cleaners/per_project_cleaner.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "support/temp_tree.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+using Spec = PerProjectCleaner::ArtifactSpec;
+
+PerProjectCleaner cleanerFor(std::vector<fs::path> roots, std::int64_t keepRecentDays = 0,
+                             Clock::time_point now = Clock::now()) {
+  return PerProjectCleaner(std::move(roots), PerProjectCleaner::standardSpecs(), keepRecentDays, now);
+}
+
+// The folders of each target, by target id.
+std::map<std::string, std::vector<fs::path>> foldersById(const std::vector<CleanTarget>& targets) {
+  std::map<std::string, std::vector<fs::path>> result;
+  for (const auto& t : targets) result[t.id()] = t.kind().paths();
+  return result;
+}
+
+void setModified(const fs::path& path, Clock::time_point when) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  const timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(PerProjectCleaner, StandardSpecs) {
+  struct Row {
+    std::string dirName, level, regenCost;
+    std::vector<std::string> markers;
+  };
+  const std::vector<Row> expected{
+      {"node_modules", "moderate", "redownload", {}},
+      {"build", "moderate", "rebuild", {}},
+      {".dart_tool", "safe", "reindex", {}},
+      {"Pods", "safe", "redownload", {}},
+      {".gradle", "safe", "rebuild", {}},
+      {".next", "safe", "rebuild", {}},
+      {".build", "safe", "rebuild", {}},
+      {".expo", "safe", "rebuild", {}},
+      {".nuxt", "safe", "rebuild", {}},
+      {".svelte-kit", "safe", "rebuild", {}},
+      {".astro", "safe", "rebuild", {}},
+      {".parcel-cache", "safe", "rebuild", {}},
+      {".turbo", "safe", "rebuild", {}},
+      {".angular", "safe", "rebuild", {}},
+      {".nx", "safe", "rebuild", {}},
+      {".output", "moderate", "rebuild", {"nuxt.config.js|nuxt.config.ts|nuxt.config.mjs"}},
+      {".cache", "moderate", "rebuild", {"gatsby-config.js|gatsby-config.ts|gatsby-config.mjs|gatsby-config.cjs"}},
+      {"bin", "safe", "rebuild", {"*.csproj|*.fsproj|*.vbproj|*.sln"}},
+      {"obj", "safe", "rebuild", {"*.csproj|*.fsproj|*.vbproj|*.sln"}},
+      {".scala-build", "safe", "rebuild", {}},
+      {".bloop", "moderate", "rebuild", {}},
+      {".metals", "moderate", "reindex", {}},
+      {"__pycache__", "safe", "rebuild", {}},
+      {".pytest_cache", "safe", "rebuild", {}},
+      {".mypy_cache", "safe", "rebuild", {}},
+      {".ruff_cache", "safe", "rebuild", {}},
+      {".tox", "moderate", "redownload", {}},
+      {"_build", "safe", "rebuild", {"mix.exs|rebar.config"}},
+      {".zig-cache", "safe", "rebuild", {}},
+      {"zig-cache", "safe", "rebuild", {}},
+      {".terraform", "safe", "redownload", {}},
+      {"Library", "aggressive", "rebuild", {"Assets", "ProjectSettings"}},
+      {"Temp", "safe", "rebuild", {"Assets", "ProjectSettings"}},
+      {"DerivedDataCache", "safe", "rebuild", {"*.uproject"}},
+      {"Intermediate", "safe", "rebuild", {"*.uproject"}},
+  };
+  const auto specs = PerProjectCleaner::standardSpecs();
+  ASSERT_EQ(specs.size(), expected.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    EXPECT_EQ(specs[i].dirName, expected[i].dirName) << i;
+    EXPECT_EQ(rawValue(specs[i].level), expected[i].level) << specs[i].dirName;
+    EXPECT_EQ(rawValue(specs[i].regenCost), expected[i].regenCost) << specs[i].dirName;
+    EXPECT_EQ(specs[i].reversibility, Reversibility::regenerable) << specs[i].dirName;
+    EXPECT_EQ(specs[i].requiresSibling, expected[i].markers) << specs[i].dirName;
+  }
+}
+
+TEST(PerProjectCleaner, FixedIdentity) {
+  const auto cleaner = cleanerFor({});
+  EXPECT_EQ(cleaner.id(), "per-project");
+  EXPECT_EQ(cleaner.name(), "Artefactos por proyecto");
+  EXPECT_EQ(cleaner.family(), Family::perProject);
+}
+
+TEST(PerProjectCleaner, OneTargetPerNameAcrossProjects) {
+  test::TempTree ws;
+  const auto a = ws.file("a/node_modules/left-pad/index.js", 4096);
+  const auto b = ws.file("b/node_modules/react/index.js", 8192);
+  const auto targets = cleanerFor({ws.root()}).scan();
+  ASSERT_EQ(targets.size(), 1u);
+  const auto& t = targets[0];
+  EXPECT_EQ(t.id(), "per-project-node_modules");
+  EXPECT_EQ(t.name(), L10n::t("cleaner.perProject.target", std::string("node_modules"), 2));
+  EXPECT_NE(t.name(), "cleaner.perProject.target");
+  EXPECT_EQ(t.family(), Family::perProject);
+  EXPECT_EQ(t.kind(), CleanKind::path({ws / "a/node_modules", ws / "b/node_modules"}));
+  EXPECT_EQ(t.sizeBytes(), test::allocatedSize(a) + test::allocatedSize(b) +
+                               test::allocatedSize(ws / "a/node_modules/left-pad") +
+                               test::allocatedSize(ws / "b/node_modules/react"));
+  EXPECT_EQ(t.level(), Level::moderate);
+  EXPECT_EQ(t.reversibility(), Reversibility::regenerable);
+  EXPECT_EQ(t.regenCost(), RegenCost::redownload);
+  EXPECT_EQ(t.notes(), "");
+}
+
+TEST(PerProjectCleaner, MatchedFoldersAreNeverEntered) {
+  test::TempTree ws;
+  ws.file("app/node_modules/pkg/node_modules/dep/index.js", 4096);
+  ws.file("app/node_modules/pkg/build/out.o", 4096);
+  ws.file("node_modules/pkg/node_modules/x/index.js", 4096);
+  ws.file("lib/bin/node_modules/y/index.js", 4096);  // bin is rejected (no project file) and still not entered
+  const auto found = foldersById(cleanerFor({ws.root()}).scan());
+  EXPECT_EQ(found, (std::map<std::string, std::vector<fs::path>>{
+                       {"per-project-node_modules", {ws / "app/node_modules", ws / "node_modules"}}}));
+  // A root that is itself named like an artefact is walked, not reported.
+  EXPECT_EQ(foldersById(cleanerFor({ws / "node_modules"}).scan()),
+            (std::map<std::string, std::vector<fs::path>>{
+                {"per-project-node_modules", {ws / "node_modules/pkg/node_modules"}}}));
+}
+
+TEST(PerProjectCleaner, HiddenFoldersAreEnteredLinksAreNot) {
+  test::TempTree ws;
+  test::TempTree elsewhere;
+  ws.file(".hidden/proj/__pycache__/m.pyc", 4096);
+  elsewhere.file("proj/node_modules/x", 4096);
+  ws.link("linked", elsewhere.root());
+  ws.link("proj2/node_modules", elsewhere / "proj/node_modules");
+  EXPECT_EQ(
+      foldersById(cleanerFor({ws.root()}).scan()),
+      (std::map<std::string, std::vector<fs::path>>{{"per-project-__pycache__", {ws / ".hidden/proj/__pycache__"}}}));
+}
+
+TEST(PerProjectCleaner, MarkerPatterns) {
+  struct Case {
+    std::string artefact;
+    std::vector<std::string> siblings;
+    bool reported;
+  };
+  const std::vector<Case> cases{
+      {"bin", {"App.csproj"}, true},
+      {"bin", {"Lib.fsproj"}, true},
+      {"bin", {"All.sln", "README.md"}, true},
+      {"bin", {"README.md"}, false},
+      {"bin", {"App.CSPROJ"}, false},
+      {"bin", {}, false},
+      {"obj", {"Old.vbproj"}, true},
+      {"Library", {"Assets/", "ProjectSettings/"}, true},
+      {"Library", {"Assets/"}, false},
+      {"Library", {"ProjectSettings/"}, false},
+      {"Temp", {"Assets/", "ProjectSettings"}, true},
+      {"_build", {"mix.exs"}, true},
+      {"_build", {"rebar.config"}, true},
+      {"_build", {"mix.exs.bak"}, false},
+      {"Intermediate", {"Game.uproject"}, true},
+      {".output", {"nuxt.config.ts"}, true},
+      {".cache", {"gatsby-config.cjs"}, true},
+      {".cache", {"package.json"}, false},
+  };
+  for (const auto& c : cases) {
+    test::TempTree ws;
+    ws.file("p/" + c.artefact + "/content", 4096);
+    for (const auto& s : c.siblings) s.ends_with('/') ? (void)ws.dir("p/" + s) : (void)ws.file("p/" + s);
+    const auto found = foldersById(cleanerFor({ws.root()}).scan());
+    EXPECT_EQ(found.contains("per-project-" + c.artefact), c.reported)
+        << c.artefact << " beside " << ::testing::PrintToString(c.siblings);
+  }
+}
+
+TEST(PerProjectCleaner, OddPatternsAndDuplicateNames) {
+  test::TempTree ws;
+  for (const char* dir : {"p/never", "p/literal", "p/twice"}) ws.file(std::string(dir) + "/content", 4096);
+  ws.file("p/a*.x");
+  ws.file("p/ab.y");
+  const std::vector<Spec> specs{
+      {"never", Level::safe, Reversibility::regenerable, RegenCost::rebuild, {"||"}},
+      {"literal", Level::safe, Reversibility::regenerable, RegenCost::rebuild, {"a*.x", "|*.y|"}},
+      {"twice", Level::safe, Reversibility::regenerable, RegenCost::rebuild, {}},
+      {"twice", Level::aggressive, Reversibility::userData, RegenCost::redownload, {}},
+  };
+  const auto targets = PerProjectCleaner({ws.root()}, specs, 0, Clock::now()).scan();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0].id(), "per-project-literal");
+  EXPECT_EQ(targets[1].id(), "per-project-twice");
+  EXPECT_EQ(targets[1].level(), Level::safe);
+}
+
+TEST(PerProjectCleaner, BuildFoldersHoldingReleaseArchivesAreSpared) {
+  struct Case {
+    std::string label;
+    std::function<void(const test::TempTree& ws, const test::TempTree& elsewhere)> arrange;
+    bool reported;
+  };
+  const std::vector<Case> cases{
+      {"plain", [](auto&, auto&) {}, true},
+      {"archive deep inside", [](auto& ws, auto&) { ws.dir("p/build/x/y/App.xcarchive/Products"); }, false},
+      {"upper-case aab", [](auto& ws, auto&) { ws.file("p/build/outputs/app-release.AAB"); }, false},
+      {"mixed-case xcarchive", [](auto& ws, auto&) { ws.file("p/build/App.XcArchive"); }, false},
+      {"link to a folder holding an archive",
+       [](auto& ws, auto& elsewhere) {
+         elsewhere.dir("archives/2024/App.xcarchive");
+         ws.link("p/build/archives", elsewhere / "archives");
+       },
+       false},
+      {"link to an archive file",
+       [](auto& ws, auto& elsewhere) { ws.link("p/build/release", elsewhere.file("app.aab", 4096)); }, false},
+      {"dangling link named like an archive",
+       [](auto& ws, auto& elsewhere) { ws.link("p/build/last", elsewhere / "gone.xcarchive"); }, false},
+      {"link to a folder without archives",
+       [](auto& ws, auto& elsewhere) { ws.link("p/build/logs", elsewhere.file("logs/today.txt", 4096).parent_path()); },
+       true},
+      {"links behind a link are not resolved",
+       [](auto& ws, auto& elsewhere) {
+         elsewhere.dir("far/App.xcarchive");
+         elsewhere.link("near/far", elsewhere / "far");
+         ws.link("p/build/near", elsewhere / "near");
+       },
+       true},
+      {"links in loops",
+       [](auto& ws, auto&) {
+         ws.link("p/build/self", ".");
+         ws.link("p/build/up", "..");
+         ws.link("p/build/x/loop", "../x");
+       },
+       true},
+      {"link to the project holding an archive beside build",
+       [](auto& ws, auto&) {
+         ws.file("p/release.aab", 4096);
+         ws.link("p/build/project", "..");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    test::TempTree ws;
+    test::TempTree elsewhere;
+    ws.file("p/build/intermediates/classes.bin", 4096);
+    c.arrange(ws, elsewhere);
+    const auto found = foldersById(cleanerFor({ws.root()}).scan());
+    EXPECT_EQ(found.contains("per-project-build"), c.reported) << c.label;
+  }
+}
+
+TEST(PerProjectCleaner, AgeBoundary) {
+  test::TempTree ws;
+  const auto now = std::chrono::floor<std::chrono::seconds>(Clock::now());
+  const std::int64_t days = 2;
+  const auto age = std::chrono::seconds(days * 86400);
+  ws.file("old/node_modules/x", 4096);
+  ws.file("young/node_modules/x", 4096);
+  ws.file("future/.turbo/x", 4096);
+  ws.file("present/.turbo/x", 4096);
+  setModified(ws / "old/node_modules", now - age);
+  setModified(ws / "young/node_modules", now - age + std::chrono::seconds(1));
+  setModified(ws / "future/.turbo", now + std::chrono::seconds(1));
+  setModified(ws / "present/.turbo", now);
+  EXPECT_EQ(foldersById(cleanerFor({ws.root()}, days, now).scan())["per-project-node_modules"],
+            std::vector<fs::path>{ws / "old/node_modules"});
+  EXPECT_EQ(foldersById(cleanerFor({ws.root()}, 0, now).scan())["per-project-.turbo"],
+            std::vector<fs::path>{ws / "present/.turbo"});
+  // The project folder's own date does not matter, only the artefact's.
+  setModified(ws / "young", now - age * 10);
+  EXPECT_EQ(foldersById(cleanerFor({ws.root()}, days, now).scan())["per-project-node_modules"],
+            std::vector<fs::path>{ws / "old/node_modules"});
+}
+
+TEST(PerProjectCleaner, FoldersReachedFromSeveralRootsAreListedOnce) {
+  test::TempTree tree;
+  const auto ws = tree.dir("ws");
+  const auto a = tree.file("ws/a/node_modules/pkg/node_modules/dep/x", 4096);
+  const auto b = tree.file("ws/b/node_modules/y", 8192);
+  tree.link("wslink", ws);
+  const auto targets = cleanerFor({ws, ws / "a", ws, tree / "wslink", ws / "a/node_modules/pkg", ws / "b/"}).scan();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].kind(), CleanKind::path({ws / "a/node_modules", ws / "b/node_modules"}));
+  EXPECT_EQ(targets[0].name(), L10n::t("cleaner.perProject.target", std::string("node_modules"), 2));
+  EXPECT_EQ(targets[0].sizeBytes(), cleanerFor({ws}).scan()[0].sizeBytes());
+}
+
+TEST(PerProjectCleaner, TwoScansOfOneTreeAreIdentical) {
+  test::TempTree ws;
+  for (int i = 0; i < 40; ++i) {
+    const std::string p = "group" + std::to_string(i % 4) + "/proj" + std::to_string(i);
+    ws.file(p + "/node_modules/m/index.js", 4096);
+    ws.file(p + "/sub/build/out.o", 4096);
+    ws.file(p + "/src/__pycache__/a.pyc", 4096);
+  }
+  const auto first = cleanerFor({ws.root()}).scan();
+  const auto second = cleanerFor({ws.root()}).scan();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].id(), second[i].id());
+    EXPECT_EQ(first[i].kind(), second[i].kind());
+    EXPECT_EQ(first[i].sizeBytes(), second[i].sizeBytes());
+    const auto& paths = first[i].kind().paths();
+    EXPECT_EQ(paths.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end())) << first[i].id();
+  }
+}
+
+TEST(PerProjectCleaner, NothingToReport) {
+  test::TempTree ws;
+  ws.dir("p/node_modules");
+  ws.file("q/bin/x", 4096);  // no project file beside it
+  EXPECT_TRUE(cleanerFor({ws.root(), ws / "missing", ws / "q/bin/x"}).scan().empty());
+  EXPECT_TRUE(cleanerFor({}).scan().empty());
+  ws.file("r/node_modules/x", 4096);
+  EXPECT_TRUE(PerProjectCleaner({ws.root()}, {}, 0, Clock::now()).scan().empty());
+}
+
+TEST(PerProjectCleaner, UnreadablePartsGiveThePartialSizeNote) {
+  test::TempTree ws;
+  const auto readable = ws.file("p/node_modules/ok/x", 4096);
+  ws.file("p/node_modules/locked/y", 4096);
+  ws.file("closed/q/node_modules/z", 4096);
+  ::chmod((ws / "p/node_modules/locked").c_str(), 0);
+  ::chmod((ws / "closed").c_str(), 0);
+  test::openPathForEveryone(ws.root());
+  const auto cleaner = cleanerFor({ws.root()});
+  const int rc = test::runUnprivileged([&] {
+    const auto targets = cleaner.scan();
+    if (targets.size() != 1) return 1;
+    if (targets[0].kind() != CleanKind::path({ws / "p/node_modules"})) return 2;
+    if (targets[0].notes() != CleanTarget::partialSizeNote()) return 3;
+    return targets[0].sizeBytes() >= test::allocatedSize(readable) ? 0 : 4;
+  });
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+}  // namespace vorn
