@@ -2,9 +2,10 @@
 //
 // Every root is opened once (roots naming the same folder are walked once) and
 // its tree is walked in parallel, one task per folder. Each folder is opened
-// relative to its parent's descriptor with O_NOFOLLOW, so the walk never
-// follows a link and a folder swapped for a link mid-walk is simply not
-// entered. A folder's listing is read whole; entry types come from the listing
+// relative to its parent's descriptor with O_NOFOLLOW (past a budget of held
+// descriptors, relative to its nearest open ancestor, component by component),
+// so the walk never follows a link and a folder swapped for a link mid-walk is
+// simply not entered. A folder's listing is read whole; entry types come from the listing
 // (d_type) and only an entry of unknown type is stat-ed. A folder whose name is
 // an artefact name is never entered: it is stat-ed once (its modification time
 // and identity) and put through the age, marker and protected-archive tests;
@@ -21,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -224,9 +227,58 @@ std::string joinRelative(const std::string& rel, const std::string& name) {
   return rel.empty() ? name : rel + "/" + name;
 }
 
-// A folder still to be listed: name, opened relative to parent.
+// A listed folder whose sub-folders are still to be walked. Pending
+// sub-folders keep their parent node alive, so open descriptors would grow
+// with the number of threads times the depth of the tree. Past a budget a node
+// therefore gives its descriptor up, and its children are reached from the
+// nearest ancestor that kept one, one component at a time, each opened with
+// O_NOFOLLOW: slower, but never following a link and never running out.
+class Node {
+ public:
+  // A root: its descriptor stays open for the whole walk.
+  explicit Node(int fd) : fd_(fd) {}
+  // A folder below parent, opened as fd (or -1 when it gave its descriptor up).
+  Node(std::shared_ptr<const Node> parent, std::string name, int fd, std::atomic<int>* held)
+      // Only a node without a descriptor needs the way back up.
+      : parent_(fd < 0 ? std::move(parent) : nullptr), name_(std::move(name)), fd_(fd), held_(held) {}
+  ~Node() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (held_ != nullptr) held_->fetch_sub(1);
+  }
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Opens the sub-folder name of this folder; the caller owns the result (-1
+  // when it cannot be opened).
+  int openChild(const std::string& name) const {
+    if (fd_ >= 0) return ::openat(fd_, name.c_str(), kOpenFolder);
+    const int self = parent_->openChild(name_);
+    if (self < 0) return -1;
+    const int child = ::openat(self, name.c_str(), kOpenFolder);
+    ::close(self);
+    return child;
+  }
+
+ private:
+  std::shared_ptr<const Node> parent_;
+  std::string name_;
+  int fd_;
+  std::atomic<int>* held_ = nullptr;
+};
+
+// Descriptors one walk keeps open for pending sub-folders (besides the roots
+// and the few each running task uses for a moment): a small share of the
+// process's limit, as every other cleaner of a scan walks at the same time.
+int heldDescriptorBudget() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
+  return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 8, 4, 64));
+}
+
+// A folder still to be listed: name, opened through its parent.
 struct WorkItem {
-  std::shared_ptr<const Fd> parent;
+  std::shared_ptr<const Node> parent;
   std::string name;
   std::size_t root;
   std::string rel;  // the folder below its root; empty for the root
@@ -249,21 +301,32 @@ class Walk {
   }
 
   void folder(const WorkItem& item, tbb::feeder<WorkItem>& feeder) {
-    const int fd = ::openat(item.parent->get(), item.name.c_str(), kOpenFolder);
+    int fd = item.parent->openChild(item.name);
     if (fd < 0) return;
-    const auto self = std::make_shared<const Fd>(fd);
     const Listing listing = listFolder(fd);
+    std::vector<std::string> subFolders;
     for (const auto& e : listing.entries) {
       struct stat st {};
       bool haveStat = false;
       if (entryType(fd, e, st, haveStat) != DT_DIR) continue;
       const auto match = byName_.find(e.name);
       if (match == byName_.end()) {
-        feeder.add({self, e.name, item.root, joinRelative(item.rel, e.name)});
+        subFolders.push_back(e.name);
       } else {
         consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item);
       }
     }
+    if (subFolders.empty()) {
+      ::close(fd);
+      return;
+    }
+    if (held_.fetch_add(1) >= budget_) {
+      held_.fetch_sub(1);
+      ::close(fd);
+      fd = -1;
+    }
+    const auto self = std::make_shared<const Node>(item.parent, item.name, fd, fd >= 0 ? &held_ : nullptr);
+    for (auto& name : subFolders) feeder.add({self, name, item.root, joinRelative(item.rel, name)});
   }
 
   tbb::concurrent_vector<Candidate>& found() { return found_; }
@@ -294,6 +357,8 @@ class Walk {
   std::chrono::system_clock::time_point now_;
   std::unordered_map<std::string_view, std::size_t> byName_;
   tbb::concurrent_vector<Candidate> found_;
+  std::atomic<int> held_{0};
+  int budget_ = heldDescriptorBudget();
 };
 
 fs::path resolvedOrAsIs(const fs::path& path) {
@@ -351,7 +416,7 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     // The root itself may be reached through links; below it none is followed.
     const int fd = ::open(roots_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
-    auto handle = std::make_shared<const Fd>(fd);
+    auto handle = std::make_shared<const Node>(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && !rootIdentities.insert({st.st_dev, st.st_ino}).second) continue;
     start.push_back({std::move(handle), ".", i, ""});

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <tbb/global_control.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "support/temp_tree.hpp"
@@ -307,6 +311,40 @@ TEST(PerProjectCleaner, TwoScansOfOneTreeAreIdentical) {
     EXPECT_EQ(paths.size(), 40u);
     EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end())) << first[i].id();
   }
+}
+
+TEST(PerProjectCleaner, DeepTreesFitAFewDescriptors) {
+  // A chain twenty folders deep with three project folders at every level:
+  // a walk that kept each folder with pending sub-folders open would hold
+  // about one descriptor per level.
+  test::TempTree ws;
+  std::string chain;
+  std::size_t projects = 0;
+  for (int depth = 0; depth < 20; ++depth, chain += "d/") {
+    for (const char* p : {"a", "b", "c"}) {
+      ws.file(chain + p + "/node_modules/x", 1);
+      ++projects;
+    }
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // A limit that leaves exactly eight descriptors free, whatever is open now.
+  std::vector<int> spare;
+  for (int i = 0; i < 8; ++i) spare.push_back(::dup(0));
+  ASSERT_GE(*std::min_element(spare.begin(), spare.end()), 0);
+  const auto limit = static_cast<rlim_t>(*std::max_element(spare.begin(), spare.end())) + 1;
+  for (const int fd : spare) ::close(fd);
+  std::vector<CleanTarget> targets;
+  {
+    const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+    rlimit low = saved;
+    low.rlim_cur = limit;  // the soft limit only, so that it can be raised again
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    targets = cleanerFor({ws.root()}).scan();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  }
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].kind().paths().size(), projects);
 }
 
 TEST(PerProjectCleaner, NothingToReport) {
