@@ -1,15 +1,16 @@
 // The per-project walk.
 //
-// Every root is opened once (roots naming the same folder are walked once) and
-// its tree is walked in parallel, one task per folder. Each folder is opened
-// relative to its parent's descriptor with O_NOFOLLOW (past a budget of held
-// descriptors, relative to its nearest open ancestor, component by component),
-// so the walk never follows a link and a folder swapped for a link mid-walk is
-// simply not entered. A folder's listing is read whole; entry types come from the listing
-// (d_type) and only an entry of unknown type is stat-ed. A folder whose name is
-// an artefact name is never entered: it is stat-ed once (its modification time
-// and identity) and put through the age, marker and protected-archive tests;
-// its siblings for the marker test are the listing already in hand.
+// Every root is opened once (roots naming the same folder are walked once),
+// and the trees are walked by a few threads sharing one stack of folders still
+// to be listed, one task per folder. Each folder is opened relative to its
+// parent's descriptor with O_NOFOLLOW (past a budget of held descriptors,
+// relative to its nearest open ancestor, component by component), so the walk
+// never follows a link and a folder swapped for a link mid-walk is simply not
+// entered. A folder's listing is read whole; entry types come from the listing
+// (d_type) and only an entry of unknown type is stat-ed. A folder whose name
+// is an artefact name is never entered: it is stat-ed once (its modification
+// time and identity) and put through the age, marker and protected-archive
+// tests; its siblings for the marker test are the listing already in hand.
 //
 // Tasks finish in any order, so the candidates are put into a fixed order
 // afterwards (root, then path below it). A folder reached twice (the same
@@ -17,6 +18,7 @@
 // through a link) is kept once, and a folder lying inside another kept
 // artefact (only possible through nested roots) is dropped, as its bytes are
 // already counted there. Two scans of one tree thus give identical targets.
+// The folders kept are then measured, again on a few threads.
 
 #include "cleaners/per_project_cleaner.hpp"
 
@@ -26,18 +28,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <tbb/concurrent_vector.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_for_each.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -55,14 +59,13 @@ using Identity = std::pair<dev_t, ino_t>;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// An open descriptor, closed with its last owner.
+// Closes a descriptor at the end of its scope.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() { ::close(fd_); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
 
  private:
   int fd_;
@@ -223,6 +226,53 @@ bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::
   return treeHoldsArchive(fd, path, ResolveLinks::yes, visitedTargets);
 }
 
+// Runs work(worker, item, more) for every item, and for every item a call
+// puts into `more`, on up to `threads` threads (the calling one among them),
+// and returns when none is left; `worker` numbers the thread below `threads`.
+// Pending items are taken last in, first out, so the work goes depth first
+// and few items wait at any time.
+template <class Item, class Work>
+void runPool(std::vector<Item> pending, unsigned threads, const Work& work) {
+  std::mutex lock;
+  std::condition_variable changed;
+  unsigned busy = 0;
+  const auto worker = [&](unsigned index) {
+    std::vector<Item> more;
+    std::unique_lock guard(lock);
+    for (;;) {
+      changed.wait(guard, [&] { return !pending.empty() || busy == 0; });
+      if (pending.empty()) return;  // nothing pending and nobody who could add any
+      {
+        const Item item = std::move(pending.back());
+        pending.pop_back();
+        ++busy;
+        guard.unlock();
+        work(index, item, more);
+      }  // the item is released before the lock is taken again
+      guard.lock();
+      --busy;
+      for (auto& m : more) pending.push_back(std::move(m));
+      if (!more.empty() || busy == 0) changed.notify_all();
+      more.clear();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(worker, i);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer do the same work
+    }
+  }
+  worker(0);
+  for (auto& h : helpers) h.join();
+}
+
+unsigned threadCount(unsigned maxThreads) {
+  if (maxThreads != 0) return maxThreads;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 std::string joinRelative(const std::string& rel, const std::string& name) {
   return rel.empty() ? name : rel + "/" + name;
 }
@@ -294,13 +344,15 @@ struct Candidate {
 class Walk {
  public:
   Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, std::int64_t keepRecentDays,
-       std::chrono::system_clock::time_point now)
-      : specs_(specs), roots_(roots), keepRecentDays_(keepRecentDays), now_(now) {
+       std::chrono::system_clock::time_point now, unsigned threads)
+      : specs_(specs), roots_(roots), keepRecentDays_(keepRecentDays), now_(now), found_(threads) {
     // The first spec of a name wins.
     for (std::size_t i = 0; i < specs.size(); ++i) byName_.emplace(specs[i].dirName, i);
   }
 
-  void folder(const WorkItem& item, tbb::feeder<WorkItem>& feeder) {
+  // Lists one folder on thread worker: tests its artefact folders and puts
+  // its other sub-folders into more.
+  void folder(unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
     int fd = item.parent->openChild(item.name);
     if (fd < 0) return;
     const Listing listing = listFolder(fd);
@@ -313,7 +365,7 @@ class Walk {
       if (match == byName_.end()) {
         subFolders.push_back(e.name);
       } else {
-        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item);
+        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item, found_[worker]);
       }
     }
     if (subFolders.empty()) {
@@ -326,16 +378,21 @@ class Walk {
       fd = -1;
     }
     const auto self = std::make_shared<const Node>(item.parent, item.name, fd, fd >= 0 ? &held_ : nullptr);
-    for (auto& name : subFolders) feeder.add({self, name, item.root, joinRelative(item.rel, name)});
+    for (auto& name : subFolders) more.push_back({self, name, item.root, joinRelative(item.rel, name)});
   }
 
-  tbb::concurrent_vector<Candidate>& found() { return found_; }
+  // Everything found, in no particular order.
+  std::vector<Candidate> found() && {
+    std::vector<Candidate> all;
+    for (auto& part : found_) std::move(part.begin(), part.end(), std::back_inserter(all));
+    return all;
+  }
 
  private:
   // Applies the age, marker and protected-archive tests to the artefact folder
-  // name in parentFd, and keeps it when it passes them.
+  // name in parentFd, and adds it to found when it passes them.
   void consider(int parentFd, const std::string& name, std::size_t specIndex, const Listing& siblings,
-                const struct stat* known, const WorkItem& parent) {
+                const struct stat* known, const WorkItem& parent, std::vector<Candidate>& found) const {
     const Spec& spec = specs_[specIndex];
     struct stat st {};
     const bool haveStat = known != nullptr || ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -347,7 +404,7 @@ class Walk {
       return;
     const std::string rel = joinRelative(parent.rel, name);
     if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, roots_[parent.root] / rel)) return;
-    found_.push_back(
+    found.push_back(
         {specIndex, parent.root, rel, haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt});
   }
 
@@ -356,7 +413,7 @@ class Walk {
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
   std::unordered_map<std::string_view, std::size_t> byName_;
-  tbb::concurrent_vector<Candidate> found_;
+  std::vector<std::vector<Candidate>> found_;  // one list per thread
   std::atomic<int> held_{0};
   int budget_ = heldDescriptorBudget();
 };
@@ -404,8 +461,13 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 PerProjectCleaner::PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
-                                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now)
-    : roots_(std::move(roots)), specs_(std::move(specs)), keepRecentDays_(keepRecentDays), now_(now) {}
+                                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now,
+                                     unsigned maxThreads)
+    : roots_(std::move(roots)),
+      specs_(std::move(specs)),
+      keepRecentDays_(keepRecentDays),
+      now_(now),
+      maxThreads_(maxThreads) {}
 
 std::vector<CleanTarget> PerProjectCleaner::scan() const {
   if (roots_.empty() || specs_.empty()) return {};
@@ -422,19 +484,24 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     start.push_back({std::move(handle), ".", i, ""});
   }
 
-  Walk walk(specs_, roots_, keepRecentDays_, now_);
-  tbb::parallel_for_each(start.begin(), start.end(),
-                         [&](const WorkItem& item, tbb::feeder<WorkItem>& feeder) { walk.folder(item, feeder); });
-  start.clear();
+  const unsigned threads = threadCount(maxThreads_);
+  Walk walk(specs_, roots_, keepRecentDays_, now_, threads);
+  runPool(std::move(start), threads,
+          [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) { walk.folder(worker, item, more); });
 
   std::vector<fs::path> resolvedRoots;
   for (const auto& r : roots_) resolvedRoots.push_back(resolvedOrAsIs(r));
-  const auto kept = settle({walk.found().begin(), walk.found().end()}, resolvedRoots);
+  const auto kept = settle(std::move(walk).found(), resolvedRoots);
 
   std::vector<fs::path> paths;
+  paths.reserve(kept.size());
   for (const auto& c : kept) paths.push_back(roots_[c.root] / c.rel);
   std::vector<DirectorySizer::Measurement> sizes(paths.size());
-  tbb::parallel_for(std::size_t{0}, paths.size(), [&](std::size_t i) { sizes[i] = DirectorySizer::measure(paths[i]); });
+  std::vector<std::size_t> indices(paths.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  runPool(std::move(indices),
+          std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(paths.size(), 1))),
+          [&](unsigned, std::size_t i, std::vector<std::size_t>&) { sizes[i] = DirectorySizer::measure(paths[i]); });
 
   std::vector<CleanTarget> targets;
   for (std::size_t s = 0; s < specs_.size(); ++s) {

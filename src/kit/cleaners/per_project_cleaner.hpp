@@ -29,9 +29,10 @@ class PerProjectCleaner final : public Cleaner {
   };
 
   // Artefacts modified less than keepRecentDays before now are left alone.
-  // When two specs share a dirName the first one counts.
+  // When two specs share a dirName the first one counts. The walk runs on up
+  // to maxThreads threads; 0 means one per core, at most eight.
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
-                    std::int64_t keepRecentDays, std::chrono::system_clock::time_point now);
+                    std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 
   // The 35 standard artefact kinds, in their order.
   static std::vector<ArtifactSpec> standardSpecs();
@@ -57,6 +58,7 @@ class PerProjectCleaner final : public Cleaner {
   std::vector<ArtifactSpec> specs_;
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
+  unsigned maxThreads_;
 };
 
 }  // namespace vorn

@@ -279,6 +279,7 @@ CleanerList makeCleaners(const Environment& env) {
 
 std::vector<std::filesystem::path> protectedPaths(const Environment& env) {
   std::vector<std::filesystem::path> paths;
+  paths.reserve(kProtected.size());
   for (const auto rel : kProtected) paths.push_back(env.home / rel);
   return paths;
 }

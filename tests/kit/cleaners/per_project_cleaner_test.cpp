@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,19 +329,18 @@ TEST(PerProjectCleaner, DeepTreesFitAFewDescriptors) {
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   // A limit that leaves exactly eight descriptors free, whatever is open now.
   std::vector<int> spare;
+  spare.reserve(8);
   for (int i = 0; i < 8; ++i) spare.push_back(::dup(0));
   ASSERT_GE(*std::min_element(spare.begin(), spare.end()), 0);
   const auto limit = static_cast<rlim_t>(*std::max_element(spare.begin(), spare.end())) + 1;
   for (const int fd : spare) ::close(fd);
   std::vector<CleanTarget> targets;
-  {
-    const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
-    rlimit low = saved;
-    low.rlim_cur = limit;  // the soft limit only, so that it can be raised again
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    targets = cleanerFor({ws.root()}).scan();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-  }
+  const PerProjectCleaner oneThread({ws.root()}, PerProjectCleaner::standardSpecs(), 0, Clock::now(), 1);
+  rlimit low = saved;
+  low.rlim_cur = limit;  // the soft limit only, so that it can be raised again
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  targets = oneThread.scan();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0].kind().paths().size(), projects);
 }
