@@ -346,7 +346,7 @@ class Walk {
   Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, std::int64_t keepRecentDays,
        std::chrono::system_clock::time_point now, unsigned threads)
       : specs_(specs), roots_(roots), keepRecentDays_(keepRecentDays), now_(now), found_(threads) {
-    // The first spec of a name wins.
+    // The first artefact kind of a name wins.
     for (std::size_t i = 0; i < specs.size(); ++i) byName_.emplace(specs[i].dirName, i);
   }
 

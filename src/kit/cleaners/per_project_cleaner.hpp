@@ -45,7 +45,7 @@ class PerProjectCleaner final : public Cleaner {
   std::int64_t keepRecentDays() const { return keepRecentDays_; }
   std::chrono::system_clock::time_point now() const { return now_; }
 
-  // One target per artefact name with at least one byte, in spec order: id
+  // One target per artefact name with at least one byte, in the order of specs: id
   // "per-project-<dirName>", the folders sorted by root then path, each folder
   // listed once however many roots reach it. Never fails; what cannot be read
   // is left out.
