@@ -1,5 +1,10 @@
 #include "prepare/prepare_registry.hpp"
 
+#include "kit/prepare/plist_fixtures.hpp"
+#include "prepare/old_sim_runtime_detector.hpp"
+#include "prepare/orphaned_leftover_detector.hpp"
+#include "prepare/unused_app_detector.hpp"
+#include "registry/cleaner_registry.hpp"
 #include "util/text.hpp"
 
 #include <gtest/gtest.h>
@@ -75,6 +80,42 @@ TEST(PrepareRegistryTest, UserAppDirs) {
   env.home = "/Users/someone";
   EXPECT_EQ(PrepareRegistry::userAppDirs(env),
             (std::vector<std::filesystem::path>{"/Applications", "/Users/someone/Applications"}));
+}
+
+TEST(PrepareRegistryTest, ThreeDetectorsInOrder) {
+  test::TempTree tree;
+  Environment env;
+  env.home = tree.dir("home");
+  const auto apps = tree.dir("home/Applications");
+  test::makeBundle(tree, "home/Applications/Old.app", test::xmlPlist({{"CFBundleIdentifier", "com.example.old"}}));
+  test::makeBundle(tree, "home/Applications/Keep.app", test::xmlPlist({{"CFBundleIdentifier", "com.example.keep"}}));
+  const auto now = std::chrono::system_clock::now();
+  const auto preparers = PrepareRegistry::makePreparers(
+      env, 6, now, std::make_shared<StubAppMetadata>(std::map<std::string, std::chrono::system_clock::time_point>{}),
+      [] { return std::vector<SimRuntime>{}; }, std::vector{apps},
+      std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}));
+  ASSERT_EQ(preparers.size(), 3u);
+  EXPECT_EQ(preparers[0]->id(), "app-leftovers");
+  EXPECT_EQ(preparers[1]->id(), "unused-apps");
+  EXPECT_EQ(preparers[2]->id(), "sim-runtimes");
+  const auto& leftovers = dynamic_cast<const OrphanedLeftoverDetector&>(*preparers[0]);
+  EXPECT_EQ(leftovers.installedBundleIDs(), (StringSet{"com.example.keep", "com.example.old"}));
+  EXPECT_EQ(leftovers.protectedBundleIDs(), PrepareRegistry::protectedBundleIDs());
+  const auto& unused = dynamic_cast<const UnusedAppDetector&>(*preparers[1]);
+  EXPECT_EQ(unused.appDirs(), PrepareRegistry::userAppDirs(env));
+  EXPECT_EQ(unused.installed().size(), 2u);
+  EXPECT_EQ(unused.now(), now);
+  EXPECT_EQ(unused.protectedNames(), PrepareRegistry::protectedNames());
+  const auto& runtimes = dynamic_cast<const OldSimRuntimeDetector&>(*preparers[2]);
+  EXPECT_EQ(runtimes.now(), now);
+  EXPECT_EQ(runtimes.olderThanMonths(), 6);
+}
+
+TEST(PrepareRegistryTest, ProtectedPathsAreTheCleanDomains) {
+  Environment env;
+  env.home = "/Users/someone";
+  EXPECT_EQ(PrepareRegistry::prepareProtectedPaths(env), CleanerRegistry::protectedPaths(env));
+  EXPECT_FALSE(PrepareRegistry::prepareProtectedPaths(env).empty());
 }
 
 }  // namespace
