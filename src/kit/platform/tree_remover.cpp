@@ -1,32 +1,465 @@
 #include "platform/tree_remover.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+#include <unistd.h>
 
-#include "util/directory_sizer.hpp"
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
-// Placeholder until the descriptor-relative remover lands: removes with the
-// standard library after checking that no component below root is a link.
+// How the removal walk works, and why it cannot be redirected.
+//
+// The item is reached from an open descriptor of the root, one component at a
+// time, never through a link. Each folder is then emptied through its own open
+// descriptor: an entry is looked at with statx (links not followed) and, unless
+// it is a folder, unlinked by name in that folder, which can only ever remove
+// that one name, whatever it has become in the meantime. A folder is opened
+// with O_NOFOLLOW|O_DIRECTORY and entered only when the descriptor's device and
+// inode are those just looked at; a link or another folder swapped in fails
+// the check, and the entry is looked at afresh. Once emptied, a folder is
+// removed by name in its parent (AT_REMOVEDIR only ever takes an empty folder).
+// Other mounts are never entered.
+//
+// Depth: a walk keeps the descriptors of its top and of its deepest few
+// folders. An ancestor whose descriptor was closed is reopened through ".." of
+// the child just emptied, and accepted only if it is the same folder as
+// before; otherwise the path is walked down again by name from the deepest
+// folder still held, checking each step. Each folder's listing is read whole
+// when it is entered, so closing it loses nothing.
+//
+// Parallelism: in the first levels below the top, every sub-folder is emptied
+// as a task of its own while the files beside it are unlinked; deeper down a
+// task walks its subtree alone. Waiting for tasks is isolated, so one thread
+// nests at most those few levels, and descriptors stay bounded by the number
+// of threads times (levels + one walk's window).
 namespace vorn::TreeRemover {
+namespace {
+namespace fs = std::filesystem;
 
-Outcome remove(const std::filesystem::path& root, const std::filesystem::path& path) {
-  Outcome out;
-  const auto rel = path.lexically_relative(root);
-  if (rel.empty() || rel.native().starts_with("..")) return out;
-  std::filesystem::path walk = root;
-  for (const auto& part : rel.parent_path()) {
-    walk /= part;
-    struct stat st {};
-    if (::lstat(walk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+constexpr std::size_t kHeldFolders = 16;  // descriptors one deep walk keeps open below its top
+constexpr int kParallelLevels = 3;        // levels below the top whose sub-folders become tasks
+constexpr mode_t kOwnerAll = S_IRWXU;     // what a folder of ours needs to be listed and emptied
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// What one look at an entry tells.
+struct Look {
+  Identity id;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  std::int64_t bytes = 0;  // allocated, as DirectorySizer counts it
+  std::uint64_t mountId = 0;
+  bool hasMountId = false;
+};
+
+// Looks at `name` in folder dirFd without following a link or triggering an
+// automount; 0 or the errno.
+int look(int dirFd, const char* name, Look& out) {
+  struct statx sx {};
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BLOCKS | STATX_MNT_ID;
+  if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
+  out.id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
+  out.mode = sx.stx_mode;
+  out.owner = sx.stx_uid;
+  out.bytes = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+  out.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
+  out.mountId = sx.stx_mnt_id;
+  return 0;
+}
+
+bool isFolder(int fd, const Identity& id) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return out;
-  out.existed = true;
-  const auto before = DirectorySizer::measure(path).bytes + static_cast<std::int64_t>(st.st_blocks) * 512;
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  out.fullyRemoved = ::lstat(path.c_str(), &st) != 0;
-  out.freedBytes = out.fullyRemoved ? before : 0;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && Identity{st.st_dev, st.st_ino} == id;
+}
+
+// Opens folder `name` of dirFd for listing if it still is folder `id`. On
+// failure `err` is the errno, or ESTALE when something else is there now.
+UniqueFd openFolder(int dirFd, const char* name, const Identity& id, int& err) {
+  UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    err = errno;
+    return {};
+  }
+  if (!isFolder(fd.get(), id)) {
+    err = ESTALE;
+    return {};
+  }
+  return fd;
+}
+
+// Adds the owner permissions to folder `name` of dirFd, ours but not readable,
+// through a path-only descriptor checked to be that very folder, so a link
+// swapped in is never followed.
+bool mendUnreadable(int dirFd, const char* name, const Look& seen) {
+  UniqueFd fd(::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd || !isFolder(fd.get(), seen.id)) return false;
+  // A path-only descriptor takes no fchmod; its /proc entry stands for exactly the file it holds.
+  const std::string held = "/proc/self/fd/" + std::to_string(fd.get());
+  return ::chmod(held.c_str(), (seen.mode | kOwnerAll) & 07777) == 0;
+}
+
+// Appends the names in folder fd (without "." and ".."); false when reading
+// failed part way, in which case the entries not read stay where they are.
+bool list(int fd, std::vector<std::string>& names) {
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+  }
+}
+
+// A folder being emptied.
+struct Folder {
+  UniqueFd fd;       // empty while closed to spare descriptors
+  Look seen;         // as it was when entered
+  std::string name;  // its name in its parent
+  bool mended = false;
+  std::vector<std::string> names;  // its listing, read when entered
+  std::size_t next = 0;            // the first name not yet dealt with
+};
+
+// One call of remove() on a folder: the shared state of its walks.
+class Removal {
+ public:
+  explicit Removal(const Look& top) : top_(top) {}
+
+  std::int64_t freed() const { return freed_.load(); }
+
+  // Opens folder `name` of parentFd, seen as `seen`, and reads its listing,
+  // first adding owner permissions when it is ours and cannot be read. None
+  // (with `err` set) when it cannot be opened or is no longer that folder.
+  std::optional<Folder> open(int parentFd, const std::string& name, const Look& seen, int& err) {
+    Folder f;
+    f.fd = openFolder(parentFd, name.c_str(), seen.id, err);
+    f.seen = seen;
+    f.name = name;
+    if (!f.fd && err == EACCES && lacksOwnerAccess(seen) && mendUnreadable(parentFd, name.c_str(), seen)) {
+      f.mended = true;
+      f.seen.mode |= kOwnerAll;
+      f.fd = openFolder(parentFd, name.c_str(), seen.id, err);
+    }
+    if (!f.fd) return std::nullopt;
+    list(f.fd.get(), f.names);
+    return f;
+  }
+
+  // Removes everything below the open folder f (f itself stays).
+  void empty(Folder& f, unsigned parallelism) {
+    if (parallelism == 0) return emptyWide(f, 0);
+    // More threads than the machine runs at once would only queue (and oneTBB warns about it).
+    const int threads = std::min(static_cast<int>(std::min(parallelism, 1024u)), tbb::info::default_concurrency());
+    if (threads <= 1) return emptyDeep(f);
+    tbb::task_arena arena(threads);
+    arena.execute([&] { emptyWide(f, 0); });
+  }
+
+ private:
+  bool lacksOwnerAccess(const Look& seen) const { return seen.owner == self_ && (seen.mode & kOwnerAll) != kOwnerAll; }
+
+  // Another file system, or another mount of the same one (a bind mount), is
+  // mounted here; it is left alone, mount point included.
+  bool isForeignMount(const Look& seen) const {
+    if (seen.id.device != top_.id.device) return true;
+    return seen.hasMountId && top_.hasMountId && seen.mountId != top_.mountId;
+  }
+
+  // Adds the owner permissions missing on folder f, once, if it is ours: only
+  // folders are ever changed, never a file (a file's mode belongs to all its
+  // hard links, and unlinking a file needs no permission on the file itself).
+  // True when something changed, so that the failed step is worth retrying.
+  bool mend(Folder& f) {
+    const std::lock_guard lock(mending_);
+    if (f.mended || !lacksOwnerAccess(f.seen)) return false;
+    f.mended = true;
+    if (::fchmod(f.fd.get(), (f.seen.mode | kOwnerAll) & 07777) != 0) return false;
+    f.seen.mode |= kOwnerAll;
+    return true;
+  }
+
+  // Unlinks entry `name` of f unless it is a folder; for a folder on the same
+  // mount, returns what was seen so that it can be entered. Whatever cannot be
+  // removed stays.
+  std::optional<Look> dispose(Folder& f, const std::string& name) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Look seen;
+      if (const int err = look(f.fd.get(), name.c_str(), seen); err != 0) {
+        if (err == EACCES && mend(f)) continue;
+        return std::nullopt;
+      }
+      if (S_ISDIR(seen.mode)) {
+        if (isForeignMount(seen)) return std::nullopt;
+        return seen;
+      }
+      if (::unlinkat(f.fd.get(), name.c_str(), 0) == 0) {
+        freed_ += seen.bytes;
+        return std::nullopt;
+      }
+      if (errno == EISDIR) continue;  // a folder took its place since the look
+      if (errno == EACCES && mend(f)) continue;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // Opens sub-folder `name` of f for emptying. None when it is gone, is not a
+  // folder any more, lies on another mount, or cannot be opened (it is then
+  // removed if it happens to be empty).
+  std::optional<Folder> enter(Folder& f, const std::string& name) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const auto seen = dispose(f, name);
+      if (!seen) return std::nullopt;
+      int err = 0;
+      if (auto child = open(f.fd.get(), name, *seen, err)) return child;
+      if (err == ELOOP || err == ENOTDIR || err == ESTALE) continue;  // swapped since the look
+      removeEmptied(f, name, seen->bytes);
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  void removeEmptied(Folder& parent, const std::string& name, std::int64_t bytes) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (::unlinkat(parent.fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
+        freed_ += bytes;
+        return;
+      }
+      if (errno != EACCES || !mend(parent)) return;
+    }
+  }
+
+  // Empties f with its sub-folders as parallel tasks, down to kParallelLevels.
+  void emptyWide(Folder& f, int level) {
+    tbb::this_task_arena::isolate([&] {
+      tbb::task_group tasks;
+      for (const auto& name : f.names) {
+        if (dispose(f, name)) tasks.run([this, &f, name, level] { descend(f, name, level + 1); });
+      }
+      tasks.wait();
+    });
+  }
+
+  void descend(Folder& parent, const std::string& name, int level) {
+    auto child = enter(parent, name);
+    if (!child) return;
+    if (level < kParallelLevels) {
+      emptyWide(*child, level);
+    } else {
+      emptyDeep(*child);
+    }
+    child->fd.reset();
+    removeEmptied(parent, name, child->seen.bytes);
+  }
+
+  // Empties f on this thread, at any depth, with at most kHeldFolders + 1
+  // descriptors open.
+  void emptyDeep(Folder& f) {
+    std::vector<Folder> stack;
+    stack.push_back(std::move(f));
+    for (;;) {
+      Folder& current = stack.back();
+      if (current.next < current.names.size()) {
+        const std::string name = current.names[current.next++];
+        if (auto child = enter(current, name)) {
+          stack.push_back(std::move(*child));
+          if (stack.size() > kHeldFolders + 1) stack[stack.size() - 1 - kHeldFolders].fd.reset();
+        }
+        continue;
+      }
+      if (stack.size() == 1) break;
+      Folder done = std::move(stack.back());
+      stack.pop_back();
+      if (!stack.back().fd && !reopen(stack, done.fd.get())) continue;
+      done.fd.reset();
+      removeEmptied(stack.back(), done.name, done.seen.bytes);
+    }
+    f = std::move(stack.front());
+  }
+
+  // Reopens the closed folder at the top of the stack from the child just
+  // emptied, accepting it only if it is the same folder; when the child has
+  // moved elsewhere, walks down again by name from the deepest folder still
+  // held, checking every step. False when the tree changed beyond that: the
+  // folders that could not be found again are dropped (and left in place).
+  bool reopen(std::vector<Folder>& stack, int childFd) {
+    Folder& parent = stack.back();
+    UniqueFd up(::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (up && isFolder(up.get(), parent.seen.id)) {
+      parent.fd = std::move(up);
+      return true;
+    }
+    const std::size_t last = stack.size() - 1;
+    std::size_t held = last;
+    while (!stack[held].fd) --held;  // the walk's top is always held
+    for (std::size_t k = held + 1; k <= last; ++k) {
+      int err = 0;
+      stack[k].fd = openFolder(stack[k - 1].fd.get(), stack[k].name.c_str(), stack[k].seen.id, err);
+      if (!stack[k].fd) {
+        stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(k), stack.end());
+        return false;
+      }
+      if (k - 1 != 0 && k - 1 + kHeldFolders <= last) stack[k - 1].fd.reset();
+    }
+    return true;
+  }
+
+  const Look top_;
+  const uid_t self_ = ::geteuid();
+  std::atomic<std::int64_t> freed_{0};
+  std::mutex mending_;
+};
+
+enum class Reach { found, absent, refused, unreachable };
+
+// Walks from root down to the folder holding path's item, one component at a
+// time and never through a link. On `found`, `parent` is that folder and
+// `name` the item's name in it.
+Reach reachParent(const fs::path& root, const fs::path& path, UniqueFd& parent, std::string& name) {
+  std::vector<std::string> parts;
+  for (const auto& part : path.lexically_normal().lexically_relative(root.lexically_normal())) {
+    const std::string& text = part.native();
+    if (text.empty() || text == ".") continue;
+    if (text == "..") return Reach::refused;
+    parts.push_back(text);
+  }
+  if (root.empty() || parts.empty()) return Reach::refused;
+
+  UniqueFd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return Reach::refused;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    UniqueFd next(::openat(dir.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) {
+      if (errno == ENOENT) return Reach::absent;
+      return errno == ELOOP || errno == ENOTDIR ? Reach::refused : Reach::unreachable;
+    }
+    struct stat st {};
+    // With O_PATH a link would be opened as itself rather than refused.
+    if (::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::refused;
+    dir = std::move(next);
+  }
+  parent = std::move(dir);
+  name = parts.back();
+  return Reach::found;
+}
+
+void removeFolder(int parentFd, const std::string& name, const Look& top, unsigned parallelism, Outcome& out) {
+  Removal removal(top);
+  try {
+    int err = 0;
+    auto folder = removal.open(parentFd, name, top, err);
+    if (!folder && (err == ELOOP || err == ENOTDIR || err == ESTALE)) return;  // no longer the folder looked at
+    if (folder) {
+      removal.empty(*folder, parallelism);
+      folder->fd.reset();
+    }
+    // Not mended on failure: the folder holding the item is not part of the removal.
+    out.fullyRemoved = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+  } catch (...) {
+    out.fullyRemoved = false;
+  }
+  out.freedBytes = removal.freed();
+}
+
+}  // namespace
+
+Outcome remove(const fs::path& root, const fs::path& path, const Options& options) {
+  Outcome out;
+  try {
+    UniqueFd parent;
+    std::string name;
+    switch (reachParent(root, path, parent, name)) {
+      case Reach::refused:
+        out.refused = true;
+        return out;
+      case Reach::absent:
+        out.fullyRemoved = true;
+        return out;
+      case Reach::unreachable:
+        return out;
+      case Reach::found:
+        break;
+    }
+    Look top;
+    if (const int err = look(parent.get(), name.c_str(), top); err != 0) {
+      out.fullyRemoved = err == ENOENT;
+      return out;
+    }
+    out.existed = true;
+    if (options.expected && *options.expected != top.id) {
+      out.refused = true;
+      return out;
+    }
+    if (S_ISDIR(top.mode)) {
+      removeFolder(parent.get(), name, top, options.parallelism, out);
+    } else if (::unlinkat(parent.get(), name.c_str(), 0) == 0) {
+      out.freedBytes = top.bytes;
+      out.fullyRemoved = true;
+    } else {
+      out.fullyRemoved = errno == ENOENT;
+    }
+  } catch (...) {
+    out.fullyRemoved = false;
+  }
   return out;
+}
+
+std::optional<Identity> identify(const fs::path& root, const fs::path& path) {
+  try {
+    UniqueFd parent;
+    std::string name;
+    if (reachParent(root, path, parent, name) != Reach::found) return std::nullopt;
+    Look seen;
+    if (look(parent.get(), name.c_str(), seen) != 0) return std::nullopt;
+    return seen.id;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace vorn::TreeRemover
