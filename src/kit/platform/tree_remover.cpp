@@ -160,7 +160,8 @@ struct Folder {
   UniqueFd fd;       // empty while closed to spare descriptors
   Look seen;         // as it was when entered
   std::string name;  // its name in its parent
-  bool mended = false;
+  bool mendTried = false;
+  bool mended = false;             // owner permissions were added to it
   std::vector<std::string> names;  // its listing, read when entered
   std::size_t next = 0;            // the first name not yet dealt with
 };
@@ -181,7 +182,7 @@ class Removal {
     f.seen = seen;
     f.name = name;
     if (!f.fd && err == EACCES && lacksOwnerAccess(seen) && mendUnreadable(parentFd, name.c_str(), seen)) {
-      f.mended = true;
+      f.mendTried = f.mended = true;
       f.seen.mode |= kOwnerAll;
       f.fd = openFolder(parentFd, name.c_str(), seen.id, err);
     }
@@ -213,14 +214,18 @@ class Removal {
   // Adds the owner permissions missing on folder f, once, if it is ours: only
   // folders are ever changed, never a file (a file's mode belongs to all its
   // hard links, and unlinking a file needs no permission on the file itself).
-  // True when something changed, so that the failed step is worth retrying.
+  // True when the folder has been mended, by this call or an earlier one (of
+  // another task, perhaps), so that the step that failed is worth one more try.
   bool mend(Folder& f) {
     const std::lock_guard lock(mending_);
-    if (f.mended || !lacksOwnerAccess(f.seen)) return false;
-    f.mended = true;
-    if (::fchmod(f.fd.get(), (f.seen.mode | kOwnerAll) & 07777) != 0) return false;
-    f.seen.mode |= kOwnerAll;
-    return true;
+    if (!f.mendTried) {
+      f.mendTried = true;
+      if (lacksOwnerAccess(f.seen) && ::fchmod(f.fd.get(), (f.seen.mode | kOwnerAll) & 07777) == 0) {
+        f.seen.mode |= kOwnerAll;
+        f.mended = true;
+      }
+    }
+    return f.mended;
   }
 
   // Unlinks entry `name` of f unless it is a folder; for a folder on the same

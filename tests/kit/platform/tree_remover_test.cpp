@@ -378,6 +378,11 @@ TEST(TreeRemover, ReadOnlyFoldersOfOursAreMadeWritableAndRemoved) {
   t.file("target/--x/f", 5000);
   t.file("target/r--/f", 5000);
   t.file("target/read-only-file", 5000);
+  // Many entries in one read-only folder, emptied by several tasks at once.
+  for (int i = 0; i < 20; ++i) {
+    t.file(fmt::format("target/file{}", i), 100);
+    t.file(fmt::format("target/folder{}/f", i), 100);
+  }
   ::chmod((t / "target/read-only-file").c_str(), 0444);
   const std::vector<std::pair<const char*, mode_t>> modes{
       {"r-x/nested", 0555}, {"r-x", 0555}, {"none/nested", 0555}, {"none", 0000}, {"-wx", 0300},
