@@ -54,10 +54,11 @@ struct Options {
 // Missing owner permissions on folders we own (inside the removed tree) are
 // added once, through their descriptor, and the failed step retried; files are
 // never chmod-ed (their mode is shared by every hard link to them), and nothing
-// above the item is ever changed. Other mounts inside the tree are not entered:
-// their mount points stay. Whatever cannot be removed is left in place, the
-// rest still goes, and the outcome is then not fully removed. Never throws;
-// safe to call from several threads at once.
+// above the item is ever changed. The tree is the file system and mount of the
+// item itself: other mounts inside it (bind mounts of the same disk included)
+// are not entered, and their mount points stay. Whatever cannot be removed is
+// left in place, the rest still goes, and the outcome is then not fully
+// removed. Never throws; safe to call from several threads at once.
 Outcome remove(const std::filesystem::path& root, const std::filesystem::path& path, const Options& options = {});
 
 // The identity of what lies at `path`, reached exactly as remove() reaches it
