@@ -4,17 +4,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <tbb/info.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,18 +38,23 @@
 // folder still held, checking each step. Each folder's listing is read whole
 // when it is entered, so closing it loses nothing.
 //
-// Parallelism: in the first levels below the top, every sub-folder is emptied
-// as a task of its own while the files beside it are unlinked; deeper down a
-// task walks its subtree alone. Waiting for tasks is isolated, so one thread
-// nests at most those few levels, and descriptors stay bounded by the number
-// of threads times (levels + one walk's window).
+// Parallelism: in the first levels below the top, every sub-folder becomes a
+// job of its own while the files beside it are unlinked; deeper down a job
+// walks its subtree alone. A folder split into jobs counts the jobs still
+// open below it; the one that finishes last removes it from its parent and
+// tells the parent in turn. Jobs are taken newest first, so a thread finishes
+// the subtree at hand before it opens another: descriptors stay bounded by
+// the number of threads times (levels + one walk's window). Threads are
+// started only as jobs appear, and all are joined before remove() returns.
 namespace vorn::TreeRemover {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::size_t kHeldFolders = 16;  // descriptors one deep walk keeps open below its top
-constexpr int kParallelLevels = 3;        // levels below the top whose sub-folders become tasks
-constexpr mode_t kOwnerAll = S_IRWXU;     // what a folder of ours needs to be listed and emptied
+constexpr std::size_t kHeldFolders = 16;   // descriptors one deep walk keeps open below its top
+constexpr int kParallelLevels = 3;         // levels below the top whose sub-folders become jobs
+constexpr unsigned kAutomaticThreads = 8;  // beyond this the file system, not the walk, is the limit
+constexpr unsigned kMostThreads = 64;
+constexpr mode_t kOwnerAll = S_IRWXU;  // what a folder of ours needs to be listed and emptied
 
 class UniqueFd {
  public:
@@ -191,14 +196,16 @@ class Removal {
     return f;
   }
 
-  // Removes everything below the open folder f (f itself stays).
-  void empty(Folder& f, unsigned parallelism) {
-    if (parallelism == 0) return emptyWide(f, 0);
-    // More threads than the machine runs at once would only queue (and oneTBB warns about it).
-    const int threads = std::min(static_cast<int>(std::min(parallelism, 1024u)), tbb::info::default_concurrency());
+  // Removes everything below the open folder f (f itself stays) with up to
+  // `threads` threads, this one included.
+  void empty(Folder& f, unsigned threads) {
     if (threads <= 1) return emptyDeep(f);
-    tbb::task_arena arena(threads);
-    arena.execute([&] { emptyWide(f, 0); });
+    maxHelpers_ = threads - 1;
+    auto top = std::make_shared<Node>(std::move(f), nullptr);
+    split(top, 1);
+    work();
+    for (auto& helper : helpers_) helper.join();
+    helpers_.clear();
   }
 
  private:
@@ -279,27 +286,97 @@ class Removal {
     }
   }
 
-  // Empties f with its sub-folders as parallel tasks, down to kParallelLevels.
-  void emptyWide(Folder& f, int level) {
-    tbb::this_task_arena::isolate([&] {
-      tbb::task_group tasks;
-      for (const auto& name : f.names) {
-        if (dispose(f, name)) tasks.run([this, &f, name, level] { descend(f, name, level + 1); });
+  // A folder whose sub-folders are emptied as jobs. `pending` counts its jobs
+  // not yet finished, plus one while it is still being split.
+  struct Node {
+    Node(Folder&& f, std::shared_ptr<Node> up) : folder(std::move(f)), parent(std::move(up)) {}
+    Folder folder;
+    std::shared_ptr<Node> parent;  // none for the top
+    std::atomic<int> pending{1};
+  };
+
+  struct Job {
+    std::shared_ptr<Node> parent;
+    std::string name;
+    int level = 0;
+  };
+
+  // Unlinks what is not a folder in node, and makes each sub-folder a job.
+  void split(const std::shared_ptr<Node>& node, int childLevel) {
+    try {
+      for (const auto& name : node->folder.names) {
+        if (!dispose(node->folder, name)) continue;
+        ++node->pending;
+        try {
+          push({node, name, childLevel});
+        } catch (...) {
+          --node->pending;
+          throw;
+        }
       }
-      tasks.wait();
-    });
+    } catch (...) {
+      // Out of memory: what was not split stays in place.
+    }
+    finish(node);
   }
 
-  void descend(Folder& parent, const std::string& name, int level) {
-    auto child = enter(parent, name);
-    if (!child) return;
-    if (level < kParallelLevels) {
-      emptyWide(*child, level);
-    } else {
-      emptyDeep(*child);
+  // Counts one job of node as done; the last removes node from its parent.
+  void finish(const std::shared_ptr<Node>& node) {
+    if (node->pending.fetch_sub(1) != 1) return;
+    node->folder.fd.reset();
+    if (!node->parent) {
+      const std::lock_guard lock(queue_);
+      done_ = true;
+      wake_.notify_all();
+      return;
     }
-    child->fd.reset();
-    removeEmptied(parent, name, child->seen.bytes);
+    removeEmptied(node->parent->folder, node->folder.name, node->folder.seen.bytes);
+    finish(node->parent);
+  }
+
+  void run(const Job& job) {
+    std::optional<Folder> child;
+    try {
+      child = enter(job.parent->folder, job.name);
+      if (child && job.level < kParallelLevels) {
+        // The node takes over this job's count on the parent.
+        return split(std::make_shared<Node>(std::move(*child), job.parent), job.level + 1);
+      }
+      if (child) {
+        emptyDeep(*child);
+        child->fd.reset();
+        removeEmptied(job.parent->folder, job.name, child->seen.bytes);
+      }
+    } catch (...) {
+      // Out of memory: this subtree stays in place.
+    }
+    finish(job.parent);
+  }
+
+  void push(Job job) {
+    const std::lock_guard lock(queue_);
+    jobs_.push_back(std::move(job));
+    if (helpers_.size() < maxHelpers_ && helpers_.size() < jobs_.size()) {
+      try {
+        helpers_.emplace_back([this] { work(); });
+      } catch (...) {
+        // No thread to be had: the ones running take the job.
+      }
+    }
+    wake_.notify_one();
+  }
+
+  // Runs jobs, newest first, until the whole tree is done.
+  void work() {
+    for (;;) {
+      std::unique_lock lock(queue_);
+      wake_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      const Job job = std::move(jobs_.back());
+      jobs_.pop_back();
+      lock.unlock();
+      run(job);
+    }
   }
 
   // Empties f on this thread, at any depth, with at most kHeldFolders + 1
@@ -358,6 +435,13 @@ class Removal {
   const uid_t self_ = ::geteuid();
   std::atomic<std::int64_t> freed_{0};
   std::mutex mending_;
+
+  std::mutex queue_;  // guards the four below
+  std::condition_variable wake_;
+  std::vector<Job> jobs_;
+  std::vector<std::thread> helpers_;
+  bool done_ = false;
+  unsigned maxHelpers_ = 0;
 };
 
 enum class Reach { found, absent, refused, unreachable };
@@ -400,7 +484,8 @@ void removeFolder(int parentFd, const std::string& name, const Look& top, unsign
     auto folder = removal.open(parentFd, name, top, err);
     if (!folder && (err == ELOOP || err == ENOTDIR || err == ESTALE)) return;  // no longer the folder looked at
     if (folder) {
-      removal.empty(*folder, parallelism);
+      const unsigned automatic = std::clamp(std::thread::hardware_concurrency(), 1u, kAutomaticThreads);
+      removal.empty(*folder, parallelism == 0 ? automatic : std::min(parallelism, kMostThreads));
       folder->fd.reset();
     }
     // Not mended on failure: the folder holding the item is not part of the removal.

@@ -32,8 +32,10 @@ struct Options {
   // When set, the item at the path must still be this file (for instance the
   // one a caller checked earlier); anything else there is refused untouched.
   std::optional<Identity> expected;
-  // Threads that empty independent sub-folders at once: 0 lets the library
-  // choose, 1 keeps all the work on the calling thread.
+  // Threads that empty independent sub-folders at once, the calling one
+  // included: 0 lets the library choose (the processors, at most 8), 1 keeps
+  // all the work on the calling thread. Threads are started only for folders
+  // that have sub-folders, and all have ended when remove() returns.
   unsigned parallelism = 0;
 };
 

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,16 +67,8 @@ void fillTree(const test::TempTree& t, const fs::path& top) {
   fs::create_hard_link(t / top / "a.bin", t / top / "sub/deeper/a-again.bin");
 }
 
-// Lets the task scheduler's worker threads end, so that a forked child (which
-// only gets the forking thread) cannot inherit a lock one of them held.
-void quiesceWorkers() {
-  tbb::task_scheduler_handle handle{tbb::attach{}};
-  tbb::finalize(handle, std::nothrow);
-}
-
 // Runs body in a forked child (privileges kept); its exit status.
 int runInChild(const std::function<int()>& body) {
-  quiesceWorkers();
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(body());
   int status = 0;
@@ -94,7 +85,6 @@ struct Unprivileged {
 Unprivileged removeUnprivileged(const fs::path& root, const fs::path& path) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
-  quiesceWorkers();
   const int rc = test::runUnprivileged([&] {
     ::close(fds[0]);
     const Outcome out = TreeRemover::remove(root, path);
