@@ -222,7 +222,7 @@ class Removal {
   // folders are ever changed, never a file (a file's mode belongs to all its
   // hard links, and unlinking a file needs no permission on the file itself).
   // True when the folder has been mended, by this call or an earlier one (of
-  // another task, perhaps), so that the step that failed is worth one more try.
+  // another thread, perhaps), so that the step that failed is worth one more try.
   bool mend(Folder& f) {
     const std::lock_guard lock(mending_);
     if (!f.mendTried) {
