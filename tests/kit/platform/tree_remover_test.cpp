@@ -67,7 +67,8 @@ void fillTree(const test::TempTree& t, const fs::path& top) {
   fs::create_hard_link(t / top / "a.bin", t / top / "sub/deeper/a-again.bin");
 }
 
-// Runs body in a forked child (privileges kept); its exit status.
+// Runs body in a forked child (privileges kept); its exit status. Only for
+// tests that have started no threads before: the child may start its own.
 int runInChild(const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(body());
@@ -81,13 +82,17 @@ struct Unprivileged {
   Outcome outcome;
 };
 
-// Runs remove() as the unprivileged user and hands its outcome back.
+// Runs remove() as the unprivileged user and hands its outcome back. The test
+// process may already run threads (the sizer's pool), and a child forked from
+// it must start none of its own, so the removal keeps to one thread.
 Unprivileged removeUnprivileged(const fs::path& root, const fs::path& path) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const int rc = test::runUnprivileged([&] {
     ::close(fds[0]);
-    const Outcome out = TreeRemover::remove(root, path);
+    TreeRemover::Options options;
+    options.parallelism = 1;
+    const Outcome out = TreeRemover::remove(root, path, options);
     return ::write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out) ? 0 : 1;
   });
   ::close(fds[1]);
@@ -368,11 +373,6 @@ TEST(TreeRemover, ReadOnlyFoldersOfOursAreMadeWritableAndRemoved) {
   t.file("target/--x/f", 5000);
   t.file("target/r--/f", 5000);
   t.file("target/read-only-file", 5000);
-  // Many entries in one read-only folder, emptied by several tasks at once.
-  for (int i = 0; i < 20; ++i) {
-    t.file(fmt::format("target/file{}", i), 100);
-    t.file(fmt::format("target/folder{}/f", i), 100);
-  }
   ::chmod((t / "target/read-only-file").c_str(), 0444);
   const std::vector<std::pair<const char*, mode_t>> modes{
       {"r-x/nested", 0555}, {"r-x", 0555}, {"none/nested", 0555}, {"none", 0000}, {"-wx", 0300},
