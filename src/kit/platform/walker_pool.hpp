@@ -49,7 +49,8 @@ class WalkerPool {
   // folder itself is not counted. Hidden entries are included, every hard link
   // is counted, links inside the tree are never followed, other mounts inside
   // it are entered. An entry that cannot be stat'ed adds 0; a folder that
-  // cannot be opened or listed (the top one included) sets hadErrors. Blocks
+  // cannot be opened or listed (the top one included), or that was replaced
+  // between being listed and being walked, sets hadErrors. Blocks
   // the calling thread until done; safe to call from any number of threads,
   // including from inside tasks of a thread pool, since the walkers serve
   // nothing else.
@@ -59,7 +60,7 @@ class WalkerPool {
   // Whether every walker runs with a descriptor table of its own.
   bool privateDescriptorTables() const;
 
-  struct State;
+  struct State;  // the walkers' shared state, defined beside them
 
  private:
   std::unique_ptr<State> state_;
