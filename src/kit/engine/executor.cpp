@@ -1,0 +1,198 @@
+#include "engine/executor.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "model/environment.hpp"
+#include "model/family.hpp"
+#include "platform/process.hpp"
+#include "platform/tree_remover.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether nothing at all is at path, not even a dangling link. A path that
+// cannot be looked at (no search permission on a folder above it) is not
+// "nothing": it goes on to removal, which then reports what it could not do.
+bool nothingAt(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool isSymlink(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+fs::path withoutTrailingSlash(const fs::path& path) {
+  std::string s = path.native();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+Executor::Executor(SafetyGuard safety, DryRun dryRun, Force force, std::shared_ptr<const ProcessProbe> probe,
+                   RunCommand runCommand)
+    : safety_(std::move(safety)),
+      dryRun_(dryRun),
+      force_(force),
+      probe_(std::move(probe)),
+      runCommand_(std::move(runCommand)) {
+  if (!probe_) throw std::invalid_argument("Executor needs a process probe");
+  if (!runCommand_) throw std::invalid_argument("Executor needs a command runner");
+}
+
+std::int32_t Executor::shell(const std::string& commandLine) {
+  const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit);
+  return result.started ? result.exitStatus : -1;
+}
+
+std::optional<std::string> Executor::processRunningReason(const CleanTarget& target) const {
+  for (const auto name : guardedProcesses(target.family())) {
+    if (probe_->isRunning(name)) return L10n::t("exec.skip.processRunning", std::string(name));
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> Executor::runningBundle(const CleanTarget& target) const {
+  for (const auto& path : target.kind().paths()) {
+    const fs::path bundle = withoutTrailingSlash(path);
+    if (bundle.extension() != ".app") continue;
+    const std::string appName = bundle.stem().string();
+    if (probe_->isRunning(appName)) return path;
+    if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) return path;
+  }
+  return std::nullopt;
+}
+
+Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
+  const fs::path standard = standardized(path);
+  if (isSymlink(standard)) return {L10n::t("exec.skip.symlinkFinal", standard.string()), standard};
+  const fs::path parent = standard.parent_path();
+  const fs::path resolvedParent = SafetyGuard::normalForm(parent).value_or(parent);
+  if (resolvedParent.native() != parent.native()) {
+    return {L10n::t("exec.skip.symlinkAncestor", resolvedParent.string()), standard};
+  }
+  const fs::path rebuilt = resolvedParent / standard.filename();
+  if (!safety_.isDeletable(rebuilt)) return {L10n::t("exec.skip.resolvedUnsafe", rebuilt.string()), rebuilt};
+  return {std::nullopt, rebuilt};
+}
+
+// Removal goes through the tree remover, from the allowed root down: it never
+// follows a link, repairs missing owner-write permission on folders we own,
+// leaves other mounts alone and measures what it freed. Nothing when the item
+// vanished before the remover reached it.
+std::optional<Executor::Removal> Executor::removeResiliently(const fs::path& path) const {
+  const auto root = safety_.admittingRoot(path);
+  if (!root) return Removal{};
+  const auto outcome = TreeRemover::remove(*root, path);
+  if (!outcome.existed && nothingAt(path)) return std::nullopt;
+  return Removal{outcome.freedBytes, outcome.fullyRemoved};
+}
+
+void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) const {
+  std::int64_t targetFreed = 0;
+  bool removedAny = false;
+  bool skippedAny = false;
+  for (const auto& path : target.kind().paths()) {
+    if (nothingAt(path)) continue;
+    // Checked again: the file system may have changed since the target was checked.
+    const auto check = unsafeToDeleteReason(path);
+    if (check.reason) {
+      report.skipped.push_back({target.id(), *check.reason});
+      skippedAny = true;
+      continue;
+    }
+    const auto removal = removeResiliently(check.rebuilt);
+    if (!removal) continue;
+    targetFreed += removal->freed;
+    if (removal->fullyRemoved) {
+      removedAny = true;
+      continue;
+    }
+    const std::string item = check.rebuilt.filename().string();
+    if (removal->freed >= 1) {
+      report.skipped.push_back({target.id(), L10n::t("exec.skip.systemRemnant", item)});
+      removedAny = true;
+    } else {
+      report.skipped.push_back({target.id(), L10n::t("exec.skip.noPermission", item)});
+    }
+    skippedAny = true;
+  }
+  if (!skippedAny) {
+    report.deleted.push_back(target.id());
+    report.freedBytes += targetFreed;
+  } else if (removedAny) {
+    report.partial.push_back(target.id());
+    report.freedBytes += targetFreed;
+  }
+}
+
+ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets) const {
+  ExecutionReport report;
+  const bool dry = dryRun();
+  for (const auto& target : targets) {
+    const auto skip = [&](std::string reason) { report.skipped.push_back({target.id(), std::move(reason)}); };
+
+    if (!force()) {
+      if (auto reason = processRunningReason(target)) {
+        skip(std::move(*reason));
+        continue;
+      }
+    }
+    if (const auto bundle = runningBundle(target)) {
+      skip(L10n::t("exec.skip.appRunning", bundle->string()));
+      continue;
+    }
+
+    if (target.kind().isCommand()) {
+      if (dry) {
+        report.deleted.push_back(target.id());
+        report.freedBytes += target.sizeBytes();
+        continue;
+      }
+      const std::int32_t status = runCommand_(target.kind().commandLine());
+      if (status == 0) {
+        report.deleted.push_back(target.id());
+        report.freedUnknown.push_back(target.id());
+      } else if (status == 127) {
+        report.errors.push_back({target.id(), L10n::t("exec.error.toolNotFound")});
+      } else {
+        report.errors.push_back({target.id(), L10n::t("exec.error.exitCode", status)});
+      }
+      continue;
+    }
+
+    // Every path is checked before any is touched: one refusal spares the whole target.
+    bool refused = false;
+    for (const auto& path : target.kind().paths()) {
+      if (!safety_.isDeletable(path)) {
+        skip(L10n::t("exec.skip.protectedPath", path.string()));
+        refused = true;
+        break;
+      }
+      if (auto check = unsafeToDeleteReason(path); check.reason) {
+        skip(std::move(*check.reason));
+        refused = true;
+        break;
+      }
+    }
+    if (refused) continue;
+
+    if (dry) {
+      report.deleted.push_back(target.id());
+      report.freedBytes += target.sizeBytes();
+      continue;
+    }
+    removePaths(target, report);
+  }
+  return report;
+}
+
+}  // namespace vorn

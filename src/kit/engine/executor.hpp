@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/process_probe.hpp"
+#include "engine/safety_guard.hpp"
+#include "model/clean_target.hpp"
+
+namespace vorn {
+
+// Runs one command line through the shell and returns its exit status.
+using RunCommand = std::function<std::int32_t(const std::string&)>;
+
+enum class DryRun { no, yes };
+enum class Force { no, yes };
+
+// Carries out one clean run: decides for each target whether it may be
+// touched, removes its paths or runs its clean command, and reports what
+// happened. The only component that deletes anything or runs clean commands.
+//
+// Each target passes, in order: the running processes of its family's tools
+// (left out when forced), application bundles among its paths that are
+// running, applications the preparation domain protects, then for every path
+// the safety guard and the link checks. Only a target that passes all of them
+// is touched; a refusal leaves it untouched and becomes a skipped entry. The
+// link checks are repeated right before each removal, and the removal itself
+// walks down from the allowed root without following links, so a link swapped
+// in between cannot redirect it.
+class Executor {
+ public:
+  // probe and runCommand must be set.
+  Executor(SafetyGuard safety, DryRun dryRun, Force force, std::shared_ptr<const ProcessProbe> probe,
+           RunCommand runCommand);
+
+  // Processes the targets one after another, in order; never throws. A dry
+  // run removes nothing and runs nothing, and reports the targets that would
+  // be removed as deleted, with their scanned sizes.
+  ExecutionReport execute(const std::vector<CleanTarget>& targets) const;
+
+  // The live shell runner: "/bin/sh -c commandLine" with this process's
+  // standard streams. The shell's exit status (127 for a command it cannot
+  // find), 128 + N for a shell killed by signal N, -1 when it cannot start.
+  static std::int32_t shell(const std::string& commandLine);
+
+  const SafetyGuard& safety() const { return safety_; }
+  bool dryRun() const { return dryRun_ == DryRun::yes; }
+  bool force() const { return force_ == Force::yes; }
+
+ private:
+  struct LinkCheck {
+    std::optional<std::string> reason;  // why the path must not be touched
+    std::filesystem::path rebuilt;      // the resolved parent plus the last component
+  };
+  struct Removal {
+    std::int64_t freed = 0;
+    bool fullyRemoved = false;
+  };
+
+  std::optional<std::string> processRunningReason(const CleanTarget& target) const;
+  std::optional<std::filesystem::path> runningBundle(const CleanTarget& target) const;
+  LinkCheck unsafeToDeleteReason(const std::filesystem::path& path) const;
+  std::optional<Removal> removeResiliently(const std::filesystem::path& path) const;
+  void removePaths(const CleanTarget& target, ExecutionReport& report) const;
+
+  SafetyGuard safety_;
+  DryRun dryRun_;
+  Force force_;
+  std::shared_ptr<const ProcessProbe> probe_;
+  RunCommand runCommand_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,31 @@
+#include "engine/plan_selection.hpp"
+
+namespace vorn {
+
+bool PlanSelection::isPreselected(const CleanTarget& target) {
+  if (target.reversibility() != Reversibility::regenerable) return false;
+  if (target.level() == Level::aggressive) return false;
+  return !(target.kind().isCommand() && target.sizeBytes() == 0);
+}
+
+PlanSelection::PlanSelection(std::vector<CleanTarget> targets) : targets_(std::move(targets)) {
+  for (const auto& t : targets_) {
+    if (isPreselected(t)) selectedIDs_.insert(t.id());
+  }
+}
+
+void PlanSelection::toggle(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= targets_.size()) return;
+  const std::string& id = targets_[static_cast<std::size_t>(index)].id();
+  if (selectedIDs_.erase(id) == 0) selectedIDs_.insert(id);
+}
+
+std::vector<CleanTarget> PlanSelection::selectedTargets() const {
+  std::vector<CleanTarget> selected;
+  for (const auto& t : targets_) {
+    if (selectedIDs_.contains(t.id())) selected.push_back(t);
+  }
+  return selected;
+}
+
+}  // namespace vorn

@@ -1,0 +1,319 @@
+#include "engine/executor.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "support/temp_tree.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairs(const std::vector<ExecutionReport::Skip>& skipped) {
+  Pairs out;
+  for (const auto& s : skipped) out.emplace_back(s.id, s.reason);
+  return out;
+}
+Pairs pairs(const std::vector<ExecutionReport::Error>& errors) {
+  Pairs out;
+  for (const auto& e : errors) out.emplace_back(e.id, e.message);
+  return out;
+}
+
+CleanTarget pathTarget(std::string id, std::vector<fs::path> paths, std::int64_t size = 10,
+                       Family family = Family::devMisc) {
+  return CleanTarget(std::move(id), "name", family, CleanKind::path(std::move(paths)), size, Reversibility::regenerable,
+                     RegenCost::rebuild, Level::safe, "");
+}
+
+CleanTarget commandTarget(std::string id, std::string command, std::int64_t size = 0) {
+  return CleanTarget(std::move(id), "name", Family::devMisc, CleanKind::command(std::move(command)), size,
+                     Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
+}
+
+// Every entry below root with its type and size, to show that nothing changed.
+std::map<std::string, std::pair<int, std::uintmax_t>> snapshot(const fs::path& root) {
+  std::map<std::string, std::pair<int, std::uintmax_t>> entries;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const auto type = static_cast<int>(e.symlink_status().type());
+    entries[e.path().string()] = {type, e.is_regular_file() && !e.is_symlink() ? e.file_size() : 0};
+  }
+  return entries;
+}
+
+// Allocated bytes of what lies at path, the entry itself included.
+std::int64_t treeBytes(const fs::path& path) {
+  std::int64_t sum = test::allocatedSize(path);
+  if (fs::is_directory(fs::symlink_status(path))) {
+    for (const auto& e : fs::recursive_directory_iterator(path)) sum += test::allocatedSize(e.path());
+  }
+  return sum;
+}
+
+// Runs no shell: records the commands and answers with fixed statuses.
+struct CommandLog {
+  std::shared_ptr<std::vector<std::string>> ran = std::make_shared<std::vector<std::string>>();
+  RunCommand runner() const {
+    return [ran = ran](const std::string& command) -> std::int32_t {
+      ran->push_back(command);
+      static const std::map<std::string, std::int32_t> statuses{
+          {"succeeds", 0}, {"tool-missing", 127}, {"fails", 2}, {"shell-missing", -1}};
+      return statuses.at(command);
+    };
+  }
+};
+
+class ExecutorTest : public ::testing::Test {
+ protected:
+  ExecutorTest()
+      : home(tree.dir("home")), guard(home, {home, tree.dir("tmp")}, {home / "protected"}, {home / "excluded"}) {}
+
+  Executor executor(DryRun dryRun, Force force = Force::no) const {
+    return Executor(guard, dryRun, force, probe, log.runner());
+  }
+
+  test::TempTree tree;
+  fs::path home;
+  SafetyGuard guard;
+  std::shared_ptr<const ProcessProbe> probe = std::make_shared<StubProcessProbe>(
+      std::vector<std::string>{"com.docker.backend", "Foo"},
+      std::vector<std::string>{(tree / "home/Apps/Bar.app/Contents/MacOS").string()});
+  CommandLog log;
+};
+
+TEST_F(ExecutorTest, EmptyListGivesAnEmptyReport) {
+  const auto report = executor(DryRun::no).execute({});
+  EXPECT_EQ(report.freedBytes, 0);
+  EXPECT_TRUE(report.deleted.empty() && report.partial.empty() && report.freedUnknown.empty() &&
+              report.skipped.empty() && report.errors.empty());
+}
+
+// One run holding every decision; the dry run must refuse exactly the same
+// targets, touch nothing and run nothing.
+class ExecutorDecisions : public ExecutorTest {
+ protected:
+  ExecutorDecisions() {
+    tree.file("home/docker-data/blob", 5000);
+    tree.dir("home/Apps/Foo.app/Contents/MacOS");
+    tree.dir("home/Apps/Bar.app/Contents/MacOS");
+    tree.file("home/first/a", 3000);
+    tree.dir("outside");
+    tree.dir("home/real");
+    tree.link("home/link", home / "real");
+    tree.file("home/realdir/child", 100);
+    tree.link("home/linkdir", home / "realdir");
+    tree.dir("home/deep/er");
+    tree.link("home/up", home / "deep/er");
+    tree.file("home/protected/keep", 100);
+    tree.file("home/cache/one", 10000);
+    tree.file("home/cache/sub/two", 20000);
+    tree.link("home/cache/sub/escape", tree / "outside");
+    plainBytes = treeBytes(home / "cache");
+  }
+
+  std::vector<CleanTarget> targets() const {
+    return {
+        pathTarget("docker-running", {home / "docker-data"}, 1, Family::docker),
+        pathTarget("app-by-name", {home / "Apps/Foo.app"}, 2),
+        pathTarget("app-by-fragment", {home / "Apps/Bar.app"}, 3),
+        pathTarget("protected-path", {home / "first", tree / "home/../outside"}, 4),
+        pathTarget("symlink-final", {home / "link"}, 5),
+        pathTarget("symlink-ancestor", {home / "linkdir/child"}, 6),
+        // Through "up", ".." leads to home/deep (deletable); written plainly it names home/protected.
+        pathTarget("resolved-unsafe", {home / "up/../protected"}, 7),
+        commandTarget("command-succeeds", "succeeds", 8),
+        commandTarget("command-tool-missing", "tool-missing", 9),
+        commandTarget("command-fails", "fails", 10),
+        commandTarget("command-shell-missing", "shell-missing", 11),
+        pathTarget("vanished", {home / "gone", home / "gone-too"}, 12),
+        pathTarget("no-paths", {}, 13),
+        pathTarget("plain", {home / "cache"}, 14),
+    };
+  }
+
+  Pairs expectedSkips() const {
+    return {
+        {"docker-running", L10n::t("exec.skip.processRunning", "com.docker.backend")},
+        {"app-by-name", L10n::t("exec.skip.appRunning", (home / "Apps/Foo.app").string())},
+        {"app-by-fragment", L10n::t("exec.skip.appRunning", (home / "Apps/Bar.app").string())},
+        {"protected-path", L10n::t("exec.skip.protectedPath", (tree / "home/../outside").string())},
+        {"symlink-final", L10n::t("exec.skip.symlinkFinal", (home / "link").string())},
+        {"symlink-ancestor", L10n::t("exec.skip.symlinkAncestor", (home / "realdir").string())},
+        {"resolved-unsafe", L10n::t("exec.skip.resolvedUnsafe", (home / "protected").string())},
+    };
+  }
+
+  std::int64_t plainBytes = 0;
+};
+
+TEST_F(ExecutorDecisions, RealRunReportsEveryKindOfEntry) {
+  const auto report = executor(DryRun::no).execute(targets());
+
+  EXPECT_EQ(pairs(report.skipped), expectedSkips());
+  EXPECT_EQ(report.deleted, (std::vector<std::string>{"command-succeeds", "vanished", "no-paths", "plain"}));
+  EXPECT_EQ(report.freedUnknown, std::vector<std::string>{"command-succeeds"});
+  EXPECT_TRUE(report.partial.empty());
+  EXPECT_EQ(pairs(report.errors), (Pairs{{"command-tool-missing", L10n::t("exec.error.toolNotFound")},
+                                         {"command-fails", L10n::t("exec.error.exitCode", 2)},
+                                         {"command-shell-missing", L10n::t("exec.error.exitCode", -1)}}));
+  EXPECT_EQ(report.freedBytes, plainBytes);
+  EXPECT_EQ(*log.ran, (std::vector<std::string>{"succeeds", "tool-missing", "fails", "shell-missing"}));
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home / "cache")));
+  // The link inside the removed folder went, its target did not.
+  EXPECT_TRUE(fs::exists(tree / "outside"));
+  // Refused targets are untouched, the first path of a target refused at its second included.
+  for (const char* kept : {"docker-data/blob", "Apps/Foo.app", "Apps/Bar.app", "first/a", "link", "real",
+                           "realdir/child", "deep/er", "protected/keep"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(home / kept))) << kept;
+  }
+}
+
+TEST_F(ExecutorDecisions, DryRunRefusesTheSameTargetsAndTouchesNothing) {
+  const auto before = snapshot(tree.root());
+  const auto report = executor(DryRun::yes).execute(targets());
+
+  EXPECT_EQ(pairs(report.skipped), expectedSkips());
+  EXPECT_EQ(report.deleted, (std::vector<std::string>{"command-succeeds", "command-tool-missing", "command-fails",
+                                                      "command-shell-missing", "vanished", "no-paths", "plain"}));
+  EXPECT_EQ(report.freedBytes, 8 + 9 + 10 + 11 + 12 + 13 + 14);
+  EXPECT_TRUE(report.freedUnknown.empty() && report.partial.empty() && report.errors.empty());
+  EXPECT_TRUE(log.ran->empty());
+  EXPECT_EQ(snapshot(tree.root()), before);
+}
+
+TEST_F(ExecutorDecisions, ForceLeavesOutOnlyTheRunningToolCheck) {
+  const auto t = targets();
+  const auto report = executor(DryRun::no, Force::yes).execute({t[0], t[1], t[2]});
+
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"docker-running"});
+  EXPECT_EQ(pairs(report.skipped), (Pairs{expectedSkips()[1], expectedSkips()[2]}));
+  EXPECT_FALSE(fs::exists(home / "docker-data"));
+}
+
+TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefusedLikeProtectedPaths) {
+  tree.file("home/excluded/x", 10);
+  tree.file("home/other/y", 10);
+  const auto report = executor(DryRun::no)
+                          .execute({pathTarget("excluded", {home / "excluded/x"}), pathTarget("home", {home}),
+                                    pathTarget("container", {home / "other", home})});
+
+  EXPECT_EQ(pairs(report.skipped),
+            (Pairs{{"excluded", L10n::t("exec.skip.protectedPath", (home / "excluded/x").string())},
+                   {"home", L10n::t("exec.skip.protectedPath", home.string())},
+                   {"container", L10n::t("exec.skip.protectedPath", home.string())}}));
+  EXPECT_TRUE(fs::exists(home / "other/y"));
+}
+
+TEST(ExecutorShell, ReturnsTheExitStatusOfTheShell) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"true", 0},
+      {"exit 3", 3},
+      {"vorn-no-such-command-anywhere 2>/dev/null", 127},
+      {"kill -9 $$", 128 + 9},
+      {"test \"$(printf '%s' 'a  b')\" = 'a  b'", 0},  // the line reaches the shell unchanged
+  };
+  for (const auto& [command, status] : cases) EXPECT_EQ(Executor::shell(command), status) << command;
+}
+
+// Sets or clears the immutable flag; false when the file system cannot.
+bool setImmutable(const fs::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(ExecutorTest, AnItemThatCannotBeRemovedLeavesARemnantAndMakesTheTargetPartial) {
+  tree.file("home/cache/gone/a", 8192);
+  tree.file("home/cache/b", 4096);
+  const fs::path stuck = tree.file("home/cache/stuck", 4096);
+  tree.file("home/other/c", 4096);
+  const std::int64_t otherBytes = treeBytes(home / "other");
+  const std::int64_t removableBytes = treeBytes(home / "cache/gone") + test::allocatedSize(home / "cache/b");
+  if (!setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
+
+  const auto report = executor(DryRun::no).execute({pathTarget("t", {home / "cache", home / "other"})});
+  setImmutable(stuck, false);
+
+  EXPECT_EQ(pairs(report.skipped), (Pairs{{"t", L10n::t("exec.skip.systemRemnant", "cache")}}));
+  EXPECT_EQ(report.partial, std::vector<std::string>{"t"});
+  EXPECT_TRUE(report.deleted.empty());
+  EXPECT_EQ(report.freedBytes, removableBytes + otherBytes);
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_FALSE(fs::exists(home / "cache/b"));
+  EXPECT_FALSE(fs::exists(home / "other"));
+}
+
+// Runs the executor as an unprivileged user, for whom permissions apply, and
+// passes its report to check; the test fails with check's non-zero status.
+class UnprivilegedExecutorTest : public ExecutorTest {
+ protected:
+  void SetUp() override {
+    // Loaded here, so the child never needs to read the tables itself.
+    L10n::t("exec.skip.noPermission");
+    test::openPathForEveryone(home);
+  }
+
+  void expectInChild(const std::vector<CleanTarget>& targets, const std::function<int(const ExecutionReport&)>& check,
+                     const std::function<void()>& prepareAsUser = {}) {
+    const int rc = test::runUnprivileged([&] {
+      if (prepareAsUser) prepareAsUser();
+      return check(executor(DryRun::no).execute(targets));
+    });
+    if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_EQ(rc, 0);
+  }
+};
+
+TEST_F(UnprivilegedExecutorTest, AnItemThatCannotBeRemovedAtAllIsOnlySkipped) {
+  // Root's folder: the user can neither unlink inside it nor repair its mode.
+  const fs::path file = tree.file("home/locked/f", 4096);
+  ::chmod((home / "locked").c_str(), 0755);
+
+  expectInChild({pathTarget("t", {file})}, [&](const ExecutionReport& report) {
+    if (pairs(report.skipped) != Pairs{{"t", L10n::t("exec.skip.noPermission", "f")}}) return 1;
+    if (!report.deleted.empty() || !report.partial.empty() || report.freedBytes != 0) return 2;
+    return fs::exists(file) ? 0 : 3;
+  });
+}
+
+TEST_F(UnprivilegedExecutorTest, AReadOnlyTreeOfOurOwnIsMadeWritableAndRemovedInFull) {
+  const fs::path ro = home / "ro";
+  expectInChild(
+      {pathTarget("t", {ro})},
+      [&](const ExecutionReport& report) {
+        if (report.deleted != std::vector<std::string>{"t"} || !report.skipped.empty()) return 1;
+        if (report.freedBytes < 3 * 4096) return 2;
+        return fs::exists(fs::symlink_status(ro)) ? 3 : 0;
+      },
+      [&] {
+        fs::create_directories(ro / "a/b");
+        for (const auto& f : {ro / "x", ro / "a/y", ro / "a/b/z"}) {
+          std::ofstream(f) << std::string(4096, 'x');
+          ::chmod(f.c_str(), 0444);
+        }
+        for (const auto& d : {ro / "a/b", ro / "a", ro}) ::chmod(d.c_str(), 0555);
+      });
+}
+
+}  // namespace
+}  // namespace vorn

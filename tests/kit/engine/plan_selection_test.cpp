@@ -1,0 +1,75 @@
+#include "engine/plan_selection.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+CleanTarget target(std::string id, CleanKind kind, std::int64_t size, Level level = Level::safe,
+                   Reversibility reversibility = Reversibility::regenerable) {
+  return CleanTarget(std::move(id), "name", Family::devMisc, std::move(kind), size, reversibility, RegenCost::rebuild,
+                     level, "");
+}
+
+std::vector<std::string> ids(const std::vector<CleanTarget>& targets) {
+  std::vector<std::string> out;
+  for (const auto& t : targets) out.push_back(t.id());
+  return out;
+}
+
+TEST(PlanSelection, Preselection) {
+  const auto path = CleanKind::path({"/x"});
+  const auto command = CleanKind::command("tool clean");
+  struct Case {
+    CleanTarget target;
+    bool preselected;
+  };
+  const Case cases[] = {
+      {target("safe path of size 0", path, 0), true},
+      {target("moderate path", path, 5, Level::moderate), true},
+      {target("aggressive path", path, 5, Level::aggressive), false},
+      {target("user data", path, 5, Level::safe, Reversibility::userData), false},
+      {target("command of unknown size", command, 0), false},
+      {target("command with an estimate", command, 1), true},
+      {target("aggressive command with an estimate", command, 1, Level::aggressive), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlanSelection::isPreselected(c.target), c.preselected) << c.target.id();
+    EXPECT_EQ(PlanSelection({c.target}).selectedIDs().contains(c.target.id()), c.preselected) << c.target.id();
+  }
+}
+
+TEST(PlanSelection, EmptyListSelectsNothing) {
+  PlanSelection selection({});
+  selection.toggle(0);
+  EXPECT_TRUE(selection.selectedIDs().empty());
+  EXPECT_TRUE(selection.selectedTargets().empty());
+}
+
+TEST(PlanSelection, ToggleFlipsByIdAndIgnoresIndicesOutsideTheList) {
+  const auto path = CleanKind::path({"/x"});
+  PlanSelection selection({target("a", path, 1), target("b", path, 1, Level::aggressive), target("c", path, 1)});
+  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"a", "c"}));
+
+  selection.toggle(-1);
+  selection.toggle(3);
+  EXPECT_EQ(selection.selectedIDs(), (std::set<std::string>{"a", "c"}));
+
+  selection.toggle(0);
+  EXPECT_EQ(ids(selection.selectedTargets()), std::vector<std::string>{"c"});
+  selection.toggle(1);
+  selection.toggle(0);
+  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ids(selection.targets()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(PlanSelection, TargetsSharingAnIdGoTogether) {
+  const auto path = CleanKind::path({"/x"});
+  PlanSelection selection({target("same", path, 1), target("other", path, 1), target("same", path, 2)});
+  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"same", "other", "same"}));
+  selection.toggle(2);
+  EXPECT_EQ(ids(selection.selectedTargets()), std::vector<std::string>{"other"});
+}
+
+}  // namespace
+}  // namespace vorn
