@@ -8,7 +8,9 @@
 #include "model/environment.hpp"
 #include "model/family.hpp"
 #include "platform/process.hpp"
+#include "platform/property_list.hpp"
 #include "platform/tree_remover.hpp"
+#include "prepare/prepare_registry.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -66,7 +68,30 @@ std::optional<fs::path> Executor::runningBundle(const CleanTarget& target) const
     if (bundle.extension() != ".app") continue;
     const std::string appName = bundle.stem().string();
     if (probe_->isRunning(appName)) return path;
+    // An application may run under its executable's name rather than the bundle's.
+    const auto executable = infoPlistString(bundle, "CFBundleExecutable");
+    if (executable && *executable != appName && probe_->isRunning(*executable)) return path;
     if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Executor::protectedAppReason(const CleanTarget& target) {
+  if (target.family() != Family::appLeftovers && target.family() != Family::unusedApps) return std::nullopt;
+  for (const std::string_view prefix : {"app:", "leftover:"}) {
+    if (!target.id().starts_with(prefix)) continue;
+    const std::string bundleID = target.id().substr(prefix.size());
+    if (PrepareRegistry::isProtectedBundleID(bundleID)) return L10n::t("exec.skip.protectedApp.id", bundleID);
+  }
+  for (const auto& path : target.kind().paths()) {
+    const fs::path bundle = withoutTrailingSlash(path);
+    if (bundle.extension() != ".app") continue;
+    const auto bundleID = infoPlistString(bundle, "CFBundleIdentifier");
+    if (bundleID && PrepareRegistry::isProtectedBundleID(*bundleID)) {
+      return L10n::t("exec.skip.protectedApp.id", *bundleID);
+    }
+    const std::string appName = bundle.stem().string();
+    if (PrepareRegistry::isProtectedName(appName)) return L10n::t("exec.skip.protectedApp.name", appName);
   }
   return std::nullopt;
 }
@@ -148,6 +173,10 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets) const
     }
     if (const auto bundle = runningBundle(target)) {
       skip(L10n::t("exec.skip.appRunning", bundle->string()));
+      continue;
+    }
+    if (auto reason = protectedAppReason(target)) {
+      skip(std::move(*reason));
       continue;
     }
 

@@ -64,6 +64,7 @@ class Executor {
 
   std::optional<std::string> processRunningReason(const CleanTarget& target) const;
   std::optional<std::filesystem::path> runningBundle(const CleanTarget& target) const;
+  static std::optional<std::string> protectedAppReason(const CleanTarget& target);
   LinkCheck unsafeToDeleteReason(const std::filesystem::path& path) const;
   std::optional<Removal> removeResiliently(const std::filesystem::path& path) const;
   void removePaths(const CleanTarget& target, ExecutionReport& report) const;

@@ -62,6 +62,16 @@ std::int64_t treeBytes(const fs::path& path) {
   return sum;
 }
 
+// A bundle at path whose Info.plist holds the given text values.
+void writeBundle(const test::TempTree& tree, const fs::path& rel, const std::map<std::string, std::string>& values) {
+  std::string plist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>)";
+  for (const auto& [key, value] : values) plist += "<key>" + key + "</key><string>" + value + "</string>";
+  plist += "</dict></plist>\n";
+  tree.write(rel / "Contents/Info.plist", plist);
+}
+
 // Runs no shell: records the commands and answers with fixed statuses.
 struct CommandLog {
   std::shared_ptr<std::vector<std::string>> ran = std::make_shared<std::vector<std::string>>();
@@ -88,7 +98,7 @@ class ExecutorTest : public ::testing::Test {
   fs::path home;
   SafetyGuard guard;
   std::shared_ptr<const ProcessProbe> probe = std::make_shared<StubProcessProbe>(
-      std::vector<std::string>{"com.docker.backend", "Foo"},
+      std::vector<std::string>{"com.docker.backend", "Foo", "BazCore"},
       std::vector<std::string>{(tree / "home/Apps/Bar.app/Contents/MacOS").string()});
   CommandLog log;
 };
@@ -108,6 +118,7 @@ class ExecutorDecisions : public ExecutorTest {
     tree.file("home/docker-data/blob", 5000);
     tree.dir("home/Apps/Foo.app/Contents/MacOS");
     tree.dir("home/Apps/Bar.app/Contents/MacOS");
+    writeBundle(tree, "home/Apps/Baz.app", {{"CFBundleExecutable", "BazCore"}});
     tree.file("home/first/a", 3000);
     tree.dir("outside");
     tree.dir("home/real");
@@ -128,6 +139,7 @@ class ExecutorDecisions : public ExecutorTest {
         pathTarget("docker-running", {home / "docker-data"}, 1, Family::docker),
         pathTarget("app-by-name", {home / "Apps/Foo.app"}, 2),
         pathTarget("app-by-fragment", {home / "Apps/Bar.app"}, 3),
+        pathTarget("app-by-executable", {home / "Apps/Baz.app"}, 3),
         pathTarget("protected-path", {home / "first", tree / "home/../outside"}, 4),
         pathTarget("symlink-final", {home / "link"}, 5),
         pathTarget("symlink-ancestor", {home / "linkdir/child"}, 6),
@@ -148,6 +160,7 @@ class ExecutorDecisions : public ExecutorTest {
         {"docker-running", L10n::t("exec.skip.processRunning", "com.docker.backend")},
         {"app-by-name", L10n::t("exec.skip.appRunning", (home / "Apps/Foo.app").string())},
         {"app-by-fragment", L10n::t("exec.skip.appRunning", (home / "Apps/Bar.app").string())},
+        {"app-by-executable", L10n::t("exec.skip.appRunning", (home / "Apps/Baz.app").string())},
         {"protected-path", L10n::t("exec.skip.protectedPath", (tree / "home/../outside").string())},
         {"symlink-final", L10n::t("exec.skip.symlinkFinal", (home / "link").string())},
         {"symlink-ancestor", L10n::t("exec.skip.symlinkAncestor", (home / "realdir").string())},
@@ -175,8 +188,8 @@ TEST_F(ExecutorDecisions, RealRunReportsEveryKindOfEntry) {
   // The link inside the removed folder went, its target did not.
   EXPECT_TRUE(fs::exists(tree / "outside"));
   // Refused targets are untouched, the first path of a target refused at its second included.
-  for (const char* kept : {"docker-data/blob", "Apps/Foo.app", "Apps/Bar.app", "first/a", "link", "real",
-                           "realdir/child", "deep/er", "protected/keep"}) {
+  for (const char* kept : {"docker-data/blob", "Apps/Foo.app", "Apps/Bar.app", "Apps/Baz.app", "first/a", "link",
+                           "real", "realdir/child", "deep/er", "protected/keep"}) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(home / kept))) << kept;
   }
 }
@@ -196,11 +209,38 @@ TEST_F(ExecutorDecisions, DryRunRefusesTheSameTargetsAndTouchesNothing) {
 
 TEST_F(ExecutorDecisions, ForceLeavesOutOnlyTheRunningToolCheck) {
   const auto t = targets();
-  const auto report = executor(DryRun::no, Force::yes).execute({t[0], t[1], t[2]});
+  const auto report = executor(DryRun::no, Force::yes).execute({t[0], t[1], t[2], t[3]});
 
   EXPECT_EQ(report.deleted, std::vector<std::string>{"docker-running"});
-  EXPECT_EQ(pairs(report.skipped), (Pairs{expectedSkips()[1], expectedSkips()[2]}));
+  EXPECT_EQ(pairs(report.skipped), (Pairs{expectedSkips()[1], expectedSkips()[2], expectedSkips()[3]}));
   EXPECT_FALSE(fs::exists(home / "docker-data"));
+}
+
+TEST_F(ExecutorTest, ProtectedApplicationsAreRefusedInThePrepareFamiliesOnly) {
+  writeBundle(tree, "home/Apps/Tool.app", {{"CFBundleIdentifier", "com.google.Chrome"}});
+  writeBundle(tree, "home/Apps/Free.app", {{"CFBundleIdentifier", "com.example.free"}});
+  tree.dir("home/Apps/iTerm.app");
+  tree.dir("home/Library/Caches/com.docker.docker");
+  tree.file("home/misc/x", 10);
+  const auto report = executor(DryRun::no, Force::yes)
+                          .execute({
+                              pathTarget("app:com.apple.dt.Xcode", {home / "Apps/Free.app"}, 1, Family::unusedApps),
+                              pathTarget("leftover:com.docker.docker", {home / "Library/Caches/com.docker.docker"}, 1,
+                                         Family::appLeftovers),
+                              pathTarget("app:com.example.tool", {home / "Apps/Tool.app"}, 1, Family::unusedApps),
+                              pathTarget("app:com.example.term", {home / "Apps/iTerm.app"}, 1, Family::unusedApps),
+                              pathTarget("app:com.apple.dt.Xcode", {home / "misc"}, 1, Family::devMisc),
+                              pathTarget("app:com.example.free", {home / "Apps/Free.app"}, 1, Family::unusedApps),
+                          });
+
+  EXPECT_EQ(pairs(report.skipped),
+            (Pairs{{"app:com.apple.dt.Xcode", L10n::t("exec.skip.protectedApp.id", "com.apple.dt.Xcode")},
+                   {"leftover:com.docker.docker", L10n::t("exec.skip.protectedApp.id", "com.docker.docker")},
+                   {"app:com.example.tool", L10n::t("exec.skip.protectedApp.id", "com.google.Chrome")},
+                   {"app:com.example.term", L10n::t("exec.skip.protectedApp.name", "iTerm")}}));
+  EXPECT_EQ(report.deleted, (std::vector<std::string>{"app:com.apple.dt.Xcode", "app:com.example.free"}));
+  EXPECT_TRUE(fs::exists(home / "Apps/Tool.app") && fs::exists(home / "Apps/iTerm.app"));
+  EXPECT_FALSE(fs::exists(home / "Apps/Free.app") || fs::exists(home / "misc"));
 }
 
 TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefusedLikeProtectedPaths) {
