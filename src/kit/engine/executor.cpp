@@ -111,14 +111,16 @@ Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
 
 // Removal goes through the tree remover, from the allowed root down: it never
 // follows a link, repairs missing owner-write permission on folders we own,
-// leaves other mounts alone and measures what it freed. Nothing when the item
-// vanished before the remover reached it.
-std::optional<Executor::Removal> Executor::removeResiliently(const fs::path& path) const {
+// leaves other mounts alone and measures what it freed. It is held to the item
+// found right after the link checks, so a swap made since is refused.
+Executor::Removal Executor::removeResiliently(const fs::path& path) const {
   const auto root = safety_.admittingRoot(path);
-  if (!root) return Removal{};
-  const auto outcome = TreeRemover::remove(*root, path);
-  if (!outcome.existed && nothingAt(path)) return std::nullopt;
-  return Removal{outcome.freedBytes, outcome.fullyRemoved};
+  if (!root) return {};
+  TreeRemover::Options options;
+  options.expected = TreeRemover::identify(*root, path);
+  if (!options.expected) return {0, nothingAt(path)};
+  const auto outcome = TreeRemover::remove(*root, path, options);
+  return {outcome.freedBytes, outcome.fullyRemoved};
 }
 
 void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) const {
@@ -135,14 +137,13 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) c
       continue;
     }
     const auto removal = removeResiliently(check.rebuilt);
-    if (!removal) continue;
-    targetFreed += removal->freed;
-    if (removal->fullyRemoved) {
+    targetFreed += removal.freed;
+    if (removal.fullyRemoved) {
       removedAny = true;
       continue;
     }
     const std::string item = check.rebuilt.filename().string();
-    if (removal->freed >= 1) {
+    if (removal.freed >= 1) {
       report.skipped.push_back({target.id(), L10n::t("exec.skip.systemRemnant", item)});
       removedAny = true;
     } else {

@@ -66,7 +66,7 @@ class Executor {
   std::optional<std::filesystem::path> runningBundle(const CleanTarget& target) const;
   static std::optional<std::string> protectedAppReason(const CleanTarget& target);
   LinkCheck unsafeToDeleteReason(const std::filesystem::path& path) const;
-  std::optional<Removal> removeResiliently(const std::filesystem::path& path) const;
+  Removal removeResiliently(const std::filesystem::path& path) const;
   void removePaths(const CleanTarget& target, ExecutionReport& report) const;
 
   SafetyGuard safety_;

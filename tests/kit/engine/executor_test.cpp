@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "support/temp_tree.hpp"
+#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -53,14 +54,7 @@ std::map<std::string, std::pair<int, std::uintmax_t>> snapshot(const fs::path& r
   return entries;
 }
 
-// Allocated bytes of what lies at path, the entry itself included.
-std::int64_t treeBytes(const fs::path& path) {
-  std::int64_t sum = test::allocatedSize(path);
-  if (fs::is_directory(fs::symlink_status(path))) {
-    for (const auto& e : fs::recursive_directory_iterator(path)) sum += test::allocatedSize(e.path());
-  }
-  return sum;
-}
+std::int64_t measured(const fs::path& path) { return DirectorySizer::measure(path).bytes; }
 
 // A bundle at path whose Info.plist holds the given text values.
 void writeBundle(const test::TempTree& tree, const fs::path& rel, const std::map<std::string, std::string>& values) {
@@ -131,7 +125,7 @@ class ExecutorDecisions : public ExecutorTest {
     tree.file("home/cache/one", 10000);
     tree.file("home/cache/sub/two", 20000);
     tree.link("home/cache/sub/escape", tree / "outside");
-    plainBytes = treeBytes(home / "cache");
+    plainBytes = measured(home / "cache");
   }
 
   std::vector<CleanTarget> targets() const {
@@ -287,17 +281,19 @@ TEST_F(ExecutorTest, AnItemThatCannotBeRemovedLeavesARemnantAndMakesTheTargetPar
   tree.file("home/cache/b", 4096);
   const fs::path stuck = tree.file("home/cache/stuck", 4096);
   tree.file("home/other/c", 4096);
-  const std::int64_t otherBytes = treeBytes(home / "other");
-  const std::int64_t removableBytes = treeBytes(home / "cache/gone") + test::allocatedSize(home / "cache/b");
+  const std::int64_t before = measured(home / "cache") + measured(home / "other");
   if (!setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
 
   const auto report = executor(DryRun::no).execute({pathTarget("t", {home / "cache", home / "other"})});
+  const std::int64_t after = measured(home / "cache") + measured(home / "other");
   setImmutable(stuck, false);
 
   EXPECT_EQ(pairs(report.skipped), (Pairs{{"t", L10n::t("exec.skip.systemRemnant", "cache")}}));
   EXPECT_EQ(report.partial, std::vector<std::string>{"t"});
   EXPECT_TRUE(report.deleted.empty());
-  EXPECT_EQ(report.freedBytes, removableBytes + otherBytes);
+  // Freed space is measured: what the sizer saw before minus what it sees now.
+  EXPECT_EQ(report.freedBytes, before - after);
+  EXPECT_EQ(after, test::allocatedSize(stuck));
   EXPECT_TRUE(fs::exists(stuck));
   EXPECT_FALSE(fs::exists(home / "cache/b"));
   EXPECT_FALSE(fs::exists(home / "other"));

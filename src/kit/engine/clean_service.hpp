@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/executor.hpp"
+#include "engine/process_probe.hpp"
+#include "engine/safety_guard.hpp"
+#include "engine/scanner.hpp"
+#include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "model/family.hpp"
+
+namespace vorn {
+
+// The clean domain's façade: the registry's cleaners run through the scanner,
+// restricted to the enabled families, and clean runs carried out by a safety
+// guard and an executor built from the environment. Immutable; keeps no
+// results, so every call scans or builds afresh. May be copied and used from
+// any thread.
+class CleanService {
+ public:
+  // probe must be set.
+  CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand = Executor::shell);
+
+  // The families present on this machine: those of which at least one target
+  // survives the scan of every cleaner, whatever families are enabled.
+  std::set<Family> detectFamilies() const;
+
+  // The targets of the enabled families (all families when none are set),
+  // de-duplicated and unsorted. Disabled families are not scanned at all.
+  std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
+
+  // Removes the given targets, in order, or only reports in a dry run. The
+  // targets need not come from this service's scan: the guard refuses
+  // anything outside the allowed roots.
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+
+  // Below these, and nowhere else, a clean run may delete: home, the
+  // temporary folder, and the folder holding the Flutter SDK's cache when
+  // there is one.
+  std::vector<std::filesystem::path> allowedRoots() const;
+
+  // The guard of a clean run: the allowed roots, the registry's protected
+  // paths and the user's exclusions.
+  SafetyGuard safetyGuard() const;
+
+  const Environment& env() const { return env_; }
+
+ private:
+  Environment env_;
+  std::shared_ptr<const ProcessProbe> probe_;
+  RunCommand runCommand_;
+};
+
+}  // namespace vorn

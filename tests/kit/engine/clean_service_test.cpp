@@ -1,0 +1,173 @@
+#include "engine/clean_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "engine/plan_selection.hpp"
+#include "support/temp_tree.hpp"
+#include "util/directory_sizer.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> ids(const std::vector<CleanTarget>& targets) {
+  std::vector<std::string> out;
+  for (const auto& t : targets) out.push_back(t.id());
+  return out;
+}
+
+std::set<std::string> pathTargetIDs(const std::vector<CleanTarget>& targets) {
+  std::set<std::string> out;
+  for (const auto& t : targets) {
+    if (t.kind().isPath()) out.insert(t.id());
+  }
+  return out;
+}
+
+// Every entry below root with its type and size.
+std::map<std::string, std::pair<int, std::uintmax_t>> snapshot(const fs::path& root) {
+  std::map<std::string, std::pair<int, std::uintmax_t>> entries;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const auto type = static_cast<int>(e.symlink_status().type());
+    entries[e.path().string()] = {type, e.is_regular_file() && !e.is_symlink() ? e.file_size() : 0};
+  }
+  return entries;
+}
+
+// A home, a temporary folder and a Flutter SDK, all in one fixture tree: the
+// service never looks at the real home.
+class CleanServiceTest : public ::testing::Test {
+ protected:
+  CleanServiceTest() {
+    tree.file("home/Library/Developer/Xcode/DerivedData/App-abc/Build/x.o", 8192);
+    tree.file("home/.gradle/caches/modules/y.jar", 8192);
+    tree.file("home/.konan/deps/z", 4096);
+    tree.file("home/Library/Developer/Xcode/Archives/keep.xcarchive/a", 4096);
+    tree.file("home/Documents/notes.txt", 100);
+    tree.dir("home/.cocoapods/repos");  // present but empty: no target
+    tree.file("tmp/metro-abc/cache.bin", 4096);
+    tree.file("tmp/unrelated/file", 4096);
+    tree.file("flutter/bin/cache/artifacts/f", 4096);
+    tree.file("flutter/bin/flutter", 10);
+    env.home = tree / "home";
+    env.tmpDir = tree / "tmp";
+    env.flutterBinCache = tree / "flutter/bin/cache";
+    env.extraExclusions = {"~/Documents"};
+  }
+
+  CleanService service() const { return CleanService(env, probe, runner()); }
+
+  RunCommand runner() const {
+    return [ran = ran](const std::string& command) {
+      ran->push_back(command);
+      return 0;
+    };
+  }
+
+  test::TempTree tree;
+  Environment env;
+  std::shared_ptr<const ProcessProbe> probe =
+      std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
+  std::shared_ptr<std::vector<std::string>> ran = std::make_shared<std::vector<std::string>>();
+};
+
+TEST_F(CleanServiceTest, ScanSelectDryRunThenCleanRemovesExactlyTheSelectedTargets) {
+  const auto targets = service().scan();
+  EXPECT_EQ(pathTargetIDs(targets), (std::set<std::string>{"derived-data", "gradle-caches", "konan",
+                                                           "tmpdir-scratch/metro-abc", "flutter-sdk-cache"}));
+
+  const auto selected = PlanSelection(targets).selectedTargets();
+  // Aggressive targets and clean commands of unknown size are not preselected.
+  const auto selectedIDs = ids(selected);
+  EXPECT_EQ(std::set<std::string>(selectedIDs.begin(), selectedIDs.end()),
+            (std::set<std::string>{"derived-data", "gradle-caches", "tmpdir-scratch/metro-abc"}));
+  std::int64_t scanned = 0;
+  for (const auto& t : selected) scanned += t.sizeBytes();
+
+  const auto before = snapshot(tree.root());
+  const auto dry = service().clean(selected, DryRun::yes, Force::no);
+  EXPECT_EQ(dry.deleted, selectedIDs);
+  EXPECT_EQ(dry.freedBytes, scanned);
+  EXPECT_EQ(snapshot(tree.root()), before);
+
+  const auto report = service().clean(selected, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted, selectedIDs);
+  EXPECT_TRUE(report.skipped.empty() && report.partial.empty() && report.errors.empty());
+  // Nothing changed since the scan, so the measured freed space is the scanned size.
+  EXPECT_EQ(report.freedBytes, scanned);
+  EXPECT_TRUE(ran->empty());
+
+  auto expected = before;
+  for (const auto& t : selected) {
+    for (const auto& p : t.kind().paths()) {
+      std::erase_if(expected, [&](const auto& entry) {
+        return entry.first == p.string() || entry.first.starts_with(p.string() + "/");
+      });
+    }
+  }
+  EXPECT_EQ(snapshot(tree.root()), expected);
+}
+
+TEST_F(CleanServiceTest, TheFlutterBinFolderIsAnAllowedRootOnlyWithAnSDK) {
+  EXPECT_EQ(service().allowedRoots(), (std::vector<fs::path>{tree / "home", tree / "tmp", tree / "flutter/bin"}));
+
+  const auto targets = service().scan();
+  const auto flutter =
+      std::find_if(targets.begin(), targets.end(), [](const CleanTarget& t) { return t.id() == "flutter-sdk-cache"; });
+  ASSERT_NE(flutter, targets.end());
+  EXPECT_EQ(service().clean({*flutter}, DryRun::no, Force::no).deleted, std::vector<std::string>{"flutter-sdk-cache"});
+  EXPECT_FALSE(fs::exists(tree / "flutter/bin/cache"));
+  EXPECT_TRUE(fs::exists(tree / "flutter/bin/flutter"));
+
+  env.flutterBinCache.reset();
+  EXPECT_EQ(service().allowedRoots(), (std::vector<fs::path>{tree / "home", tree / "tmp"}));
+}
+
+TEST_F(CleanServiceTest, TheGuardRefusesPathsOutsideTheRootsProtectedPathsAndExclusions) {
+  const auto target = [](std::string id, fs::path path) {
+    return CleanTarget(std::move(id), "name", Family::devMisc, CleanKind::path({std::move(path)}), 1,
+                       Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
+  };
+  const fs::path outside = tree.file("elsewhere/x", 10);
+  env.flutterBinCache.reset();
+  const auto report = service().clean({target("outside", outside), target("flutter", tree / "flutter/bin/cache"),
+                                       target("archives", tree / "home/Library/Developer/Xcode"),
+                                       target("excluded", tree / "home/Documents/notes.txt")},
+                                      DryRun::no, Force::no);
+
+  const auto skip = [](const char* id, const fs::path& path) {
+    return ExecutionReport::Skip{id, L10n::t("exec.skip.protectedPath", path.string())};
+  };
+  EXPECT_EQ(report.skipped,
+            (std::vector<ExecutionReport::Skip>{skip("outside", outside), skip("flutter", tree / "flutter/bin/cache"),
+                                                skip("archives", tree / "home/Library/Developer/Xcode"),
+                                                skip("excluded", tree / "home/Documents/notes.txt")}));
+  EXPECT_TRUE(report.deleted.empty());
+  EXPECT_TRUE(fs::exists(outside) && fs::exists(tree / "flutter/bin/cache") &&
+              fs::exists(tree / "home/Library/Developer/Xcode/Archives") &&
+              fs::exists(tree / "home/Documents/notes.txt"));
+}
+
+TEST_F(CleanServiceTest, ScanKeepsOnlyTheEnabledFamiliesWhileDetectionLooksAtAll) {
+  env.enabledFamilies = std::set<Family>{Family::androidGradle};
+  const auto targets = service().scan();
+  EXPECT_EQ(pathTargetIDs(targets), (std::set<std::string>{"gradle-caches", "konan"}));
+  for (const auto& t : targets) EXPECT_EQ(t.family(), Family::androidGradle) << t.id();
+
+  env.enabledFamilies = std::set<Family>{};
+  EXPECT_TRUE(service().scan().empty());
+
+  const auto families = service().detectFamilies();
+  for (const Family f : {Family::xcodeCore, Family::androidGradle, Family::macosGeneral, Family::flutterDart}) {
+    EXPECT_TRUE(families.contains(f)) << rawValue(f);
+  }
+  // Its folder exists, but holds nothing.
+  EXPECT_FALSE(families.contains(Family::cocoapods));
+}
+
+}  // namespace
+}  // namespace vorn
