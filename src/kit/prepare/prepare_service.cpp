@@ -1,0 +1,41 @@
+#include "prepare/prepare_service.hpp"
+
+#include "prepare/prepare_registry.hpp"
+
+namespace vorn {
+
+PrepareService::PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand,
+                               int olderThanMonths, TimePoint now, std::shared_ptr<const AppMetadata> metadata,
+                               SimLister simLister, std::optional<std::vector<std::filesystem::path>> appIndexDirs)
+    : env_(std::move(env)),
+      probe_(probe ? std::move(probe) : std::make_shared<LiveProcessProbe>()),
+      runCommand_(runCommand ? std::move(runCommand) : RunCommand(&Executor::shell)),
+      olderThanMonths_(olderThanMonths),
+      now_(now),
+      metadata_(metadata ? std::move(metadata) : std::make_shared<LiveAppMetadata>()),
+      simLister_(simLister ? std::move(simLister) : SimLister(&SimRuntimeLister::live)),
+      appIndexDirs_(std::move(appIndexDirs)) {}
+
+std::vector<CleanTarget> PrepareService::scan(ScanProgressCallback onProgress) const {
+  return Scanner(
+             PrepareRegistry::makePreparers(env_, olderThanMonths_, now_, metadata_, simLister_, appIndexDirs_, probe_),
+             std::move(onProgress))
+      .scan();
+}
+
+std::vector<std::filesystem::path> PrepareService::allowedRoots() const {
+  std::vector<std::filesystem::path> roots{env_.home, "/Applications"};
+  if (env_.flutterBinCache) roots.push_back(standardized(*env_.flutterBinCache).parent_path());
+  return roots;
+}
+
+SafetyGuard PrepareService::safetyGuard() const {
+  return SafetyGuard(env_.home, allowedRoots(), PrepareRegistry::prepareProtectedPaths(env_),
+                     env_.resolvedExtraExclusions());
+}
+
+ExecutionReport PrepareService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
+  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_).execute(targets);
+}
+
+}  // namespace vorn

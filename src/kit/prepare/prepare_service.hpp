@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/executor.hpp"
+#include "engine/process_probe.hpp"
+#include "engine/safety_guard.hpp"
+#include "engine/scanner.hpp"
+#include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "prepare/app_metadata.hpp"
+#include "prepare/sim_runtime.hpp"
+
+namespace vorn {
+
+// The façade of the preparation domain: finds data of uninstalled
+// applications, large unused applications and old simulator runtimes, and
+// removes a selection of them through the executor. An immutable value; `now`
+// is the reference moment of every scan of this service.
+class PrepareService {
+ public:
+  using TimePoint = std::chrono::system_clock::time_point;
+  using SimLister = std::function<std::vector<SimRuntime>()>;
+
+  // An empty runCommand means the live shell runner (Executor::shell), an
+  // empty simLister the live runtime list (SimRuntimeLister::live), a null
+  // metadata LiveAppMetadata and a null probe LiveProcessProbe. Without
+  // appIndexDirs, installed applications are looked up in the standard folders.
+  PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand, int olderThanMonths,
+                 TimePoint now, std::shared_ptr<const AppMetadata> metadata, SimLister simLister = {},
+                 std::optional<std::vector<std::filesystem::path>> appIndexDirs = {});
+
+  // Runs the three detectors concurrently (every one, whatever families the
+  // environment enables) and returns their de-duplicated targets. Never throws.
+  std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
+
+  // Removes the targets, in order, through safetyGuard(), or only reports in a
+  // dry run. Blocks for the whole run; never throws: every refusal is in the
+  // report.
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+
+  // Below these, and nowhere else, a clean run may delete: home,
+  // "/Applications", and the folder holding the Flutter SDK's cache when
+  // there is one.
+  std::vector<std::filesystem::path> allowedRoots() const;
+
+  // The guard of a clean run: the allowed roots, the clean domain's protected
+  // paths and the user's exclusions.
+  SafetyGuard safetyGuard() const;
+
+  const Environment& env() const { return env_; }
+  const std::shared_ptr<const ProcessProbe>& probe() const { return probe_; }
+  const RunCommand& runCommand() const { return runCommand_; }
+  int olderThanMonths() const { return olderThanMonths_; }
+  TimePoint now() const { return now_; }
+  const std::shared_ptr<const AppMetadata>& metadata() const { return metadata_; }
+  const SimLister& simLister() const { return simLister_; }
+  const std::optional<std::vector<std::filesystem::path>>& appIndexDirs() const { return appIndexDirs_; }
+
+ private:
+  Environment env_;
+  std::shared_ptr<const ProcessProbe> probe_;
+  RunCommand runCommand_;
+  int olderThanMonths_;
+  TimePoint now_;
+  std::shared_ptr<const AppMetadata> metadata_;
+  SimLister simLister_;
+  std::optional<std::vector<std::filesystem::path>> appIndexDirs_;
+};
+
+}  // namespace vorn
