@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,10 @@ enum class Base {
 using Texts = std::array<std::string_view, 4>;
 
 // One catalogue row. `macos` holds what the row covers on macOS: relative
-// paths, the command line, or the parent folder of a versioned row.
+// paths, the command line, or the parent folder of a versioned row. `linux`
+// holds the same for Linux, and is left empty where the macOS texts serve
+// there too: the tool keeps the same folder on both, or the row has no Linux
+// counterpart and its macOS folders simply do not exist there.
 struct Row {
   std::string_view id;
   Kind kind;
@@ -37,6 +41,7 @@ struct Row {
   Level level;
   RegenCost regenCost;
   Texts macos;
+  Texts linux = {};
   Texts prefixes = {};
   Base base = Base::home;
 };
@@ -66,11 +71,12 @@ constexpr auto kRows = std::to_array<Row>({
     {"coresimulator-caches", path, simulators, safe, rebuild, {"Library/Developer/CoreSimulator/Caches"}},
     {"coresimulator-logs", path, simulators, safe, rebuild, {"Library/Logs/CoreSimulator"}},
     {"simctl-unavailable", command, simulators, safe, redownload, {"xcrun simctl delete unavailable"}},
+    // CocoaPods keeps its cache in Library/Caches/CocoaPods on every system.
     {"cocoapods-cache", path, cocoapods, safe, redownload, {"Library/Caches/CocoaPods"}},
     {"cocoapods-repos", path, cocoapods, moderate, redownload, {".cocoapods/repos"}},
     {"pub-cache", path, flutterDart, moderate, redownload, {".pub-cache"}},
     {"dart-analysis-cache", path, flutterDart, safe, reindex, {".dartServer"}},
-    {"flutter-sdk-cache", path, flutterDart, aggressive, redownload, {}, {}, Base::flutterBinCache},
+    {"flutter-sdk-cache", path, flutterDart, aggressive, redownload, {}, {}, {}, Base::flutterBinCache},
     {"gradle-caches", path, androidGradle, moderate, redownload, {".gradle/caches"}},
     {"gradle-wrapper", path, androidGradle, moderate, redownload, {".gradle/wrapper/dists"}},
     {"gradle-daemon", path, androidGradle, safe, rebuild, {".gradle/daemon"}},
@@ -78,44 +84,74 @@ constexpr auto kRows = std::to_array<Row>({
     {"android-build-cache", path, androidGradle, safe, rebuild, {".android/build-cache"}},
     {"maven-repo", path, androidGradle, moderate, redownload, {".m2/repository"}},
     {"konan", path, androidGradle, aggressive, redownload, {".konan"}},
-    {"android-ndk", versioned, androidGradle, aggressive, redownload, {"Library/Android/sdk/ndk"}},
-    {"android-system-images", versioned, androidGradle, aggressive, redownload, {"Library/Android/sdk/system-images"}},
+    // Android Studio installs the SDK in ~/Android/Sdk on Linux.
+    {"android-ndk", versioned, androidGradle, aggressive, redownload, {"Library/Android/sdk/ndk"}, {"Android/Sdk/ndk"}},
+    {"android-system-images",
+     versioned,
+     androidGradle,
+     aggressive,
+     redownload,
+     {"Library/Android/sdk/system-images"},
+     {"Android/Sdk/system-images"}},
     {"npm-cache", path, jsPackages, safe, redownload, {".npm/_cacache"}},
-    {"yarn-cache-lib", path, jsPackages, safe, redownload, {"Library/Caches/Yarn"}},
+    // Yarn's platform cache folder is ~/.cache/yarn on Linux, so there the two
+    // Yarn rows name one folder and the scanner keeps it once.
+    {"yarn-cache-lib", path, jsPackages, safe, redownload, {"Library/Caches/Yarn"}, {".cache/yarn"}},
     {"yarn-cache-xdg", path, jsPackages, safe, redownload, {".cache/yarn"}},
     {"bun-cache", command, jsPackages, safe, redownload, {"bun pm cache rm"}},
     {"pnpm-store-prune", command, jsPackages, moderate, redownload, {"pnpm store prune"}},
-    {"homebrew-cache", path, devMisc, safe, redownload, {"Library/Caches/Homebrew"}},
+    // Homebrew on Linux: HOMEBREW_CACHE defaults to ~/.cache/Homebrew.
+    {"homebrew-cache", path, devMisc, safe, redownload, {"Library/Caches/Homebrew"}, {".cache/Homebrew"}},
     {"brew-cleanup", command, devMisc, safe, redownload, {"brew cleanup -s"}},
-    {"pip-cache", path, devMisc, safe, redownload, {"Library/Caches/pip"}},
-    {"swiftpm-cache", path, devMisc, moderate, redownload, {"Library/Caches/org.swift.swiftpm"}},
+    {"pip-cache", path, devMisc, safe, redownload, {"Library/Caches/pip"}, {".cache/pip"}},
+    // SwiftPM's shared cache is the system cache folder's org.swift.swiftpm.
+    {"swiftpm-cache",
+     path,
+     devMisc,
+     moderate,
+     redownload,
+     {"Library/Caches/org.swift.swiftpm"},
+     {".cache/org.swift.swiftpm"}},
     {"carthage-cache", path, devMisc, moderate, redownload, {"Library/Caches/org.carthage.CarthageKit"}},
-    {"go-build", path, devMisc, safe, rebuild, {"Library/Caches/go-build"}},
+    {"go-build", path, devMisc, safe, rebuild, {"Library/Caches/go-build"}, {".cache/go-build"}},
     {"go-mod", path, devMisc, moderate, redownload, {"go/pkg/mod"}},
     {"cargo-registry", path, devMisc, moderate, redownload, {".cargo/registry"}},
     {"cargo-git", path, devMisc, moderate, redownload, {".cargo/git"}},
     {"rubygems", path, devMisc, moderate, redownload, {".gem"}},
-    {"ccache", path, devMisc, safe, rebuild, {".ccache", "Library/Caches/ccache"}},
+    // ccache 4 keeps ~/.ccache when it exists, else the system cache folder's ccache.
+    {"ccache", path, devMisc, safe, rebuild, {".ccache", "Library/Caches/ccache"}, {".ccache", ".cache/ccache"}},
     {"uv-cache", path, devMisc, safe, redownload, {".cache/uv"}},
     {"puppeteer-cache", path, devMisc, safe, redownload, {".cache/puppeteer"}},
-    {"playwright-cache", path, devMisc, safe, redownload, {"Library/Caches/ms-playwright"}},
+    {"playwright-cache", path, devMisc, safe, redownload, {"Library/Caches/ms-playwright"}, {".cache/ms-playwright"}},
     {"huggingface-cache", path, devMisc, aggressive, redownload, {".cache/huggingface"}},
-    {"jetbrains-caches", versioned, macosGeneral, safe, rebuild, {"Library/Caches/JetBrains"}},
-    {"androidstudio-caches", versioned, macosGeneral, safe, rebuild, {"Library/Caches/Google"}, {"AndroidStudio"}},
+    // JetBrains IDEs keep their system folders (caches, indexes, logs) in ~/.cache/JetBrains.
+    {"jetbrains-caches", versioned, macosGeneral, safe, rebuild, {"Library/Caches/JetBrains"}, {".cache/JetBrains"}},
+    {"androidstudio-caches",
+     versioned,
+     macosGeneral,
+     safe,
+     rebuild,
+     {"Library/Caches/Google"},
+     {".cache/Google"},
+     {"AndroidStudio"}},
+    // Electron applications keep their data in ~/.config/<name> on Linux.
     {"vscode-caches",
      path,
      macosGeneral,
      safe,
      rebuild,
      {"Library/Application Support/Code/Cache", "Library/Application Support/Code/CachedData",
-      "Library/Application Support/Code/Code Cache", "Library/Application Support/Code/GPUCache"}},
+      "Library/Application Support/Code/Code Cache", "Library/Application Support/Code/GPUCache"},
+     {".config/Code/Cache", ".config/Code/CachedData", ".config/Code/Code Cache", ".config/Code/GPUCache"}},
     {"cursor-caches",
      path,
      macosGeneral,
      safe,
      rebuild,
      {"Library/Application Support/Cursor/Cache", "Library/Application Support/Cursor/CachedData",
-      "Library/Application Support/Cursor/Code Cache", "Library/Application Support/Cursor/GPUCache"}},
+      "Library/Application Support/Cursor/Code Cache", "Library/Application Support/Cursor/GPUCache"},
+     {".config/Cursor/Cache", ".config/Cursor/CachedData", ".config/Cursor/Code Cache", ".config/Cursor/GPUCache"}},
+    // Linux has no per-user logs folder of its own (tools log into their own folders).
     {"user-logs", path, macosGeneral, safe, rebuild, {"Library/Logs"}},
     {"crashreporter", path, macosGeneral, safe, rebuild, {"Library/Application Support/CrashReporter"}},
     {"tmpdir-scratch",
@@ -124,9 +160,11 @@ constexpr auto kRows = std::to_array<Row>({
      safe,
      rebuild,
      {},
+     {},
      {"metro-", "react-native-", "haste-map-", "flutter_tools."},
      Base::tmpDir},
-    {"trash", path, macosGeneral, safe, rebuild, {".Trash"}},
+    // The freedesktop.org trash of the home volume: $XDG_DATA_HOME/Trash.
+    {"trash", path, macosGeneral, safe, rebuild, {".Trash"}, {".local/share/Trash"}},
     {"docker-prune", command, docker, aggressive, redownload, {"docker system prune -f"}},
     {"docker-builder-prune", command, docker, aggressive, redownload, {"docker builder prune -f"}},
     {"nuget-http-cache", path, dotNet, safe, redownload, {".local/share/NuGet/v3-cache"}},
@@ -136,28 +174,54 @@ constexpr auto kRows = std::to_array<Row>({
     {"xamarin-components", path, dotNet, safe, redownload, {"Library/Caches/Xamarin/Components"}},
     {"xamarin-android-sdk", path, dotNet, moderate, redownload, {".local/share/Xamarin"}},
     {"dotnet-workload-clean", command, dotNet, safe, redownload, {"dotnet workload clean"}},
+    // TMPDIR is usually unset on Linux, where Metro then uses /tmp; the macOS
+    // line would name folders at the root of the file system instead.
     {"metro-cache",
      command,
      reactNative,
      safe,
      rebuild,
-     {R"(rm -rf "$TMPDIR"/metro-cache "$TMPDIR"/metro-bundler-cache-* "$TMPDIR"/react-native-packager-cache-* "$TMPDIR"/haste-map-*)"}},
+     {R"(rm -rf "$TMPDIR"/metro-cache "$TMPDIR"/metro-bundler-cache-* "$TMPDIR"/react-native-packager-cache-* "$TMPDIR"/haste-map-*)"},
+     {R"(rm -rf "${TMPDIR:-/tmp}"/metro-cache "${TMPDIR:-/tmp}"/metro-bundler-cache-* "${TMPDIR:-/tmp}"/react-native-packager-cache-* "${TMPDIR:-/tmp}"/haste-map-*)"}},
     {"watchman-state", command, reactNative, safe, rebuild, {"watchman watch-del-all; watchman shutdown-server"}},
-    {"coursier-v1", path, jvm, safe, redownload, {"Library/Caches/Coursier/v1"}},
+    // coursier's cache: ~/.cache/coursier on Linux, its JVMs and archives beside v1.
+    {"coursier-v1", path, jvm, safe, redownload, {"Library/Caches/Coursier/v1"}, {".cache/coursier/v1"}},
     {"coursier-legacy", path, jvm, safe, redownload, {".coursier/cache"}},
-    {"coursier-jvm", path, jvm, aggressive, redownload, {"Library/Caches/Coursier/jvm", "Library/Caches/Coursier/arc"}},
+    {"coursier-jvm",
+     path,
+     jvm,
+     aggressive,
+     redownload,
+     {"Library/Caches/Coursier/jvm", "Library/Caches/Coursier/arc"},
+     {".cache/coursier/jvm", ".cache/coursier/arc"}},
     {"ivy2-cache", path, jvm, safe, redownload, {".ivy2/cache"}},
     {"sbt-boot", path, jvm, safe, redownload, {".sbt/boot"}},
-    {"scala-cli-cache", path, jvm, moderate, redownload, {"Library/Caches/ScalaCli"}},
+    // Scala CLI's project folders follow the XDG layout on Linux, named "scalacli".
+    {"scala-cli-cache", path, jvm, moderate, redownload, {"Library/Caches/ScalaCli"}, {".cache/scalacli"}},
     {"ammonite-cache", path, jvm, safe, rebuild, {".ammonite/cache"}},
-    {"kotlin-daemon", path, jvm, safe, rebuild, {"Library/Application Support/kotlin/daemon"}},
+    // The Kotlin daemon keeps its run files below $XDG_DATA_HOME on Linux.
+    {"kotlin-daemon",
+     path,
+     jvm,
+     safe,
+     rebuild,
+     {"Library/Application Support/kotlin/daemon"},
+     {".local/share/kotlin/daemon"}},
+    // Poetry's cache-dir is ~/.cache/pypoetry on Linux, its virtualenvs inside.
     {"poetry-cache",
      path,
      python,
      safe,
      redownload,
-     {"Library/Caches/pypoetry/cache", "Library/Caches/pypoetry/artifacts"}},
-    {"poetry-venvs", path, python, moderate, redownload, {"Library/Caches/pypoetry/virtualenvs"}},
+     {"Library/Caches/pypoetry/cache", "Library/Caches/pypoetry/artifacts"},
+     {".cache/pypoetry/cache", ".cache/pypoetry/artifacts"}},
+    {"poetry-venvs",
+     path,
+     python,
+     moderate,
+     redownload,
+     {"Library/Caches/pypoetry/virtualenvs"},
+     {".cache/pypoetry/virtualenvs"}},
     {"conda-clean", command, python, safe, redownload, {"conda clean --all --yes"}},
     {"stack-snapshots", path, otherLangs, moderate, rebuild, {".stack/snapshots"}},
     {"stack-programs", path, otherLangs, moderate, redownload, {".stack/programs"}},
@@ -167,19 +231,37 @@ constexpr auto kRows = std::to_array<Row>({
     {"rebar3-cache", path, otherLangs, safe, redownload, {".cache/rebar3"}},
     {"zig-cache-global", path, otherLangs, safe, rebuild, {".cache/zig"}},
     {"nim-cache", path, otherLangs, safe, rebuild, {".cache/nim"}},
-    {"composer-cache", path, otherLangs, safe, redownload, {"Library/Caches/composer"}},
-    {"deno-cache", path, jsPackages, safe, redownload, {"Library/Caches/deno"}},
-    {"cypress-cache", path, jsPackages, safe, redownload, {"Library/Caches/Cypress"}},
-    {"electron-cache", path, jsPackages, safe, redownload, {"Library/Caches/electron"}},
+    // Composer's cache-dir: $XDG_CACHE_HOME/composer on XDG systems, else
+    // ~/.composer/cache.
+    {"composer-cache",
+     path,
+     otherLangs,
+     safe,
+     redownload,
+     {"Library/Caches/composer"},
+     {".cache/composer", ".composer/cache"}},
+    // DENO_DIR defaults to the system cache folder's deno.
+    {"deno-cache", path, jsPackages, safe, redownload, {"Library/Caches/deno"}, {".cache/deno"}},
+    {"cypress-cache", path, jsPackages, safe, redownload, {"Library/Caches/Cypress"}, {".cache/Cypress"}},
+    {"electron-cache", path, jsPackages, safe, redownload, {"Library/Caches/electron"}, {".cache/electron"}},
     {"electron-builder-cache",
      path,
      jsPackages,
      safe,
      redownload,
-     {"Library/Caches/electron-builder", ".cache/electron-builder"}},
-    {"node-gyp-cache", path, jsPackages, safe, redownload, {"Library/Caches/node-gyp", ".node-gyp"}},
+     {"Library/Caches/electron-builder", ".cache/electron-builder"},
+     {".cache/electron-builder"}},
+    {"node-gyp-cache",
+     path,
+     jsPackages,
+     safe,
+     redownload,
+     {"Library/Caches/node-gyp", ".node-gyp"},
+     {".cache/node-gyp", ".node-gyp"}},
     {"corepack-cache", path, jsPackages, safe, redownload, {".cache/node/corepack"}},
     {"node-sass-cache", path, jsPackages, safe, redownload, {".npm/node-sass"}},
+    // The macOS updater's cache (Library/Caches/com.microsoft.VSCode) has no
+    // Linux counterpart: packages update VS Code there.
     {"vscode-extra",
      path,
      macosGeneral,
@@ -187,32 +269,50 @@ constexpr auto kRows = std::to_array<Row>({
      rebuild,
      {"Library/Application Support/Code/Service Worker/CacheStorage",
       "Library/Application Support/Code/CachedExtensionVSIXs", "Library/Application Support/Code/logs",
-      "Library/Caches/com.microsoft.VSCode"}},
+      "Library/Caches/com.microsoft.VSCode"},
+     {".config/Code/Service Worker/CacheStorage", ".config/Code/CachedExtensionVSIXs", ".config/Code/logs"}},
     {"cursor-extra",
      path,
      macosGeneral,
      safe,
      rebuild,
-     {"Library/Application Support/Cursor/Service Worker/CacheStorage", "Library/Application Support/Cursor/logs"}},
+     {"Library/Application Support/Cursor/Service Worker/CacheStorage", "Library/Application Support/Cursor/logs"},
+     {".config/Cursor/Service Worker/CacheStorage", ".config/Cursor/logs"}},
+    // Zed on Linux: its cache in $XDG_CACHE_HOME/zed, its logs in $XDG_DATA_HOME/zed/logs.
     {"zed-caches",
      path,
      macosGeneral,
      safe,
      rebuild,
-     {"Library/Caches/dev.zed.Zed", "Library/Caches/Zed", "Library/Logs/Zed"}},
+     {"Library/Caches/dev.zed.Zed", "Library/Caches/Zed", "Library/Logs/Zed"},
+     {".cache/zed", ".local/share/zed/logs"}},
+    // Fleet on Linux keeps caches and logs together in ~/.cache/JetBrains/Fleet.
     {"fleet-caches",
      path,
      macosGeneral,
      safe,
      reindex,
-     {"Library/Caches/JetBrains/Fleet", "Library/Logs/JetBrains/Fleet"}},
+     {"Library/Caches/JetBrains/Fleet", "Library/Logs/JetBrains/Fleet"},
+     {".cache/JetBrains/Fleet"}},
     {"terraform-plugin-cache", path, devMisc, moderate, redownload, {".terraform.d/plugin-cache"}},
     {"vagrant-tmp", path, devMisc, safe, redownload, {".vagrant.d/tmp"}},
     {"minikube-cache", path, devMisc, moderate, redownload, {".minikube/cache"}},
-    {"sccache", path, devMisc, safe, rebuild, {"Library/Caches/Mozilla.sccache"}},
-    {"unity-bee", path, gameEngines, moderate, rebuild, {"Library/Unity/cache/bee"}},
-    {"unity-upm", path, gameEngines, safe, redownload, {"Library/Caches/Unity/upm"}},
+    // sccache's local cache: ~/.cache/sccache on Linux.
+    {"sccache", path, devMisc, safe, rebuild, {"Library/Caches/Mozilla.sccache"}, {".cache/sccache"}},
+    // Unity's incremental build cache: BEE_CACHE_DIRECTORY defaults to ~/.cache/unity3d/bee.
+    {"unity-bee", path, gameEngines, moderate, rebuild, {"Library/Unity/cache/bee"}, {".cache/unity3d/bee"}},
+    // The Unity Package Manager's global cache is ~/.config/unity3d/cache on
+    // Linux, with its download (npm) and unpacked (packages) caches.
+    {"unity-upm",
+     path,
+     gameEngines,
+     safe,
+     redownload,
+     {"Library/Caches/Unity/upm"},
+     {".config/unity3d/cache/npm", ".config/unity3d/cache/packages"}},
 });
+
+static_assert(kRows.size() == 102);
 
 // Folders that hold the user's own work (archives, device images, settings),
 // never caches, whatever a row or an exclusion list says.
@@ -225,6 +325,64 @@ constexpr auto kProtected = std::to_array<std::string_view>({
     ".swiftpm",
 });
 
+// Where the folders of one platform's table lie below the home folder. On
+// Linux the tool folders below ".cache", ".config", ".local/share" and
+// ".local/state" move with the matching XDG variable, but only to an absolute
+// folder strictly inside the home folder: the safety guard admits nothing
+// else, so a folder outside would be offered and then refused.
+class Locations {
+ public:
+  Locations(const Environment& env, RegistryPlatform platform, const XdgDirs& xdg) : platform_(platform) {
+    if (platform != RegistryPlatform::linux) return;
+    const auto home = standardized(env.home);
+    moves_ = {Move{".cache", inside(xdg.cacheHome, home)}, Move{".config", inside(xdg.configHome, home)},
+              Move{".local/share", inside(xdg.dataHome, home)}, Move{".local/state", inside(xdg.stateHome, home)}};
+  }
+
+  // The row's texts on this platform.
+  const Texts& texts(const Row& row) const {
+    return platform_ == RegistryPlatform::linux && !row.linux[0].empty() ? row.linux : row.macos;
+  }
+
+  // One relative path of the table as it lies below home on this platform.
+  std::string relative(std::string_view rel) const {
+    for (const auto& move : moves_) {
+      if (!move.to) continue;
+      if (rel == move.from) return *move.to;
+      if (rel.starts_with(move.from) && rel.size() > move.from.size() && rel[move.from.size()] == '/') {
+        return *move.to + std::string(rel.substr(move.from.size()));
+      }
+    }
+    return std::string(rel);
+  }
+
+  std::vector<std::string> relativePaths(const Row& row) const {
+    std::vector<std::string> result;
+    for (const auto t : texts(row)) {
+      if (!t.empty()) result.push_back(relative(t));
+    }
+    return result;
+  }
+
+ private:
+  struct Move {
+    std::string_view from;
+    std::optional<std::string> to;  // relative to home; absent: the folder stays
+  };
+
+  static std::optional<std::string> inside(const std::optional<std::string>& value, const std::filesystem::path& home) {
+    if (!value) return std::nullopt;
+    const std::filesystem::path folder(*value);
+    if (!folder.is_absolute() || !home.is_absolute()) return std::nullopt;
+    const auto rel = standardized(folder).lexically_relative(home);
+    if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+    return rel.generic_string();
+  }
+
+  RegistryPlatform platform_;
+  std::array<Move, 4> moves_{};
+};
+
 std::vector<std::string> strings(const Texts& texts) {
   std::vector<std::string> result;
   for (const auto t : texts) {
@@ -233,7 +391,7 @@ std::vector<std::string> strings(const Texts& texts) {
   return result;
 }
 
-std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& env) {
+std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& env, const Locations& at) {
   std::string id(row.id);
   std::string name = L10n::t("cleaner." + id);
   const auto reversibility = Reversibility::regenerable;
@@ -249,15 +407,15 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
             std::vector<std::string>{start == std::string::npos ? std::string() : cache.substr(start)}, row.level,
             reversibility, row.regenCost);
       }
-      return std::make_shared<PathCleaner>(std::move(id), std::move(name), row.family, env.home, strings(row.macos),
+      return std::make_shared<PathCleaner>(std::move(id), std::move(name), row.family, env.home, at.relativePaths(row),
                                            row.level, reversibility, row.regenCost);
     case Kind::command:
-      return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::string(row.macos[0]),
+      return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::string(at.texts(row)[0]),
                                               row.level, reversibility, row.regenCost, 0);
     case Kind::versioned:
       return std::make_shared<VersionedDirCleaner>(
           std::move(id), std::move(name), row.family,
-          row.base == Base::tmpDir ? env.tmpDir : env.home / std::string(row.macos[0]), strings(row.prefixes),
+          row.base == Base::tmpDir ? env.tmpDir : env.home / at.relative(at.texts(row)[0]), strings(row.prefixes),
           row.level, reversibility, row.regenCost);
   }
   return nullptr;
@@ -265,12 +423,17 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
 
 }  // namespace
 
-CleanerList makeCleaners(const Environment& env) {
+CleanerList makeCleaners(const Environment& env, RegistryPlatform platform) {
+  return makeCleaners(env, platform, platform == RegistryPlatform::linux ? XdgDirs::fromEnvironment() : XdgDirs{});
+}
+
+CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, const XdgDirs& xdg) {
+  const Locations at(env, platform, xdg);
   CleanerList cleaners;
   cleaners.reserve(kRows.size() + 1);
   for (const auto& row : kRows) {
     if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;
-    cleaners.push_back(makeCleaner(row, env));
+    cleaners.push_back(makeCleaner(row, env, at));
   }
   cleaners.push_back(std::make_shared<PerProjectCleaner>(env.resolvedProjectRoots(), PerProjectCleaner::standardSpecs(),
                                                          env.keepRecentDays, std::chrono::system_clock::now()));

@@ -5,15 +5,26 @@
 
 #include "cleaners/cleaner.hpp"
 #include "model/environment.hpp"
+#include "registry/registry_platform.hpp"
+#include "registry/xdg_dirs.hpp"
 
 namespace vorn::CleanerRegistry {
 
 // Every cleaner of the clean domain for env, in catalogue order: 103, or 102
 // when env has no Flutter SDK cache. Families are not filtered here. Builds
 // values only (the clock is read once, for the per-project cleaner's age test).
-CleanerList makeCleaners(const Environment& env);
+// The folders are those platform's tools use below env.home: the same ids,
+// order, families, levels and costs on either platform. On Linux a folder
+// below ".cache", ".config", ".local/share" or ".local/state" follows the
+// matching XDG variable of xdg when that names an absolute folder strictly
+// inside env.home, and stays where it is otherwise; xdg is unused on macOS.
+CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, const XdgDirs& xdg);
 
-// The folders below env.home that no clean run may delete, in order.
+// The same with this process's XDG variables, read now.
+CleanerList makeCleaners(const Environment& env, RegistryPlatform platform = currentPlatform());
+
+// The folders below env.home that no clean run may delete, in order; the
+// same on either platform.
 std::vector<std::filesystem::path> protectedPaths(const Environment& env);
 
 }  // namespace vorn::CleanerRegistry

@@ -304,7 +304,7 @@ std::vector<std::string> expectedIds(bool withFlutter) {
 
 TEST(CleanerRegistry, EveryRowAsCatalogued) {
   const Environment env = testEnvironment();
-  const auto cleaners = CleanerRegistry::makeCleaners(env);
+  const auto cleaners = CleanerRegistry::makeCleaners(env, RegistryPlatform::macos);
   ASSERT_EQ(kExpected.size(), 103u);
   ASSERT_EQ(idsOf(cleaners), expectedIds(true));
   for (std::size_t i = 0; i < cleaners.size(); ++i) {
