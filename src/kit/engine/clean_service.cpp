@@ -6,20 +6,21 @@
 
 namespace vorn {
 
-CleanService::CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand)
-    : env_(std::move(env)), probe_(std::move(probe)), runCommand_(std::move(runCommand)) {
+CleanService::CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand,
+                           RegistryPlatform platform)
+    : env_(std::move(env)), probe_(std::move(probe)), runCommand_(std::move(runCommand)), platform_(platform) {
   if (!probe_) throw std::invalid_argument("CleanService needs a process probe");
   if (!runCommand_) throw std::invalid_argument("CleanService needs a command runner");
 }
 
 std::set<Family> CleanService::detectFamilies() const {
   std::set<Family> families;
-  for (const auto& t : Scanner(CleanerRegistry::makeCleaners(env_)).scan()) families.insert(t.family());
+  for (const auto& t : Scanner(CleanerRegistry::makeCleaners(env_, platform_)).scan()) families.insert(t.family());
   return families;
 }
 
 std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) const {
-  CleanerList cleaners = CleanerRegistry::makeCleaners(env_);
+  CleanerList cleaners = CleanerRegistry::makeCleaners(env_, platform_);
   if (env_.enabledFamilies) {
     std::erase_if(cleaners, [&](const auto& c) { return !env_.enabledFamilies->contains(c->family()); });
   }

@@ -12,6 +12,7 @@
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "model/family.hpp"
+#include "registry/registry_platform.hpp"
 
 namespace vorn {
 
@@ -22,8 +23,10 @@ namespace vorn {
 // any thread.
 class CleanService {
  public:
-  // probe must be set.
-  CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand = Executor::shell);
+  // probe must be set. platform chooses the registry's table, so that a home
+  // folder of the other system (a mounted disk, a backup) can be scanned.
+  CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand = Executor::shell,
+               RegistryPlatform platform = currentPlatform());
 
   // The families present on this machine: those of which at least one target
   // survives the scan of every cleaner, whatever families are enabled.
@@ -48,11 +51,13 @@ class CleanService {
   SafetyGuard safetyGuard() const;
 
   const Environment& env() const { return env_; }
+  RegistryPlatform platform() const { return platform_; }
 
  private:
   Environment env_;
   std::shared_ptr<const ProcessProbe> probe_;
   RunCommand runCommand_;
+  RegistryPlatform platform_;
 };
 
 }  // namespace vorn

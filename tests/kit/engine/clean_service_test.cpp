@@ -169,5 +169,35 @@ TEST_F(CleanServiceTest, ScanKeepsOnlyTheEnabledFamiliesWhileDetectionLooksAtAll
   EXPECT_FALSE(families.contains(Family::cocoapods));
 }
 
+TEST_F(CleanServiceTest, ScansAndDetectsWithTheTableOfItsPlatform) {
+  // The same tool cache where each system keeps it; no XDG folder of this
+  // process lies inside the fixture home, so none moves anything.
+  tree.file("home/Library/Caches/pip/http/a", 8192);
+  tree.file("home/.cache/pip/http/b", 4096);
+  tree.file("home/.config/Code/CachedData/c", 4096);
+  const auto pathsOf = [&](const std::vector<CleanTarget>& targets, const std::string& id) {
+    std::vector<fs::path> paths;
+    for (const auto& t : targets) {
+      if (t.id() == id) paths = t.kind().paths();
+    }
+    return paths;
+  };
+
+  EXPECT_EQ(service().platform(), currentPlatform());
+  const CleanService mac(env, probe, runner(), RegistryPlatform::macos);
+  const CleanService linux(env, probe, runner(), RegistryPlatform::linux);
+  EXPECT_EQ(mac.platform(), RegistryPlatform::macos);
+  EXPECT_EQ(pathsOf(mac.scan(), "pip-cache"), std::vector<fs::path>{tree / "home/Library/Caches/pip"});
+  EXPECT_EQ(pathsOf(linux.scan(), "pip-cache"), std::vector<fs::path>{tree / "home/.cache/pip"});
+  EXPECT_TRUE(pathsOf(mac.scan(), "vscode-caches").empty());
+  EXPECT_EQ(pathsOf(linux.scan(), "vscode-caches"), std::vector<fs::path>{tree / "home/.config/Code/CachedData"});
+
+  // Detection looks with the same table: a Unity build cache where Linux keeps
+  // it is a game-engine family on Linux only.
+  tree.file("home/.cache/unity3d/bee/x", 4096);
+  EXPECT_FALSE(mac.detectFamilies().contains(Family::gameEngines));
+  EXPECT_TRUE(linux.detectFamilies().contains(Family::gameEngines));
+}
+
 }  // namespace
 }  // namespace vorn
