@@ -67,10 +67,11 @@ std::optional<fs::path> Executor::runningBundle(const CleanTarget& target) const
     const fs::path bundle = withoutTrailingSlash(path);
     if (bundle.extension() != ".app") continue;
     const std::string appName = bundle.stem().string();
-    if (probe_->isRunning(appName)) return path;
+    // Bundle and executable names are data, asked for literally.
+    if (probe_->isRunning(literalProcessPattern(appName))) return path;
     // An application may run under its executable's name rather than the bundle's.
     const auto executable = infoPlistString(bundle, "CFBundleExecutable");
-    if (executable && *executable != appName && probe_->isRunning(*executable)) return path;
+    if (executable && *executable != appName && probe_->isRunning(literalProcessPattern(*executable))) return path;
     if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) return path;
   }
   return std::nullopt;

@@ -191,4 +191,13 @@ bool StubProcessProbe::isRunningUnder(std::string_view pathFragment) const {
   });
 }
 
+std::string literalProcessPattern(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace vorn

@@ -21,6 +21,12 @@ class ProcessProbe {
   virtual bool isRunningUnder(std::string_view pathFragment) const = 0;
 };
 
+// The pattern that matches exactly `name`: the characters that extended
+// regular expressions treat specially are escaped. Names that come from data
+// (an application called "Foo (Beta)") must be asked for this way, or they
+// would not be found running.
+std::string literalProcessPattern(std::string_view name);
+
 // Looks at the processes of the system directly (on Linux through /proc), so
 // asking starts no process and names longer than the kernel's 15-character
 // short name are matched in full.

@@ -13,18 +13,6 @@
 namespace vorn {
 namespace {
 
-// The probe reads names as extended regular expressions (as `pgrep -x` does);
-// an application called "Foo (Beta)" must be asked for literally, or it would
-// not be found running.
-std::string literalPattern(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) {
@@ -78,7 +66,7 @@ std::vector<CleanTarget> UnusedAppDetector::scan() const {
       const std::string appName = bundle.stem().string();
       if (protectedNames_.contains(lowercaseUnicode(appName))) continue;
       // Without a probe nothing can be known not to run, so nothing is proposed.
-      if (!probe_ || probe_->isRunning(literalPattern(appName))) continue;
+      if (!probe_ || probe_->isRunning(literalProcessPattern(appName))) continue;
       const auto plist = readPropertyListStrings(bundle / "Contents" / "Info.plist");
       const auto value = [&](std::string_view key) -> std::optional<std::string> {
         if (!plist) return std::nullopt;
@@ -86,7 +74,7 @@ std::vector<CleanTarget> UnusedAppDetector::scan() const {
         return found == plist->end() ? std::nullopt : std::optional(found->second);
       };
       const auto executable = value("CFBundleExecutable");
-      if (executable && *executable != appName && probe_->isRunning(literalPattern(*executable))) continue;
+      if (executable && *executable != appName && probe_->isRunning(literalProcessPattern(*executable))) continue;
       if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) continue;
       auto bundleID = value("CFBundleIdentifier");
       if (bundleID && bundleID->empty()) bundleID.reset();  // an empty identifier names nothing
