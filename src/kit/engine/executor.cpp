@@ -10,7 +10,7 @@
 #include "platform/process.hpp"
 #include "platform/property_list.hpp"
 #include "platform/tree_remover.hpp"
-#include "prepare/prepare_registry.hpp"
+#include "registry/prepare_registry.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prepare/prepare_registry.hpp"
+#include "registry/prepare_registry.hpp"
 
 namespace vorn::AppData {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cleaners/cleaner.hpp"
-#include "prepare/prepare_registry.hpp"
+#include "registry/prepare_registry.hpp"
 
 namespace vorn {
 

@@ -1,6 +1,7 @@
 #include "prepare/prepare_service.hpp"
 
-#include "prepare/prepare_registry.hpp"
+#include "prepare/preparers.hpp"
+#include "registry/prepare_registry.hpp"
 
 namespace vorn {
 

@@ -10,7 +10,7 @@
 #include "engine/process_probe.hpp"
 #include "prepare/app_info.hpp"
 #include "prepare/app_metadata.hpp"
-#include "prepare/prepare_registry.hpp"
+#include "registry/prepare_registry.hpp"
 
 namespace vorn {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "kit/prepare/plist_fixtures.hpp"
-#include "prepare/prepare_registry.hpp"
 #include "registry/cleaner_registry.hpp"
+#include "registry/prepare_registry.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

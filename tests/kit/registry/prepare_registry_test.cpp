@@ -1,4 +1,5 @@
-#include "prepare/prepare_registry.hpp"
+#include "registry/prepare_registry.hpp"
+#include "prepare/preparers.hpp"
 
 #include "kit/prepare/plist_fixtures.hpp"
 #include "prepare/old_sim_runtime_detector.hpp"

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cleaners/cleaner.hpp"
-#include "engine/process_probe.hpp"
 #include "model/environment.hpp"
-#include "prepare/app_metadata.hpp"
-#include "prepare/sim_runtime.hpp"
 
 namespace vorn {
 
@@ -54,16 +47,6 @@ std::vector<std::filesystem::path> userAppDirs(const Environment& env);
 // The folders no prepare-domain clean may delete: exactly the clean domain's
 // protected paths; the prepare domain adds none of its own.
 std::vector<std::filesystem::path> prepareProtectedPaths(const Environment& env);
-
-// The three prepare-domain detectors, in this order: orphaned leftovers,
-// unused applications, old simulator runtimes. Installed applications are
-// looked up in appIndexDirs, or when absent in the standard folders of
-// env.home; unused applications are proposed from userAppDirs(env).
-CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chrono::system_clock::time_point now,
-                          std::shared_ptr<const AppMetadata> metadata,
-                          std::function<std::vector<SimRuntime>()> simLister,
-                          const std::optional<std::vector<std::filesystem::path>>& appIndexDirs,
-                          std::shared_ptr<const ProcessProbe> probe);
 
 }  // namespace PrepareRegistry
 }  // namespace vorn
