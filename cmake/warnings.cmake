@@ -1,6 +1,9 @@
 # Compiler settings for VORN's own targets only; third-party code never sees them.
 add_library(vorn_warnings INTERFACE)
 target_compile_options(vorn_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# GCC 12 reports impossible overlaps inside std::string concatenation once
+# optimised (a known false positive of its -Wrestrict analysis).
+target_compile_options(vorn_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(VORN_WERROR)
   target_compile_options(vorn_warnings INTERFACE -Werror)
 endif()
