@@ -1,9 +1,3 @@
-#include <cstdio>
+#include "cli.hpp"
 
-#include "util/version.hpp"
-
-int main() {
-  std::printf("vorn %s\n", vorn::VORNKit::version);
-  std::printf("The scan commands are not built yet; this build prints its version only.\n");
-  return 0;
-}
+int main(int argc, char** argv) { return vorn::cli::run(argc, argv); }

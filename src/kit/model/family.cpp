@@ -111,6 +111,8 @@ std::optional<Family> familyFromAlias(std::string_view alias) {
   return std::nullopt;
 }
 
+std::span<const std::pair<std::string_view, Family>> familyAliases() { return aliases; }
+
 std::span<const Family> allFamilies() { return all; }
 std::span<const Family> cleanDomainFamilies() { return cleanDomain; }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/risk.hpp"
 
@@ -39,6 +40,8 @@ std::optional<Family> fromRawValue<Family>(std::string_view raw);
 
 // Lenient lookup of a family name typed by a person ("Docker", ".NET", "py").
 std::optional<Family> familyFromAlias(std::string_view alias);
+// The names familyFromAlias accepts (lower case), in lookup order.
+std::span<const std::pair<std::string_view, Family>> familyAliases();
 
 // The 19 families in declaration order.
 std::span<const Family> allFamilies();

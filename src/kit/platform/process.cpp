@@ -48,7 +48,9 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
 
   int pipeFds[2] = {-1, -1};
   SpawnActions actions;
-  if (streams != StdStreams::inherit) {
+  if (streams == StdStreams::outputToError) {
+    ::posix_spawn_file_actions_adddup2(actions.get(), STDERR_FILENO, STDOUT_FILENO);
+  } else if (streams != StdStreams::inherit) {
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (streams == StdStreams::captureOutput) {

@@ -19,6 +19,7 @@ enum class StdStreams {
   captureOutput,  // stdout into ProcessResult::output, stderr discarded, stdin from /dev/null
   discard,        // stdout and stderr discarded, stdin from /dev/null
   inherit,        // the child shares this process's three streams
+  outputToError,  // like inherit, but the child's stdout goes to this process's stderr
 };
 
 // Runs program with args (argv[0] is the program's path) and waits for it.

@@ -1,5 +1,7 @@
 #include "model/family.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "util/l10n.hpp"
@@ -26,6 +28,16 @@ TEST(Family, AliasLookup) {
       {"apps", Family::unusedApps}, {"", std::nullopt},
   };
   for (const auto& [alias, expected] : cases) EXPECT_EQ(familyFromAlias(alias), expected) << alias;
+}
+
+TEST(Family, PublishedAliasesAreTheOnesTheLookupAccepts) {
+  ASSERT_EQ(familyAliases().size(), 26u);
+  for (const auto& [alias, family] : familyAliases()) EXPECT_EQ(familyFromAlias(alias), family) << alias;
+  // Every family can be named by some alias.
+  for (const Family f : allFamilies()) {
+    EXPECT_TRUE(std::ranges::any_of(familyAliases(), [f](const auto& entry) { return entry.second == f; }))
+        << rawValue(f);
+  }
 }
 
 TEST(Family, CleanDomainLeavesOutThePrepareFamilies) {

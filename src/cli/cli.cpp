@@ -1,0 +1,77 @@
+#include "cli.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <CLI/CLI.hpp>
+
+#include "commands.hpp"
+#include "util/version.hpp"
+
+namespace vorn::cli {
+namespace {
+
+std::string commandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& c : commands()) names.push_back(c.name);
+  return fmt::format("{}", fmt::join(names, ", "));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  CLI::App app{"Finds the disk space that software development leaves behind and removes what you choose.", "vorn"};
+  app.set_version_flag("--version", fmt::format("vorn {}", VORNKit::version), "Print the version and exit");
+  app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 on success, 1 when a clean run recorded errors, 2 for usage errors and refusals.\n"
+      "Folders come from HOME and TMPDIR, tools from PATH; the settings from ~/.config/vorn/config.json.");
+
+  Options options;
+  std::vector<std::pair<CLI::App*, const Command*>> subcommands;
+  for (const Command& command : commands()) {
+    CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
+    command.addOptions(*sub, options);
+    subcommands.emplace_back(sub, &command);
+  }
+
+  // Plain words for the two mistakes CLI11 would describe in its own terms.
+  if (argc < 2) {
+    printError(fmt::format("a command is needed: {} (see 'vorn --help')", commandNames()));
+    return kRefused;
+  }
+  if (const std::string_view first = argv[1];
+      !first.starts_with('-') && std::ranges::none_of(commands(), [&](const Command& c) { return c.name == first; })) {
+    printError(fmt::format("unknown command \"{}\"; the commands are {} (see 'vorn --help')", first, commandNames()));
+    return kRefused;
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and version are "errors" with status 0; CLI11 prints them itself.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    const std::string_view first = argv[1];
+    printError(
+        fmt::format("{} (see 'vorn {}--help')", e.what(), first.starts_with('-') ? "" : fmt::format("{} ", first)));
+    return kRefused;
+  }
+
+  try {
+    for (const auto& [sub, command] : subcommands) {
+      if (sub->parsed()) return command->run(options, Terminal::detect());
+    }
+  } catch (const std::exception& e) {
+    printError(fmt::format("unexpected failure: {}", e.what()));
+    return kCleanErrors;
+  }
+  return kRefused;
+}
+
+}  // namespace vorn::cli

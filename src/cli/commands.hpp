@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace vorn::cli {
+
+// The program's exit status.
+enum ExitCode : int {
+  kSuccess = 0,
+  kCleanErrors = 1,  // a clean run recorded errors (or something failed unexpectedly)
+  kRefused = 2,      // a usage error, or a refusal: nothing was done
+};
+
+// Every option of every command; each command registers the ones it takes.
+struct Options {
+  std::string domain = "clean";
+  std::optional<std::vector<std::string>> only;  // absent: not given
+  std::optional<std::vector<std::string>> ids;   // absent: not given
+  bool dryRun = false;
+  bool force = false;
+  bool yes = false;
+  bool json = false;
+};
+
+// One subcommand: its name, its one-line help, the options it registers and
+// what it does. The program is this table plus the parsing around it.
+struct Command {
+  std::string_view name;
+  std::string_view help;
+  void (*addOptions)(CLI::App& command, Options& options);
+  int (*run)(const Options& options, const Terminal& terminal);
+};
+
+std::span<const Command> commands();
+
+// Writes "vorn: message" as one line on standard error.
+void printError(std::string_view message);
+
+}  // namespace vorn::cli

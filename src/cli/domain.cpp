@@ -1,0 +1,51 @@
+#include "domain.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/clean_service.hpp"
+#include "engine/process_probe.hpp"
+#include "platform/process.hpp"
+#include "prepare/prepare_service.hpp"
+
+namespace vorn::cli {
+
+int runCleanCommand(const std::string& commandLine) {
+  const ProcessResult result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError);
+  return result.started ? result.exitStatus : -1;
+}
+
+Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only) {
+  auto probe = std::make_shared<LiveProcessProbe>();
+  if (kind == DomainKind::clean) {
+    Environment restricted = env;
+    if (only) restricted.enabledFamilies = only;
+    const CleanService service(restricted, probe, runCleanCommand);
+    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
+    clean_ = [service](const std::vector<CleanTarget>& targets, bool dryRun, bool force) {
+      return service.clean(targets, dryRun, force);
+    };
+  } else {
+    const PrepareService service = PrepareService::live(env, probe, runCleanCommand);
+    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
+    clean_ = [service](const std::vector<CleanTarget>& targets, bool dryRun, bool force) {
+      return service.clean(targets, dryRun, force);
+    };
+    only_ = std::move(only);
+  }
+}
+
+std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) const {
+  std::vector<CleanTarget> targets = scan_(progress);
+  if (only_) std::erase_if(targets, [this](const CleanTarget& t) { return !only_->contains(t.family()); });
+  // As the application model orders them: largest first, ties in the order
+  // the service returned them.
+  std::ranges::stable_sort(targets, std::ranges::greater{}, &CleanTarget::sizeBytes);
+  return targets;
+}
+
+ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
+  return clean_(targets, dryRun == DryRun::yes, force == Force::yes);
+}
+
+}  // namespace vorn::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "engine/scanner.hpp"
+#include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "table_printer.hpp"
+
+namespace vorn::cli {
+
+enum class DomainKind { clean, prepare };
+enum class Force { no, yes };
+
+// The service of one domain as the commands drive it: a fresh scan, sorted
+// for display, and a clean run of chosen targets.
+class Domain {
+ public:
+  // only: the families this run is restricted to; absent keeps the
+  // configuration's choice. The clean domain scans only those families; the
+  // prepare domain, whose detectors do not go by family, drops the other
+  // families' targets from its result.
+  Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only);
+
+  // A fresh scan, largest first; targets of equal size keep the service's
+  // order. Progress, when given, is reported as cleaners finish.
+  std::vector<CleanTarget> scan(const ScanProgressCallback& progress) const;
+
+  // Removes the targets (or, in a dry run, only reports what it would do).
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+
+ private:
+  std::function<std::vector<CleanTarget>(const ScanProgressCallback&)> scan_;
+  std::function<ExecutionReport(const std::vector<CleanTarget>&, bool dryRun, bool force)> clean_;
+  std::optional<std::set<Family>> only_;
+};
+
+// Runs a clean command through /bin/sh with the command's standard output sent
+// to standard error, so that a tool's chatter never mixes with this program's
+// own output (the JSON documents above all). Returns the exit status, -1 when
+// the shell cannot be started.
+int runCleanCommand(const std::string& commandLine);
+
+}  // namespace vorn::cli

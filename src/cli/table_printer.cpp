@@ -1,0 +1,280 @@
+#include "table_printer.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "family_list.hpp"
+#include "model/environment.hpp"
+#include "model/scan_summary.hpp"
+#include "util/format.hpp"
+
+namespace vorn::cli {
+namespace {
+
+constexpr std::string_view kSelectedMark = "[x]";
+constexpr std::string_view kUnselectedMark = "[ ]";
+// "  [x] ": where names start in the scan table.
+constexpr std::size_t kNameColumn = 6;
+// The longest raw strings of Level and RegenCost ("aggressive", "redownload").
+constexpr std::size_t kAxisWidth = 10;
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t w = displayWidth(text);
+  if (w < width) out.append(width - w, ' ');
+  return out;
+}
+
+std::string padLeft(std::string_view text, std::size_t width) {
+  const std::size_t w = displayWidth(text);
+  std::string out = w < width ? std::string(width - w, ' ') : std::string();
+  out.append(text);
+  return out;
+}
+
+std::size_t widest(const std::vector<std::string>& texts, std::size_t atLeast = 0) {
+  std::size_t w = atLeast;
+  for (const auto& t : texts) w = std::max(w, displayWidth(t));
+  return w;
+}
+
+// The name of the first target with the id, or the id itself.
+std::string nameFor(const std::vector<CleanTarget>& targets, const std::string& id) {
+  const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
+  return it == targets.end() ? id : it->name();
+}
+
+}  // namespace
+
+std::size_t displayWidth(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Style::wrap(std::string_view code, std::string_view text) const {
+  if (!colour_) return std::string(text);
+  return fmt::format("\x1b[{}m{}\x1b[0m", code, text);
+}
+
+std::string Style::level(Level level, std::string_view text) const {
+  switch (level) {
+    case Level::safe:
+      return green(text);
+    case Level::moderate:
+      return yellow(text);
+    case Level::aggressive:
+      return red(text);
+  }
+  return std::string(text);
+}
+
+std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets,
+                                    const std::set<std::string>& selectedIDs) const {
+  const ScanSummary summary = Reporter::summarize(targets);
+  std::int64_t selectedBytes = 0;
+  std::vector<std::string> names;
+  std::vector<std::string> sizes{Format::bytes(summary.totalBytes)};
+  for (const auto& t : targets) {
+    names.push_back(t.name());
+    sizes.push_back(Format::bytes(t.sizeBytes()));
+    if (selectedIDs.contains(t.id())) selectedBytes += t.sizeBytes();
+  }
+  for (const auto& [family, bytes] : summary.byFamily) sizes.push_back(Format::bytes(bytes));
+  sizes.push_back(Format::bytes(selectedBytes));
+
+  // Family names and the totals' labels start at the left margin and end where
+  // the target names end, so every size lines up in one column.
+  std::vector<std::string> labels{"Total", "Preselected"};
+  for (const auto& [family, bytes] : summary.byFamily) labels.push_back(displayName(family));
+  const std::size_t nameWidth =
+      std::max(widest(names), widest(labels) > kNameColumn ? widest(labels) - kNameColumn : 0);
+  const std::size_t labelWidth = kNameColumn + nameWidth;
+  const std::size_t sizeWidth = widest(sizes);
+
+  std::string out;
+  if (targets.empty()) out += "Nothing to reclaim was found.\n";
+  for (const Family family : allFamilies()) {
+    const auto total = summary.byFamily.find(family);
+    if (total == summary.byFamily.end()) continue;
+    out += style_.bold(fmt::format("{}  {}", padRight(displayName(family), labelWidth),
+                                   padLeft(Format::bytes(total->second), sizeWidth)));
+    out += '\n';
+    for (const auto& t : targets) {
+      if (t.family() != family) continue;
+      const bool selected = selectedIDs.contains(t.id());
+      std::string row = fmt::format("  {} {}  {}  {}  {}  ", selected ? kSelectedMark : kUnselectedMark,
+                                    padRight(t.name(), nameWidth), padLeft(Format::bytes(t.sizeBytes()), sizeWidth),
+                                    style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)),
+                                    padRight(rawValue(t.regenCost()), kAxisWidth));
+      row += style_.dim(t.notes().empty() ? t.id() : fmt::format("{}  {}", t.id(), t.notes()));
+      out += row;
+      out += '\n';
+    }
+  }
+  out += '\n';
+  out += style_.bold(
+      fmt::format("{}  {}", padRight("Total", labelWidth), padLeft(Format::bytes(summary.totalBytes), sizeWidth)));
+  out += '\n';
+  out += fmt::format("{}  {}\n", padRight("Preselected", labelWidth), padLeft(Format::bytes(selectedBytes), sizeWidth));
+  if (!targets.empty()) {
+    out += style_.dim(
+        fmt::format("{} preselected: what 'vorn clean' removes unless --ids names the targets", kSelectedMark));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, DryRun dryRun) const {
+  std::vector<std::string> names;
+  std::vector<std::string> sizes;
+  std::int64_t total = 0;
+  for (const auto& t : targets) {
+    names.push_back(t.name());
+    sizes.push_back(Format::bytes(t.sizeBytes()));
+    total += t.sizeBytes();
+  }
+  const std::size_t nameWidth = widest(names);
+  const std::size_t sizeWidth = widest(sizes);
+  std::string out =
+      style_.bold(fmt::format("{} {} {} ({}):", dryRun == DryRun::yes ? "A dry run of" : "Will remove", targets.size(),
+                              targets.size() == 1 ? "target" : "targets", Format::bytes(total)));
+  out += '\n';
+  for (const auto& t : targets) {
+    out += fmt::format("  {}  {}  {}  {}\n", padRight(t.name(), nameWidth),
+                       padLeft(Format::bytes(t.sizeBytes()), sizeWidth),
+                       style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)), style_.dim(t.id()));
+  }
+  return out;
+}
+
+std::string TablePrinter::report(const ExecutionReport& report, const std::vector<CleanTarget>& targets,
+                                 DryRun dryRun) const {
+  const bool dry = dryRun == DryRun::yes;
+  std::vector<std::string> names;
+  std::vector<std::string> ids;
+  const auto note = [&](const std::string& id) {
+    names.push_back(nameFor(targets, id));
+    ids.push_back(id);
+  };
+  for (const auto& id : report.deleted) note(id);
+  for (const auto& id : report.partial) note(id);
+  for (const auto& id : report.freedUnknown) note(id);
+  for (const auto& s : report.skipped) note(s.id);
+  for (const auto& e : report.errors) note(e.id);
+  const std::size_t nameWidth = widest(names);
+  const std::size_t idWidth = widest(ids);
+
+  const auto row = [&](const std::string& id, std::string_view why) {
+    std::string line = fmt::format("  {}  {}", padRight(nameFor(targets, id), nameWidth),
+                                   why.empty() ? std::string(id) : padRight(id, idWidth));
+    if (!why.empty()) line += fmt::format("  {}", why);
+    // Trailing padding of the last column helps nobody.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + '\n';
+  };
+  const auto section = [&](std::string heading, const std::vector<std::string>& list) {
+    if (list.empty()) return std::string();
+    std::string out = fmt::format("{} ({}):\n", heading, list.size());
+    for (const auto& id : list) out += row(id, {});
+    return out;
+  };
+
+  std::string out;
+  if (dry) {
+    out += style_.bold(
+        fmt::format("Dry run: nothing was removed. A real run would free {}.", Format::bytes(report.freedBytes)));
+  } else {
+    out += style_.bold(style_.green(fmt::format("Freed {}.", Format::bytes(report.freedBytes))));
+  }
+  out += '\n';
+  out += section(dry ? "Would delete" : "Deleted", report.deleted);
+  out += section("Partly deleted", report.partial);
+  out += section("Freed size unknown", report.freedUnknown);
+  if (!report.skipped.empty()) {
+    out += style_.yellow(fmt::format("Skipped ({}):", report.skipped.size()));
+    out += '\n';
+    for (const auto& s : report.skipped) out += row(s.id, s.reason);
+  }
+  if (!report.errors.empty()) {
+    out += style_.red(fmt::format("Errors ({}):", report.errors.size()));
+    out += '\n';
+    for (const auto& e : report.errors) out += row(e.id, e.message);
+  }
+  return out;
+}
+
+std::string TablePrinter::familyList(const std::set<Family>& families) const {
+  if (families.empty()) return "No families of reclaimable data were found on this machine.\n";
+  std::vector<std::string> names;
+  for (const Family f : families) names.push_back(displayName(f));
+  const std::size_t nameWidth = widest(names);
+  std::string out = style_.bold(fmt::format("Found on this machine ({}):", families.size()));
+  out += '\n';
+  for (const Family f : allFamilies()) {
+    if (!families.contains(f)) continue;
+    out += fmt::format("  {}  {}\n", padRight(displayName(f), nameWidth), style_.dim(typedName(f)));
+  }
+  out += style_.dim("The second column is the name that --only takes.");
+  out += '\n';
+  return out;
+}
+
+std::string TablePrinter::configuration(const ConfigState& state) const {
+  constexpr std::size_t labelWidth = 20;
+  const auto label = [&](std::string_view text) { return style_.bold(padRight(text, labelWidth)); };
+  const std::string indent(labelWidth, ' ');
+  const auto listLines = [&](std::string_view heading, const std::vector<std::string>& entries, bool projectRoot) {
+    std::string out;
+    if (entries.empty()) return fmt::format("{}none\n", label(heading));
+    const auto homeStd = standardized(state.home);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto expanded = Environment::expand(entries[i], state.home);
+      std::string detail;
+      if (!expanded) {
+        detail = "ignored: not a path this tool can expand";
+      } else if (projectRoot && standardized(*expanded) == homeStd) {
+        detail = "ignored: the home folder itself is never a project folder";
+      } else if (expanded->string() != entries[i]) {
+        detail = expanded->string();
+      }
+      out += fmt::format("{}{}", i == 0 ? label(heading) : indent, entries[i]);
+      if (!detail.empty()) out += "  " + style_.dim(fmt::format("({})", detail));
+      out += '\n';
+    }
+    return out;
+  };
+
+  std::string out = fmt::format("{}{}\n", label("Configuration file"), state.path.string());
+  switch (state.file) {
+    case ConfigState::File::present:
+      break;
+    case ConfigState::File::missing:
+      out += indent + style_.dim("not found: the defaults below apply") + '\n';
+      break;
+    case ConfigState::File::invalid:
+      out += indent + style_.yellow("unreadable or not a valid configuration: the defaults below apply") + '\n';
+      break;
+  }
+  const Config& c = state.config;
+  out += listLines("Project folders", c.projectRoots, true);
+  out += listLines("Exclusions", c.extraExclusions, false);
+  out += fmt::format("{}{}\n", label("Default level"), c.defaultLevel);
+  out += fmt::format("{}{}\n", label("Keep recent days"), c.keepRecentDays);
+  if (!c.enabledFamilies) {
+    out += fmt::format("{}all\n", label("Categories"));
+  } else if (c.enabledFamilies->empty()) {
+    out += fmt::format("{}none\n", label("Categories"));
+  } else {
+    for (std::size_t i = 0; i < c.enabledFamilies->size(); ++i) {
+      const std::string& raw = (*c.enabledFamilies)[i];
+      const auto family = fromRawValue<Family>(raw);
+      out += fmt::format("{}{}  {}\n", i == 0 ? label("Categories") : indent, raw,
+                         style_.dim(family ? fmt::format("({})", displayName(*family)) : "(unknown, ignored)"));
+    }
+  }
+  return out;
+}
+
+}  // namespace vorn::cli

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/clean_target.hpp"
+#include "model/config.hpp"
+#include "model/family.hpp"
+
+namespace vorn::cli {
+
+enum class DryRun { no, yes };
+
+// Text mark-up: ANSI colours and weights when enabled, the plain text otherwise.
+class Style {
+ public:
+  explicit Style(bool colour) : colour_(colour) {}
+  std::string bold(std::string_view text) const { return wrap("1", text); }
+  std::string dim(std::string_view text) const { return wrap("2", text); }
+  std::string green(std::string_view text) const { return wrap("32", text); }
+  std::string yellow(std::string_view text) const { return wrap("33", text); }
+  std::string red(std::string_view text) const { return wrap("31", text); }
+  // safe green, moderate yellow, aggressive red.
+  std::string level(Level level, std::string_view text) const;
+
+ private:
+  std::string wrap(std::string_view code, std::string_view text) const;
+  bool colour_;
+};
+
+// What the configuration command shows.
+struct ConfigState {
+  enum class File { present, missing, invalid };
+  std::filesystem::path path;
+  File file = File::missing;
+  Config config;  // the file's content, or the defaults that apply
+  std::filesystem::path home;
+};
+
+// Lays out the tool's human-readable output. Every function returns whole
+// lines, each ending in a newline; columns are padded on the plain text, so
+// colour never shifts them.
+class TablePrinter {
+ public:
+  explicit TablePrinter(bool colour) : style_(colour) {}
+
+  // The targets grouped by family, in allFamilies() order, each family headed
+  // by its total; within a family the targets keep the given order. Each row:
+  // the preselection mark, name, size, level, regeneration cost and id (then
+  // the notes). Ends with the total and the preselected total.
+  std::string scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs) const;
+
+  // What a clean run is about to remove, one row per target, and its total.
+  std::string removalList(const std::vector<CleanTarget>& targets, DryRun dryRun) const;
+
+  // The outcome of a clean run: freed bytes, then the deleted, partly deleted,
+  // unknown-size, skipped and failed targets, named from targets.
+  std::string report(const ExecutionReport& report, const std::vector<CleanTarget>& targets, DryRun dryRun) const;
+
+  // The detected families in allFamilies() order, with the name --only takes.
+  std::string familyList(const std::set<Family>& families) const;
+
+  std::string configuration(const ConfigState& state) const;
+
+ private:
+  Style style_;
+};
+
+// Display width of UTF-8 text, counted in code points.
+std::size_t displayWidth(std::string_view text);
+
+}  // namespace vorn::cli

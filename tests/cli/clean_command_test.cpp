@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/fixture_home.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::int64_t sizeOf(const json& plan, std::string_view id) {
+  for (const auto& t : plan["targets"]) {
+    if (t["id"] == id) return t["sizeBytes"];
+  }
+  return -1;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> list) {
+  std::ranges::sort(list);
+  return list;
+}
+
+// Entries of a snapshot that lie below one of the removed folders.
+std::vector<std::string> without(std::vector<std::string> entries, const std::vector<std::string>& removedPrefixes) {
+  std::erase_if(entries, [&](const std::string& e) {
+    const std::string rel = e.substr(2);
+    return std::ranges::any_of(removedPrefixes, [&](const std::string& p) {
+      return rel == p || rel.starts_with(p + "/") || rel.starts_with(p + " ");
+    });
+  });
+  return entries;
+}
+
+TEST(CleanCommand, DryRunChangesNothingAndReportsThePreselection) {
+  const FixtureHome fixture;
+  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  const auto before = snapshot(fixture.root());
+
+  const CliRun run = fixture.runner().run({"clean", "--dry-run", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(snapshot(fixture.root()), before);
+  const json report = json::parse(run.out);
+  EXPECT_EQ(sorted(report["deleted"]), sorted({"homebrew-cache", "npm-cache", "per-project-node_modules"}));
+  EXPECT_EQ(report["freedBytes"].get<std::int64_t>(),
+            sizeOf(plan, "homebrew-cache") + sizeOf(plan, "npm-cache") + sizeOf(plan, "per-project-node_modules"));
+
+  const CliRun human = fixture.runner().run({"clean", "--dry-run"});
+  ASSERT_EQ(human.exitCode, 0) << human.err;
+  EXPECT_NE(human.out.find("Dry run"), std::string::npos) << human.out;
+  EXPECT_EQ(snapshot(fixture.root()), before);
+}
+
+TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
+  const FixtureHome fixture;
+  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  const auto before = snapshot(fixture.root());
+
+  // konan is not preselected: --ids takes it all the same, and leaves the
+  // preselected npm cache alone.
+  const CliRun run = fixture.runner().run(
+      {"clean", "--ids", "homebrew-cache,konan", "--ids", "per-project-node_modules", "--yes", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto ordered = nlohmann::ordered_json::parse(run.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : ordered.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"deleted", "errors", "freedBytes", "freedUnknown", "partial", "skipped"}));
+
+  const json report = json::parse(run.out);
+  EXPECT_EQ(sorted(report["deleted"]), sorted({"homebrew-cache", "konan", "per-project-node_modules"}));
+  EXPECT_EQ(report["partial"], json::array());
+  EXPECT_EQ(report["skipped"], json::array());
+  EXPECT_EQ(report["errors"], json::array());
+  EXPECT_EQ(report["freedBytes"].get<std::int64_t>(),
+            sizeOf(plan, "homebrew-cache") + sizeOf(plan, "konan") + sizeOf(plan, "per-project-node_modules"));
+
+  EXPECT_FALSE(fs::exists(fixture.homebrewCache()));
+  EXPECT_FALSE(fs::exists(fixture.konan()));
+  EXPECT_FALSE(fs::exists(fixture.nodeModules()));
+  EXPECT_EQ(snapshot(fixture.root()),
+            without(before, {"home/Library/Caches/Homebrew", "home/.konan", "home/work/app/node_modules"}));
+  EXPECT_TRUE(fs::exists(fixture.npmCache()));
+  EXPECT_TRUE(fs::exists(fixture.projectSource()));
+}
+
+TEST(CleanCommand, RefusalsRemoveNothing) {
+  const FixtureHome fixture;
+  const auto before = snapshot(fixture.root());
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"unknown id", {"clean", "--ids", "homebrew-cache,no-such-target", "--yes"}},
+      {"unknown id, json", {"clean", "--ids", "no-such-target", "--yes", "--json"}},
+      {"blank ids", {"clean", "--ids", ",", "--yes"}},
+      {"no terminal, no --yes", {"clean"}},
+      {"no terminal, no --yes, ids", {"clean", "--ids", "homebrew-cache"}},
+      {"no terminal, no --yes, json", {"clean", "--json"}},
+      {"unknown family", {"clean", "--only", "nope", "--yes"}},
+  };
+  for (const auto& [name, args] : cases) {
+    const CliRun run = fixture.runner().run(args);
+    EXPECT_EQ(run.exitCode, 2) << name << ": " << run.out << run.err;
+    EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << name << ": " << run.err;
+    EXPECT_TRUE(run.err.starts_with("vorn: ")) << name << ": " << run.err;
+    if (name.find("json") != std::string::npos) EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(snapshot(fixture.root()), before) << name;
+  }
+  EXPECT_NE(fixture.runner().run({"clean", "--ids", "no-such-target", "--yes"}).err.find("no-such-target"),
+            std::string::npos);
+  EXPECT_NE(fixture.runner().run({"clean"}).err.find("--yes"), std::string::npos);
+}
+
+TEST(CleanCommand, OnlyRestrictsTheSelection) {
+  const FixtureHome fixture;
+  const CliRun run = fixture.runner().run({"clean", "--only", "NPM-is-not-a-family"});
+  EXPECT_EQ(run.exitCode, 2);
+  for (const std::string only : {"JS", "jsPackages", "Js"}) {
+    const CliRun dry = fixture.runner().run({"clean", "--only", only, "--dry-run", "--json"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(json::parse(dry.out)["deleted"], json::array({"npm-cache"})) << only;
+  }
+  const CliRun real = fixture.runner().run({"clean", "--only", "projects", "--yes", "--json"});
+  ASSERT_EQ(real.exitCode, 0) << real.err;
+  EXPECT_EQ(json::parse(real.out)["deleted"], json::array({"per-project-node_modules"}));
+  EXPECT_FALSE(fs::exists(fixture.nodeModules()));
+  EXPECT_TRUE(fs::exists(fixture.homebrewCache()));
+  EXPECT_TRUE(fs::exists(fixture.npmCache()));
+}
+
+TEST(CleanCommand, ConfirmationOnATerminal) {
+  const FixtureHome fixture;
+  CliRunner runner = fixture.runner();
+  const auto before = snapshot(fixture.root());
+
+  const TerminalRun declined = runner.runOnTerminal({"clean", "--ids", "npm-cache"}, "[y/N]", "n");
+  EXPECT_TRUE(declined.answered) << declined.screen;
+  EXPECT_EQ(declined.exitCode, 2) << declined.screen;
+  EXPECT_NE(declined.screen.find("npm-cache"), std::string::npos) << declined.screen;  // shown before asking
+  EXPECT_EQ(snapshot(fixture.root()), before);
+
+  const TerminalRun accepted = runner.runOnTerminal({"clean", "--ids", "npm-cache"}, "[y/N]", "y");
+  EXPECT_TRUE(accepted.answered) << accepted.screen;
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.screen;
+  EXPECT_FALSE(fs::exists(fixture.npmCache()));
+  EXPECT_TRUE(fs::exists(fixture.homebrewCache()));
+}
+
+TEST(CleanCommand, FailedCommandExitsOneAndToolOutputStaysOffStandardOutput) {
+  const FixtureHome fixture;
+  // Fake tools on PATH: brew succeeds, docker fails; both talk on stdout.
+  fixture.addTool("brew", "echo 'brew says hello'\nexit 0");
+  fixture.addTool("docker", "echo 'docker says hello'\nexit 3");
+  const CliRun run = fixture.runner().run({"clean", "--ids", "brew-cleanup,docker-prune", "--yes", "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const json report = json::parse(run.out);  // stdout holds only the report
+  EXPECT_EQ(report["deleted"], json::array({"brew-cleanup"}));
+  EXPECT_EQ(report["freedUnknown"], json::array({"brew-cleanup"}));
+  const json failure{{"id", "docker-prune"}, {"message", L10n::t("exec.error.exitCode", 3)}};
+  EXPECT_EQ(report["errors"], json::array({failure}));
+  EXPECT_NE(run.err.find("brew says hello"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("docker says hello"), std::string::npos) << run.err;
+
+  const CliRun human = fixture.runner().run({"clean", "--ids", "docker-prune", "--yes"});
+  EXPECT_EQ(human.exitCode, 1);
+  EXPECT_NE(human.out.find(L10n::t("exec.error.exitCode", 3)), std::string::npos) << human.out;
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,58 @@
+#include "cli/fixture_home.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace vorn::test {
+namespace fs = std::filesystem;
+
+FixtureHome::FixtureHome() {
+  tree_.dir("home");
+  tree_.dir("tmp");
+  tree_.dir("bin");
+  tree_.file("home/Library/Caches/Homebrew/downloads/wget.tar.gz", 40 * 1024);
+  tree_.file("home/.npm/_cacache/index-v5/ab/cd", 24 * 1024);
+  tree_.file("home/.konan/dependencies/llvm.bin", 56 * 1024);
+  tree_.file("home/work/app/node_modules/left-pad/index.js", 32 * 1024);
+  tree_.write("home/work/app/src/main.js", "console.log('hello')\n");
+  tree_.write("home/work/app/package.json", "{}\n");
+  // Artefacts touched within keepRecentDays are spared; this one is old.
+  setModifiedSecondsAgo(nodeModules(), 10 * 86400);
+  writeConfig(
+      R"({"projectRoots": ["~/work"], "extraExclusions": [], "defaultLevel": "moderate", "keepRecentDays": 3})");
+}
+
+void FixtureHome::addTool(std::string_view name, std::string_view script) const {
+  const auto path = tree_.write(fs::path("bin") / std::string(name), "#!/bin/sh\n" + std::string(script) + "\n");
+  ::chmod(path.c_str(), 0755);
+}
+
+void FixtureHome::writeConfig(std::string_view text) const { tree_.write("home/.config/vorn/config.json", text); }
+
+CliRunner FixtureHome::runner() const {
+  CliRunner runner(home(), tmpDir(), bin().string());
+  runner.setVariable("NO_COLOR", "1");
+  return runner;
+}
+
+ScopedEnvironment::ScopedEnvironment(const fs::path& home, const fs::path& tmpDir, const std::string& path) {
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"HOME", home.string()}, {"TMPDIR", tmpDir.string()}, {"PATH", path}}) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+}
+
+}  // namespace vorn::test

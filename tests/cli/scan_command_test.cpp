@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/fixture_home.hpp"
+#include "engine/clean_service.hpp"
+#include "engine/process_probe.hpp"
+#include "engine/scan_plan_json.hpp"
+#include "model/environment.hpp"
+#include "util/format.hpp"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+
+// The library's answer for the fixture: the clean service's scan of the
+// environment the tool resolves, sorted as the tool promises.
+json libraryPlan(const FixtureHome& fixture) {
+  std::vector<CleanTarget> targets;
+  {
+    const ScopedEnvironment scoped(fixture.home(), fixture.tmpDir(), fixture.bin().string());
+    targets = CleanService(Environment::live(), std::make_shared<LiveProcessProbe>()).scan();
+  }
+  std::ranges::stable_sort(targets, std::ranges::greater{}, &CleanTarget::sizeBytes);
+  return json::parse(ScanPlanJSON(targets).encoded());
+}
+
+// Targets of equal size may come in either order (cleaners finish in any
+// order); this puts them in one.
+json canonicalTargets(json targets) {
+  std::ranges::stable_sort(targets, [](const json& a, const json& b) {
+    if (a["sizeBytes"] != b["sizeBytes"]) return a["sizeBytes"] > b["sizeBytes"];
+    return a["id"] < b["id"];
+  });
+  return targets;
+}
+
+std::set<std::string> ids(const json& plan) {
+  std::set<std::string> set;
+  for (const auto& t : plan["targets"]) set.insert(t["id"].get<std::string>());
+  return set;
+}
+
+// Every object's members in sorted order, at every depth.
+bool keysSorted(const nlohmann::ordered_json& value) {
+  if (value.is_object()) {
+    std::string previous;
+    for (const auto& [key, member] : value.items()) {
+      if (key < previous || !keysSorted(member)) return false;
+      previous = key;
+    }
+  }
+  if (value.is_array()) return std::ranges::all_of(value, [](const auto& e) { return keysSorted(e); });
+  return true;
+}
+
+TEST(ScanCommand, JsonIsTheLibrarysPlanForTheSameTree) {
+  const FixtureHome fixture;
+  const CliRun run = fixture.runner().run({"scan", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no terminal: no progress line
+
+  const auto ordered = nlohmann::ordered_json::parse(run.out);
+  EXPECT_TRUE(keysSorted(ordered)) << run.out;
+  json plan = json::parse(run.out);
+  const json expected = libraryPlan(fixture);
+  EXPECT_EQ(plan["totalBytes"], expected["totalBytes"]);
+  EXPECT_EQ(plan["byFamily"], expected["byFamily"]);
+  EXPECT_EQ(plan["byLevel"], expected["byLevel"]);
+  EXPECT_EQ(canonicalTargets(plan["targets"]), canonicalTargets(expected["targets"]));
+
+  // Largest first.
+  const auto& targets = plan["targets"];
+  for (std::size_t i = 1; i < targets.size(); ++i) {
+    EXPECT_GE(targets[i - 1]["sizeBytes"].get<std::int64_t>(), targets[i]["sizeBytes"].get<std::int64_t>());
+  }
+
+  // The fixture's own facts, independent of the library.
+  EXPECT_EQ(ids(plan), (std::set<std::string>{"homebrew-cache", "npm-cache", "konan", "per-project-node_modules"}));
+  for (const auto& t : targets) {
+    const std::string id = t["id"];
+    EXPECT_EQ(t["preselected"], id != "konan") << id;
+    EXPECT_EQ(t.size(), 9u) << id;
+  }
+  const auto homebrew = std::ranges::find_if(targets, [](const json& t) { return t["id"] == "homebrew-cache"; });
+  ASSERT_NE(homebrew, targets.end());
+  EXPECT_EQ((*homebrew)["sizeBytes"].get<std::int64_t>(),
+            allocatedSize(fixture.homebrewCache() / "downloads") +
+                allocatedSize(fixture.homebrewCache() / "downloads/wget.tar.gz"));
+  EXPECT_EQ((*homebrew)["family"], "devMisc");
+}
+
+TEST(ScanCommand, TableGroupsByFamilyInFamilyOrderWithoutColourOffTerminal) {
+  const FixtureHome fixture;
+  const CliRun run = fixture.runner().run({"scan"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(hasColour(run.out)) << run.out;
+
+  // Families appear in allFamilies() order: androidGradle, jsPackages, devMisc, perProject.
+  std::vector<std::size_t> positions;
+  for (const Family f : {Family::androidGradle, Family::jsPackages, Family::devMisc, Family::perProject}) {
+    const auto at = run.out.find("\n" + displayName(f) + " ");
+    ASSERT_NE(at, std::string::npos) << displayName(f) << "\n" << run.out;
+    positions.push_back(at);
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(positions)) << run.out;
+
+  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  std::int64_t preselected = 0;
+  for (const auto& t : plan["targets"]) {
+    // The row: mark, name, size, level, regeneration cost, id.
+    const std::string mark = t["preselected"] ? "[x] " : "[ ] ";
+    const auto row = run.out.find(mark + t["name"].get<std::string>());
+    ASSERT_NE(row, std::string::npos) << t["id"] << "\n" << run.out;
+    const std::string line = run.out.substr(row, run.out.find('\n', row) - row);
+    for (const std::string part : {Format::bytes(t["sizeBytes"]), t["level"].get<std::string>(),
+                                   t["regenCost"].get<std::string>(), t["id"].get<std::string>()}) {
+      EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    }
+    if (t["preselected"]) preselected += t["sizeBytes"].get<std::int64_t>();
+  }
+  EXPECT_NE(run.out.find("Total"), std::string::npos);
+  const auto preselectedLine = run.out.find("Preselected");
+  ASSERT_NE(preselectedLine, std::string::npos);
+  EXPECT_NE(run.out.find(Format::bytes(preselected), preselectedLine), std::string::npos) << run.out;
+}
+
+TEST(ScanCommand, OnlyTakesAliasesAndRawNamesInAnyLetterCase) {
+  const FixtureHome fixture;
+  const std::set<std::string> jsAndProjects{"npm-cache", "per-project-node_modules"};
+  const std::vector<std::pair<std::string, std::set<std::string>>> cases{
+      {"js,projects", jsAndProjects},
+      {"JS,Projects", jsAndProjects},
+      {"jS, PROJECTS", jsAndProjects},
+      {"jsPackages,perProject", jsAndProjects},
+      {"DevMisc", {"homebrew-cache"}},
+      {"GRADLE", {"konan"}},
+      {"docker", {}},
+  };
+  for (const auto& [only, expected] : cases) {
+    const CliRun run = fixture.runner().run({"scan", "--json", "--only", only});
+    ASSERT_EQ(run.exitCode, 0) << only << ": " << run.err;
+    EXPECT_EQ(ids(json::parse(run.out)), expected) << only;
+  }
+}
+
+TEST(ScanCommand, UnknownFamilyIsAUsageErrorThatListsTheAcceptedNames) {
+  const FixtureHome fixture;
+  for (const std::string only : {"bogus", "js,bogus", "xcodecore", ""}) {
+    const CliRun run = fixture.runner().run({"scan", "--only", only});
+    EXPECT_EQ(run.exitCode, 2) << only;
+    EXPECT_EQ(run.out, "") << only;
+    EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
+    if (!only.empty()) {
+      EXPECT_NE(run.err.find("xcode, gradle"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("xcodeCore"), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST(ScanCommand, OnATerminalShowsColourAndProgressUnlessNoColorIsSet) {
+  const FixtureHome fixture;
+  CliRunner runner(fixture.home(), fixture.tmpDir(), fixture.bin().string());
+  runner.setVariable("TERM", "xterm");
+  const TerminalRun coloured = runner.runOnTerminal({"scan"});
+  EXPECT_EQ(coloured.exitCode, 0) << coloured.screen;
+  EXPECT_TRUE(hasColour(coloured.screen)) << coloured.screen;
+  EXPECT_NE(coloured.screen.find("Scanning"), std::string::npos) << coloured.screen;
+
+  for (const std::string value : {"1", ""}) {
+    runner.setVariable("NO_COLOR", value);
+    const TerminalRun plain = runner.runOnTerminal({"scan"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.screen;
+    EXPECT_FALSE(hasColour(plain.screen)) << plain.screen;
+    EXPECT_NE(plain.screen.find("[x] "), std::string::npos) << plain.screen;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
