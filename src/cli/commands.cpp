@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ranges>
 #include <set>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 
 #include "domain.hpp"
 #include "engine/clean_service.hpp"
+#include "engine/execution_report_json.hpp"
 #include "engine/plan_selection.hpp"
 #include "engine/process_probe.hpp"
 #include "engine/scan_plan_json.hpp"
@@ -92,16 +94,6 @@ std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& 
   return domain.scan(progress.callback());
 }
 
-nlohmann::json reportJson(const ExecutionReport& report) {
-  nlohmann::json skipped = nlohmann::json::array();
-  for (const auto& s : report.skipped) skipped.push_back({{"id", s.id}, {"reason", s.reason}});
-  nlohmann::json errors = nlohmann::json::array();
-  for (const auto& e : report.errors) errors.push_back({{"id", e.id}, {"message", e.message}});
-  // nlohmann's objects keep their members in sorted key order.
-  return {{"freedBytes", report.freedBytes},     {"deleted", report.deleted},     {"partial", report.partial},
-          {"freedUnknown", report.freedUnknown}, {"skipped", std::move(skipped)}, {"errors", std::move(errors)}};
-}
-
 int scanCommand(const Options& options, const Terminal& terminal) {
   const auto domain = makeDomain(options);
   if (!domain) return kRefused;
@@ -166,7 +158,7 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   const DryRun dryRun = options.dryRun ? DryRun::yes : DryRun::no;
   if (chosen.empty()) {
     if (options.json) {
-      print(stdout, reportJson(ExecutionReport{}).dump(2) + "\n");
+      print(stdout, ExecutionReportJSON::encoded(ExecutionReport{}) + "\n");
     } else {
       print(stdout, "Nothing is selected, so nothing was removed.\n");
     }
@@ -198,7 +190,7 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
 
   const ExecutionReport report = domain->clean(chosen, dryRun, options.force ? Force::yes : Force::no);
   if (options.json) {
-    print(stdout, reportJson(report).dump(2) + "\n");
+    print(stdout, ExecutionReportJSON::encoded(report) + "\n");
   } else {
     print(stdout, TablePrinter(terminal.colourOnOutput()).report(report, chosen, dryRun));
   }
@@ -217,7 +209,7 @@ int detectCommand(const Options& options, const Terminal& terminal) {
     for (const Family f : allFamilies()) {
       if (found.contains(f)) list.push_back(rawValue(f));
     }
-    print(stdout, list.dump(2) + "\n");
+    print(stdout, list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return kSuccess;
   }
   print(stdout, TablePrinter(terminal.colourOnOutput()).familyList(found));
@@ -244,7 +236,7 @@ int configCommand(const Options& options, const Terminal& terminal) {
                              {"exists", state.file != ConfigState::File::missing},
                              {"usingDefaults", state.file != ConfigState::File::present},
                              {"config", nlohmann::json::parse(state.config.encoded())}};
-    print(stdout, doc.dump(2) + "\n");
+    print(stdout, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return kSuccess;
   }
   print(stdout, TablePrinter(terminal.colourOnOutput()).configuration(state));

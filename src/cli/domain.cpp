@@ -22,13 +22,13 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
     if (only) restricted.enabledFamilies = only;
     const CleanService service(restricted, probe, runCleanCommand);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, bool dryRun, bool force) {
+    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
       return service.clean(targets, dryRun, force);
     };
   } else {
     const PrepareService service = PrepareService::live(env, probe, runCleanCommand);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, bool dryRun, bool force) {
+    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
       return service.clean(targets, dryRun, force);
     };
     only_ = std::move(only);
@@ -45,7 +45,7 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) cons
 }
 
 ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
-  return clean_(targets, dryRun == DryRun::yes, force == Force::yes);
+  return clean_(targets, dryRun, force);
 }
 
 }  // namespace vorn::cli

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/executor.hpp"
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
@@ -13,7 +14,6 @@
 namespace vorn::cli {
 
 enum class DomainKind { clean, prepare };
-enum class Force { no, yes };
 
 // The service of one domain as the commands drive it: a fresh scan, sorted
 // for display, and a clean run of chosen targets.
@@ -34,7 +34,7 @@ class Domain {
 
  private:
   std::function<std::vector<CleanTarget>(const ScanProgressCallback&)> scan_;
-  std::function<ExecutionReport(const std::vector<CleanTarget>&, bool dryRun, bool force)> clean_;
+  std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force)> clean_;
   std::optional<std::set<Family>> only_;
 };
 

@@ -6,13 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/executor.hpp"
 #include "model/clean_target.hpp"
 #include "model/config.hpp"
 #include "model/family.hpp"
 
 namespace vorn::cli {
-
-enum class DryRun { no, yes };
 
 // Text mark-up: ANSI colours and weights when enabled, the plain text otherwise.
 class Style {

@@ -59,7 +59,7 @@ CliRunner::CliRunner(fs::path home, fs::path tmpDir, std::string path) {
   variables_.push_back("HOME=" + home.string());
   variables_.push_back("TMPDIR=" + tmpDir.string());
   variables_.push_back("PATH=" + path);
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) variables_.push_back(std::string(name) + "=" + value);
   }
 }
