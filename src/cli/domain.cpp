@@ -6,7 +6,6 @@
 #include "engine/clean_service.hpp"
 #include "engine/process_probe.hpp"
 #include "platform/process.hpp"
-#include "prepare/prepare_service.hpp"
 
 namespace vorn::cli {
 
@@ -26,11 +25,6 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
       return service.clean(targets, dryRun, force);
     };
   } else {
-    const PrepareService service = PrepareService::live(env, probe, runCleanCommand);
-    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-      return service.clean(targets, dryRun, force);
-    };
     only_ = std::move(only);
   }
 }

@@ -138,7 +138,7 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
   const std::size_t nameWidth = widest(names);
   const std::size_t sizeWidth = widest(sizes);
   std::string out =
-      style_.bold(fmt::format("{} {} {} ({}):", dryRun == DryRun::yes ? "A dry run of" : "Will remove", targets.size(),
+      style_.bold(fmt::format("{} {} {} ({}):", dryRun == DryRun::yes ? "Would remove" : "Will remove", targets.size(),
                               targets.size() == 1 ? "target" : "targets", Format::bytes(total)));
   out += '\n';
   for (const auto& t : targets) {

@@ -75,7 +75,9 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   EXPECT_EQ(report["partial"], json::array());
   EXPECT_EQ(report["skipped"], json::array());
   EXPECT_EQ(report["errors"], json::array());
-  EXPECT_EQ(report["freedBytes"].get<std::int64_t>(),
+  // Freed space is measured: at least what the scan found (the removed
+  // folders' own blocks come on top).
+  EXPECT_GE(report["freedBytes"].get<std::int64_t>(),
             sizeOf(plan, "homebrew-cache") + sizeOf(plan, "konan") + sizeOf(plan, "per-project-node_modules"));
 
   EXPECT_FALSE(fs::exists(fixture.homebrewCache()));
@@ -104,7 +106,9 @@ TEST(CleanCommand, RefusalsRemoveNothing) {
     EXPECT_EQ(run.exitCode, 2) << name << ": " << run.out << run.err;
     EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << name << ": " << run.err;
     EXPECT_TRUE(run.err.starts_with("vorn: ")) << name << ": " << run.err;
-    if (name.find("json") != std::string::npos) EXPECT_EQ(run.out, "") << name;
+    if (name.find("json") != std::string::npos) {
+      EXPECT_EQ(run.out, "") << name;
+    }
     EXPECT_EQ(snapshot(fixture.root()), before) << name;
   }
   EXPECT_NE(fixture.runner().run({"clean", "--ids", "no-such-target", "--yes"}).err.find("no-such-target"),

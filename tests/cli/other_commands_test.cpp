@@ -117,11 +117,9 @@ TEST(CommandLine, VersionAndHelpOnEveryCommand) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("vorn ") + VORNKit::version + "\n");
 
-  for (const std::vector<std::string> args : {std::vector<std::string>{"--help"},
-                                              {"scan", "--help"},
-                                              {"clean", "--help"},
-                                              {"detect", "--help"},
-                                              {"config", "--help"}}) {
+  const std::vector<std::vector<std::string>> helps{
+      {"--help"}, {"scan", "--help"}, {"clean", "--help"}, {"detect", "--help"}, {"config", "--help"}};
+  for (const auto& args : helps) {
     const CliRun run = fixture.runner().run(args);
     EXPECT_EQ(run.exitCode, 0) << args[0];
     EXPECT_NE(run.out.find("--help"), std::string::npos) << run.out;

@@ -32,7 +32,7 @@ json libraryPlan(const FixtureHome& fixture) {
 // Targets of equal size may come in either order (cleaners finish in any
 // order); this puts them in one.
 json canonicalTargets(json targets) {
-  std::ranges::stable_sort(targets, [](const json& a, const json& b) {
+  std::stable_sort(targets.begin(), targets.end(), [](const json& a, const json& b) {
     if (a["sizeBytes"] != b["sizeBytes"]) return a["sizeBytes"] > b["sizeBytes"];
     return a["id"] < b["id"];
   });
@@ -102,9 +102,10 @@ TEST(ScanCommand, TableGroupsByFamilyInFamilyOrderWithoutColourOffTerminal) {
   EXPECT_FALSE(hasColour(run.out)) << run.out;
 
   // Families appear in allFamilies() order: androidGradle, jsPackages, devMisc, perProject.
+  const std::string screen = "\n" + run.out;
   std::vector<std::size_t> positions;
   for (const Family f : {Family::androidGradle, Family::jsPackages, Family::devMisc, Family::perProject}) {
-    const auto at = run.out.find("\n" + displayName(f) + " ");
+    const auto at = screen.find("\n" + displayName(f) + " ");
     ASSERT_NE(at, std::string::npos) << displayName(f) << "\n" << run.out;
     positions.push_back(at);
   }
@@ -118,8 +119,8 @@ TEST(ScanCommand, TableGroupsByFamilyInFamilyOrderWithoutColourOffTerminal) {
     const auto row = run.out.find(mark + t["name"].get<std::string>());
     ASSERT_NE(row, std::string::npos) << t["id"] << "\n" << run.out;
     const std::string line = run.out.substr(row, run.out.find('\n', row) - row);
-    for (const std::string part : {Format::bytes(t["sizeBytes"]), t["level"].get<std::string>(),
-                                   t["regenCost"].get<std::string>(), t["id"].get<std::string>()}) {
+    for (const std::string& part : {Format::bytes(t["sizeBytes"]), t["level"].get<std::string>(),
+                                    t["regenCost"].get<std::string>(), t["id"].get<std::string>()}) {
       EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
     }
     if (t["preselected"]) preselected += t["sizeBytes"].get<std::int64_t>();
