@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <ranges>
 #include <set>
 #include <sstream>
 
@@ -65,11 +64,9 @@ OnlyChoice parseOnly(const Options& options) {
   if (!options.only) return {};
   const FamilyList list = FamilyList::parse(*options.only);
   if (!list.unknown.empty()) {
-    return {std::nullopt, fmt::format("unknown family {} for --only; accepted names: {}",
-                                      fmt::join(list.unknown | std::views::transform([](const std::string& n) {
-                                                  return fmt::format("\"{}\"", n);
-                                                }),
-                                                ", "),
+    std::vector<std::string> quoted;
+    for (const auto& name : list.unknown) quoted.push_back(fmt::format("\"{}\"", name));
+    return {std::nullopt, fmt::format("unknown family {} for --only; accepted names: {}", fmt::join(quoted, ", "),
                                       acceptedFamilyNames())};
   }
   if (list.families.empty()) return {std::nullopt, "--only needs at least one family name"};
