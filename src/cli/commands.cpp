@@ -82,10 +82,6 @@ std::optional<Domain> makeDomain(const Options& options) {
     return std::nullopt;
   }
   const DomainKind kind = options.domain == "prepare" ? DomainKind::prepare : DomainKind::clean;
-  if (kind == DomainKind::prepare) {
-    printError("the prepare domain is not available in this build yet");
-    return std::nullopt;
-  }
   return Domain(kind, Environment::live(), only.families);
 }
 

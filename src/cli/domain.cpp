@@ -1,13 +1,21 @@
 #include "domain.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "engine/clean_service.hpp"
 #include "engine/process_probe.hpp"
 #include "platform/process.hpp"
+#include "prepare/prepare_service.hpp"
 
 namespace vorn::cli {
+namespace {
+
+// As the tray application counts them: an application unused for six months is unused.
+constexpr int kUnusedAfterMonths = 6;
+
+}  // namespace
 
 int runCleanCommand(const std::string& commandLine) {
   const ProcessResult result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError);
@@ -25,6 +33,12 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
       return service.clean(targets, dryRun, force);
     };
   } else {
+    const PrepareService service(env, probe, runCleanCommand, kUnusedAfterMonths, std::chrono::system_clock::now(),
+                                 nullptr);
+    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
+    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
+      return service.clean(targets, dryRun, force);
+    };
     only_ = std::move(only);
   }
 }

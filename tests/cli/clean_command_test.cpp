@@ -45,9 +45,9 @@ TEST(CleanCommand, DryRunChangesNothingAndReportsThePreselection) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(snapshot(fixture.root()), before);
   const json report = json::parse(run.out);
-  EXPECT_EQ(sorted(report["deleted"]), sorted({"homebrew-cache", "npm-cache", "per-project-node_modules"}));
+  EXPECT_EQ(sorted(report["deleted"]), sorted({"cargo-registry", "npm-cache", "per-project-node_modules"}));
   EXPECT_EQ(report["freedBytes"].get<std::int64_t>(),
-            sizeOf(plan, "homebrew-cache") + sizeOf(plan, "npm-cache") + sizeOf(plan, "per-project-node_modules"));
+            sizeOf(plan, "cargo-registry") + sizeOf(plan, "npm-cache") + sizeOf(plan, "per-project-node_modules"));
 
   const CliRun human = fixture.runner().run({"clean", "--dry-run"});
   ASSERT_EQ(human.exitCode, 0) << human.err;
@@ -63,7 +63,7 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   // konan is not preselected: --ids takes it all the same, and leaves the
   // preselected npm cache alone.
   const CliRun run = fixture.runner().run(
-      {"clean", "--ids", "homebrew-cache,konan", "--ids", "per-project-node_modules", "--yes", "--json"});
+      {"clean", "--ids", "cargo-registry,konan", "--ids", "per-project-node_modules", "--yes", "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto ordered = nlohmann::ordered_json::parse(run.out);
   std::vector<std::string> keys;
@@ -71,20 +71,20 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   EXPECT_EQ(keys, (std::vector<std::string>{"deleted", "errors", "freedBytes", "freedUnknown", "partial", "skipped"}));
 
   const json report = json::parse(run.out);
-  EXPECT_EQ(sorted(report["deleted"]), sorted({"homebrew-cache", "konan", "per-project-node_modules"}));
+  EXPECT_EQ(sorted(report["deleted"]), sorted({"cargo-registry", "konan", "per-project-node_modules"}));
   EXPECT_EQ(report["partial"], json::array());
   EXPECT_EQ(report["skipped"], json::array());
   EXPECT_EQ(report["errors"], json::array());
   // Freed space is measured: at least what the scan found (the removed
   // folders' own blocks come on top).
   EXPECT_GE(report["freedBytes"].get<std::int64_t>(),
-            sizeOf(plan, "homebrew-cache") + sizeOf(plan, "konan") + sizeOf(plan, "per-project-node_modules"));
+            sizeOf(plan, "cargo-registry") + sizeOf(plan, "konan") + sizeOf(plan, "per-project-node_modules"));
 
-  EXPECT_FALSE(fs::exists(fixture.homebrewCache()));
+  EXPECT_FALSE(fs::exists(fixture.cargoRegistry()));
   EXPECT_FALSE(fs::exists(fixture.konan()));
   EXPECT_FALSE(fs::exists(fixture.nodeModules()));
   EXPECT_EQ(snapshot(fixture.root()),
-            without(before, {"home/Library/Caches/Homebrew", "home/.konan", "home/work/app/node_modules"}));
+            without(before, {"home/.cargo/registry", "home/.konan", "home/work/app/node_modules"}));
   EXPECT_TRUE(fs::exists(fixture.npmCache()));
   EXPECT_TRUE(fs::exists(fixture.projectSource()));
 }
@@ -93,11 +93,11 @@ TEST(CleanCommand, RefusalsRemoveNothing) {
   const FixtureHome fixture;
   const auto before = snapshot(fixture.root());
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-      {"unknown id", {"clean", "--ids", "homebrew-cache,no-such-target", "--yes"}},
+      {"unknown id", {"clean", "--ids", "cargo-registry,no-such-target", "--yes"}},
       {"unknown id, json", {"clean", "--ids", "no-such-target", "--yes", "--json"}},
       {"blank ids", {"clean", "--ids", ",", "--yes"}},
       {"no terminal, no --yes", {"clean"}},
-      {"no terminal, no --yes, ids", {"clean", "--ids", "homebrew-cache"}},
+      {"no terminal, no --yes, ids", {"clean", "--ids", "cargo-registry"}},
       {"no terminal, no --yes, json", {"clean", "--json"}},
       {"unknown family", {"clean", "--only", "nope", "--yes"}},
   };
@@ -129,7 +129,7 @@ TEST(CleanCommand, OnlyRestrictsTheSelection) {
   ASSERT_EQ(real.exitCode, 0) << real.err;
   EXPECT_EQ(json::parse(real.out)["deleted"], json::array({"per-project-node_modules"}));
   EXPECT_FALSE(fs::exists(fixture.nodeModules()));
-  EXPECT_TRUE(fs::exists(fixture.homebrewCache()));
+  EXPECT_TRUE(fs::exists(fixture.cargoRegistry()));
   EXPECT_TRUE(fs::exists(fixture.npmCache()));
 }
 
@@ -148,7 +148,7 @@ TEST(CleanCommand, ConfirmationOnATerminal) {
   EXPECT_TRUE(accepted.answered) << accepted.screen;
   EXPECT_EQ(accepted.exitCode, 0) << accepted.screen;
   EXPECT_FALSE(fs::exists(fixture.npmCache()));
-  EXPECT_TRUE(fs::exists(fixture.homebrewCache()));
+  EXPECT_TRUE(fs::exists(fixture.cargoRegistry()));
 }
 
 TEST(CleanCommand, FailedCommandExitsOneAndToolOutputStaysOffStandardOutput) {

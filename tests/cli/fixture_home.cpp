@@ -11,7 +11,7 @@ FixtureHome::FixtureHome() {
   tree_.dir("home");
   tree_.dir("tmp");
   tree_.dir("bin");
-  tree_.file("home/Library/Caches/Homebrew/downloads/wget.tar.gz", 40 * 1024);
+  tree_.file("home/.cargo/registry/cache/serde.crate", 40 * 1024);
   tree_.file("home/.npm/_cacache/index-v5/ab/cd", 24 * 1024);
   tree_.file("home/.konan/dependencies/llvm.bin", 56 * 1024);
   tree_.file("home/work/app/node_modules/left-pad/index.js", 32 * 1024);
@@ -21,6 +21,10 @@ FixtureHome::FixtureHome() {
   setModifiedSecondsAgo(nodeModules(), 10 * 86400);
   writeConfig(
       R"({"projectRoots": ["~/work"], "extraExclusions": [], "defaultLevel": "moderate", "keepRecentDays": 3})");
+}
+
+std::filesystem::path FixtureHome::file(const std::filesystem::path& rel, std::size_t size) const {
+  return tree_.file("home" / rel, size);
 }
 
 void FixtureHome::addTool(std::string_view name, std::string_view script) const {
@@ -37,11 +41,23 @@ CliRunner FixtureHome::runner() const {
 }
 
 ScopedEnvironment::ScopedEnvironment(const fs::path& home, const fs::path& tmpDir, const std::string& path) {
-  for (const auto& [name, value] :
-       {std::pair<std::string, std::string>{"HOME", home.string()}, {"TMPDIR", tmpDir.string()}, {"PATH", path}}) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> wanted{
+      {"HOME", home.string()},
+      {"TMPDIR", tmpDir.string()},
+      {"PATH", path},
+      // The tool runs without these, so the library must too.
+      {"XDG_CACHE_HOME", std::nullopt},
+      {"XDG_CONFIG_HOME", std::nullopt},
+      {"XDG_DATA_HOME", std::nullopt},
+      {"XDG_STATE_HOME", std::nullopt}};
+  for (const auto& [name, value] : wanted) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
   }
 }
 

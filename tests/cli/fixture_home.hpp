@@ -11,12 +11,13 @@
 
 namespace vorn::test {
 
-// A small home for the tool: three tool caches and a project root holding one
+// A small home for the tool: three tool caches (in folders that are the same
+// on macOS and Linux) and a project root holding one
 // old node_modules folder, each of its own size, an empty temporary folder,
 // and a folder of fake tools for PATH. The configuration file names the
 // project root.
 //
-//   homebrew-cache           Library/Caches/Homebrew       devMisc, safe        preselected
+//   cargo-registry           .cargo/registry                devMisc, moderate    preselected
 //   npm-cache                .npm/_cacache                  jsPackages, safe     preselected
 //   konan                    .konan                         androidGradle, aggr. not preselected
 //   per-project-node_modules work/app/node_modules          perProject, moderate preselected
@@ -30,12 +31,14 @@ class FixtureHome {
   // Holds only the fake tools added with addTool.
   std::filesystem::path bin() const { return tree_ / "bin"; }
 
-  std::filesystem::path homebrewCache() const { return home() / "Library/Caches/Homebrew"; }
+  std::filesystem::path cargoRegistry() const { return home() / ".cargo/registry"; }
   std::filesystem::path npmCache() const { return home() / ".npm/_cacache"; }
   std::filesystem::path konan() const { return home() / ".konan"; }
   std::filesystem::path nodeModules() const { return home() / "work/app/node_modules"; }
   std::filesystem::path projectSource() const { return home() / "work/app/src/main.js"; }
 
+  // A file of size bytes at rel below home(), with its folders.
+  std::filesystem::path file(const std::filesystem::path& rel, std::size_t size) const;
   // A shell script named name in bin().
   void addTool(std::string_view name, std::string_view script) const;
   // Replaces the configuration file with text.
@@ -48,8 +51,9 @@ class FixtureHome {
   TempTree tree_;
 };
 
-// Sets HOME, TMPDIR and PATH of this process for its lifetime, so that the
-// library resolves exactly the environment the tool is given.
+// Sets HOME, TMPDIR and PATH of this process for its lifetime and unsets the
+// XDG folder variables, so that the library resolves exactly the environment
+// the tool is given.
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const std::filesystem::path& home, const std::filesystem::path& tmpDir, const std::string& path);

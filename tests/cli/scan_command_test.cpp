@@ -80,18 +80,18 @@ TEST(ScanCommand, JsonIsTheLibrarysPlanForTheSameTree) {
   }
 
   // The fixture's own facts, independent of the library.
-  EXPECT_EQ(ids(plan), (std::set<std::string>{"homebrew-cache", "npm-cache", "konan", "per-project-node_modules"}));
+  EXPECT_EQ(ids(plan), (std::set<std::string>{"cargo-registry", "npm-cache", "konan", "per-project-node_modules"}));
   for (const auto& t : targets) {
     const std::string id = t["id"];
     EXPECT_EQ(t["preselected"], id != "konan") << id;
     EXPECT_EQ(t.size(), 9u) << id;
   }
-  const auto homebrew = std::ranges::find_if(targets, [](const json& t) { return t["id"] == "homebrew-cache"; });
-  ASSERT_NE(homebrew, targets.end());
-  EXPECT_EQ((*homebrew)["sizeBytes"].get<std::int64_t>(),
-            allocatedSize(fixture.homebrewCache() / "downloads") +
-                allocatedSize(fixture.homebrewCache() / "downloads/wget.tar.gz"));
-  EXPECT_EQ((*homebrew)["family"], "devMisc");
+  const auto cargo = std::ranges::find_if(targets, [](const json& t) { return t["id"] == "cargo-registry"; });
+  ASSERT_NE(cargo, targets.end());
+  EXPECT_EQ(
+      (*cargo)["sizeBytes"].get<std::int64_t>(),
+      allocatedSize(fixture.cargoRegistry() / "cache") + allocatedSize(fixture.cargoRegistry() / "cache/serde.crate"));
+  EXPECT_EQ((*cargo)["family"], "devMisc");
 }
 
 TEST(ScanCommand, TableGroupsByFamilyInFamilyOrderWithoutColourOffTerminal) {
@@ -139,7 +139,7 @@ TEST(ScanCommand, OnlyTakesAliasesAndRawNamesInAnyLetterCase) {
       {"JS,Projects", jsAndProjects},
       {"jS, PROJECTS", jsAndProjects},
       {"jsPackages,perProject", jsAndProjects},
-      {"DevMisc", {"homebrew-cache"}},
+      {"DevMisc", {"cargo-registry"}},
       {"GRADLE", {"konan"}},
       {"docker", {}},
   };
