@@ -31,7 +31,7 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Exit status: 0 on success, 1 when a clean run recorded errors, 2 for usage errors and refusals.\n"
-      "Folders come from HOME and TMPDIR, tools from PATH; the settings from ~/.config/vorn/config.json.");
+      "Folders come from HOME and TMPDIR, tools from PATH; the settings from ~/.config/vorn/config.json.\n");
 
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subcommands;
@@ -57,6 +57,10 @@ int run(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // Help and version are "errors" with status 0; CLI11 prints them itself.
     if (e.get_exit_code() == 0) return app.exit(e);
+    if (std::ranges::none_of(subcommands, [](const auto& entry) { return entry.first->parsed(); })) {
+      printError(fmt::format("a command is needed: {} (see 'vorn --help')", commandNames()));
+      return kRefused;
+    }
     const std::string_view first = argv[1];
     printError(
         fmt::format("{} (see 'vorn {}--help')", e.what(), first.starts_with('-') ? "" : fmt::format("{} ", first)));

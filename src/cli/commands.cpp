@@ -38,7 +38,7 @@ void addDomainOption(CLI::App& command, Options& options) {
                   "Which data: clean (tool caches and build artefacts, the default) "
                   "or prepare (applications and their leftovers)")
       ->check(CLI::IsMember({"clean", "prepare"}))
-      ->type_name("clean|prepare");
+      ->type_name("DOMAIN");
 }
 
 void addOnlyOption(CLI::App& command, Options& options) {
