@@ -48,6 +48,7 @@
 
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 #include "util/text.hpp"
 
 namespace vorn {
@@ -451,11 +452,6 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
     if (!nested) kept.push_back(std::move(c));
   }
   return kept;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
 }
 
 }  // namespace

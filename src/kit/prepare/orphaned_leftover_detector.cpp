@@ -6,6 +6,7 @@
 #include "prepare/app_data.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 namespace {
@@ -19,14 +20,6 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& d
     if (!name.string().starts_with('.')) names.push_back(std::move(name));
   }
   return names;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return sum;
 }
 
 }  // namespace

@@ -8,20 +8,11 @@
 #include "prepare/app_data.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 #include "util/text.hpp"
 
 namespace vorn {
-namespace {
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return sum;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 UnusedAppDetector::UnusedAppDetector(std::vector<std::filesystem::path> appDirs, std::filesystem::path home,
                                      std::vector<AppInfo> installed, int olderThanMonths, TimePoint now,

@@ -19,6 +19,9 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sep)
 // Splits at every occurrence of sep; empty pieces are dropped.
 std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep);
 
+// Appends one code point to out, encoded as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Replaces invalid UTF-8 sequences with U+FFFD, so the result is always valid.
 std::string repairUtf8(std::string_view bytes);
 
