@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "support/sleeping_copy.hpp"
 #include "support/temp_tree.hpp"
 
 extern char** environ;
@@ -15,32 +17,7 @@ namespace vorn {
 namespace {
 namespace fs = std::filesystem;
 
-// A copy of sleep, started under the given path and killed when this goes.
-class SleepingCopy {
- public:
-  explicit SleepingCopy(const fs::path& executable) {
-    fs::create_directories(executable.parent_path());
-    fs::copy_file("/bin/sleep", executable, fs::copy_options::overwrite_existing);
-    fs::permissions(executable, fs::perms::owner_all);
-    std::string program = executable.string();
-    std::string seconds = "600";
-    char* argv[] = {program.data(), seconds.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-  }
-  ~SleepingCopy() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  SleepingCopy(const SleepingCopy&) = delete;
-  SleepingCopy& operator=(const SleepingCopy&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+using test::SleepingCopy;
 
 TEST(LiveProcessProbe, MatchesWholeNamesLongerThanTheKernelShortNameAsExtendedExpressions) {
   test::TempTree tree;

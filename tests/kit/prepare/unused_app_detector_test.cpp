@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "kit/prepare/plist_fixtures.hpp"
+#include "support/sleeping_copy.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
@@ -24,33 +25,7 @@ using test::xmlPlist;
 
 const system_clock::time_point kNow = sys_days{year{2025} / March / 1};
 
-// A copy of sleep started from `executable` (any name), killed when this goes.
-// posix_spawn returns once the child has replaced its image, so the process is
-// visible under its new name from then on.
-class SleepingCopy {
- public:
-  explicit SleepingCopy(const std::filesystem::path& executable) {
-    std::filesystem::create_directories(executable.parent_path());
-    std::filesystem::copy_file("/bin/sleep", executable, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
-    std::string program = executable.string();
-    std::string seconds = "600";
-    char* argv[] = {program.data(), seconds.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-  }
-  ~SleepingCopy() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  SleepingCopy(const SleepingCopy&) = delete;
-  SleepingCopy& operator=(const SleepingCopy&) = delete;
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+using test::SleepingCopy;
 
 // Counts the questions it is asked and answers "not running".
 class CountingProbe final : public ProcessProbe {

@@ -1,0 +1,44 @@
+#include "support/sleeping_copy.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+extern char** environ;
+
+namespace vorn::test {
+namespace fs = std::filesystem;
+
+SleepingCopy::SleepingCopy(const fs::path& executable) {
+  fs::create_directories(executable.parent_path());
+  fs::copy_file("/bin/sleep", executable, fs::copy_options::overwrite_existing);
+  fs::permissions(executable, fs::perms::owner_all);
+  std::string program = executable.string();
+  std::string seconds = "600";
+  char* argv[] = {program.data(), seconds.data(), nullptr};
+  if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    pid_ = -1;
+    return;
+  }
+  // posix_spawn may return before the child has executed the copy (sanitizer
+  // runtimes replace it with fork and exec); until then the process table
+  // still shows the test's own program there.
+  const fs::path exe = fs::path("/proc") / std::to_string(pid_) / "exe";
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code ec;
+    if (fs::read_symlink(exe, ec) == executable) break;
+    ::usleep(5000);
+  }
+}
+
+SleepingCopy::~SleepingCopy() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+}  // namespace vorn::test

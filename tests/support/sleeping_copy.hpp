@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace vorn::test {
+
+// A copy of /bin/sleep started from `executable` (any name, any folder) and
+// killed when this goes, so tests can look for a real process by its name or
+// its path. The constructor returns once the process runs the copy.
+class SleepingCopy {
+ public:
+  explicit SleepingCopy(const std::filesystem::path& executable);
+  ~SleepingCopy();
+  SleepingCopy(const SleepingCopy&) = delete;
+  SleepingCopy& operator=(const SleepingCopy&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace vorn::test
