@@ -50,6 +50,21 @@ void addOnlyOption(CLI::App& command, Options& options) {
       ->type_name("LIST");
 }
 
+void addPlatformOption(CLI::App& command, Options& options) {
+  command
+      .add_option_function<std::string>(
+          "--platform",
+          [&options](const std::string& raw) {
+            if (const auto platform = registryPlatformFromRaw(raw)) options.platform = *platform;
+          },
+          fmt::format("Whose folders to look in for tool caches: macos or linux (default: this machine's, {}); "
+                      "macos reads a Mac home folder, say from a mounted disk, given as HOME",
+                      rawValue(currentPlatform())))
+      ->check(CLI::IsMember(
+          {std::string(rawValue(RegistryPlatform::macos)), std::string(rawValue(RegistryPlatform::linux))}))
+      ->type_name("PLATFORM");
+}
+
 void addJsonOption(CLI::App& command, Options& options, std::string_view what) {
   command.add_flag("--json", options.json, std::string(what));
 }
@@ -82,7 +97,7 @@ std::optional<Domain> makeDomain(const Options& options) {
     return std::nullopt;
   }
   const DomainKind kind = options.domain == "prepare" ? DomainKind::prepare : DomainKind::clean;
-  return Domain(kind, Environment::live(), only.families);
+  return Domain(kind, Environment::live(), only.families, options.platform);
 }
 
 std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& terminal) {
@@ -199,7 +214,8 @@ int detectCommand(const Options& options, const Terminal& terminal) {
   {
     ProgressLine progress(terminal.errorIsTerminal);
     progress.show("Looking for every family...");
-    found = CleanService(Environment::live(), std::make_shared<LiveProcessProbe>(), runCleanCommand).detectFamilies();
+    found = CleanService(Environment::live(), std::make_shared<LiveProcessProbe>(), runCleanCommand, options.platform)
+                .detectFamilies();
   }
   if (options.json) {
     nlohmann::json list = nlohmann::json::array();
@@ -243,12 +259,14 @@ int configCommand(const Options& options, const Terminal& terminal) {
 void scanOptions(CLI::App& command, Options& options) {
   addDomainOption(command, options);
   addOnlyOption(command, options);
+  addPlatformOption(command, options);
   addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
 }
 
 void cleanOptions(CLI::App& command, Options& options) {
   addDomainOption(command, options);
   addOnlyOption(command, options);
+  addPlatformOption(command, options);
   command
       .add_option_function<std::vector<std::string>>(
           "--ids", [&options](const std::vector<std::string>& ids) { options.ids = ids; },
@@ -263,6 +281,7 @@ void cleanOptions(CLI::App& command, Options& options) {
 }
 
 void detectOptions(CLI::App& command, Options& options) {
+  addPlatformOption(command, options);
   addJsonOption(command, options, "Print the families as a JSON array of their names");
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/registry_platform.hpp"
 #include "terminal.hpp"
 
 namespace CLI {
@@ -30,6 +31,7 @@ struct Options {
   bool force = false;
   bool yes = false;
   bool json = false;
+  RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
 };
 
 // One subcommand: its name, its one-line help, the options it registers and

@@ -22,12 +22,13 @@ int runCleanCommand(const std::string& commandLine) {
   return result.started ? result.exitStatus : -1;
 }
 
-Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only) {
+Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only,
+               RegistryPlatform platform) {
   auto probe = std::make_shared<LiveProcessProbe>();
   if (kind == DomainKind::clean) {
     Environment restricted = env;
     if (only) restricted.enabledFamilies = only;
-    const CleanService service(restricted, probe, runCleanCommand);
+    const CleanService service(restricted, probe, runCleanCommand, platform);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
       return service.clean(targets, dryRun, force);

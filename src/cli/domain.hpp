@@ -9,6 +9,7 @@
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
+#include "registry/registry_platform.hpp"
 #include "table_printer.hpp"
 
 namespace vorn::cli {
@@ -22,8 +23,10 @@ class Domain {
   // only: the families this run is restricted to; absent keeps the
   // configuration's choice. The clean domain scans only those families; the
   // prepare domain, whose detectors do not go by family, drops the other
-  // families' targets from its result.
-  Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only);
+  // families' targets from its result. platform chooses the clean domain's
+  // table of folders; the prepare domain has only one.
+  Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only,
+         RegistryPlatform platform = currentPlatform());
 
   // A fresh scan, largest first; targets of equal size keep the service's
   // order. Progress, when given, is reported as cleaners finish.

@@ -171,5 +171,24 @@ TEST(CleanCommand, FailedCommandExitsOneAndToolOutputStaysOffStandardOutput) {
   EXPECT_NE(human.out.find(L10n::t("exec.error.exitCode", 3)), std::string::npos) << human.out;
 }
 
+TEST(CleanCommand, PlatformChoosesWhatIsRemoved) {
+  const FixtureHome fixture;
+  const fs::path mac = fixture.home() / "Library/Caches/pip";
+  const fs::path linux = fixture.home() / ".cache/pip";
+  fixture.file("Library/Caches/pip/wheels/a", 8192);
+  fixture.file(".cache/pip/wheels/b", 8192);
+
+  const CliRun first = fixture.runner().run({"clean", "--platform", "macos", "--ids", "pip-cache", "--yes", "--json"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(json::parse(first.out)["deleted"], json::array({"pip-cache"}));
+  EXPECT_FALSE(fs::exists(mac));
+  EXPECT_TRUE(fs::exists(linux / "wheels/b"));
+
+  const CliRun second = fixture.runner().run({"clean", "--platform", "linux", "--ids", "pip-cache", "--yes", "--json"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(json::parse(second.out)["deleted"], json::array({"pip-cache"}));
+  EXPECT_FALSE(fs::exists(linux));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -100,6 +100,10 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine) {
       {"detect", "--only", "js"},
       {"config", "--yes"},
       {"clean", "--ids"},
+      {"scan", "--platform", "windows"},
+      {"clean", "--platform", "Linux"},
+      {"detect", "--platform"},
+      {"config", "--platform", "linux"},
   };
   for (const auto& args : cases) {
     const CliRun run = fixture.runner().run(args);
@@ -125,9 +129,31 @@ TEST(CommandLine, VersionAndHelpOnEveryCommand) {
     EXPECT_NE(run.out.find("--help"), std::string::npos) << run.out;
   }
   const std::string cleanHelp = fixture.runner().run({"clean", "--help"}).out;
-  for (const std::string option : {"--domain", "--only", "--ids", "--dry-run", "--force", "--yes", "--json"}) {
+  for (const std::string option :
+       {"--domain", "--only", "--ids", "--dry-run", "--force", "--yes", "--json", "--platform"}) {
     EXPECT_NE(cleanHelp.find(option), std::string::npos) << option;
   }
+  for (const std::string command : {"scan", "detect"}) {
+    EXPECT_NE(fixture.runner().run({command, "--help"}).out.find("--platform"), std::string::npos) << command;
+  }
+}
+
+TEST(DetectCommand, PlatformChoosesWhoseFoldersAreLookedIn) {
+  const FixtureHome fixture;
+  fixture.file(".cache/unity3d/bee/x", 8192);             // Unity's build cache on Linux
+  fixture.file("Library/Caches/pypoetry/cache/y", 8192);  // Poetry's cache on macOS
+  const auto families = [&](const std::vector<std::string>& args) {
+    const CliRun run = fixture.runner().run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> names;
+    for (const auto& name : json::parse(run.out)) names.insert(name.get<std::string>());
+    return names;
+  };
+  const auto linux = families({"detect", "--json", "--platform", "linux"});
+  const auto mac = families({"detect", "--json", "--platform", "macos"});
+  EXPECT_TRUE(linux.contains("gameEngines") && !linux.contains("python"));
+  EXPECT_TRUE(mac.contains("python") && !mac.contains("gameEngines"));
+  EXPECT_EQ(families({"detect", "--json"}), currentPlatform() == RegistryPlatform::linux ? linux : mac);
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include "engine/process_probe.hpp"
 #include "engine/scan_plan_json.hpp"
 #include "model/environment.hpp"
+#include "support/scoped_env.hpp"
 #include "util/format.hpp"
 
 namespace vorn::test {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 // The library's answer for the fixture: the clean service's scan of the
 // environment the tool resolves, sorted as the tool promises.
@@ -180,6 +182,55 @@ TEST(ScanCommand, OnATerminalShowsColourAndProgressUnlessNoColorIsSet) {
     EXPECT_FALSE(hasColour(plain.screen)) << plain.screen;
     EXPECT_NE(plain.screen.find("[x] "), std::string::npos) << plain.screen;
   }
+}
+
+std::int64_t pipCacheSize(const json& plan) {
+  for (const auto& t : plan["targets"]) {
+    if (t["id"] == "pip-cache") return t["sizeBytes"];
+  }
+  return 0;
+}
+
+TEST(ScanCommand, PlatformChoosesWhoseFoldersAreScanned) {
+  // pip's cache where each system keeps it, and in an XDG cache folder inside
+  // and outside home; each of its own size.
+  const FixtureHome fixture;
+  fixture.file("Library/Caches/pip/wheels/a", 96 * 1024);
+  fixture.file(".cache/pip/wheels/b", 16 * 1024);
+  fixture.file("xdg/pip/wheels/c", 48 * 1024);
+  const fs::path outside = fixture.tmpDir() / "xdg";
+  fs::create_directories(outside / "pip");
+  const auto library = [&](RegistryPlatform platform, const std::optional<std::string>& xdgCache) {
+    const ScopedEnvironment scoped(fixture.home(), fixture.tmpDir(), fixture.bin().string());
+    const ScopedEnv xdg("XDG_CACHE_HOME", xdgCache);
+    return pipCacheSize(json::parse(
+        ScanPlanJSON(
+            CleanService(Environment::live(), std::make_shared<LiveProcessProbe>(), Executor::shell, platform).scan())
+            .encoded()));
+  };
+  const auto cli = [&](const std::vector<std::string>& args, const std::optional<std::string>& xdgCache = {}) {
+    CliRunner runner = fixture.runner();
+    if (xdgCache) runner.setVariable("XDG_CACHE_HOME", *xdgCache);
+    const CliRun run = runner.run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return pipCacheSize(json::parse(run.out));
+  };
+
+  const auto mac = library(RegistryPlatform::macos, std::nullopt);
+  const auto linux = library(RegistryPlatform::linux, std::nullopt);
+  const auto moved = library(RegistryPlatform::linux, (fixture.home() / "xdg").string());
+  EXPECT_GT(mac, 96 * 1024);
+  EXPECT_GT(linux, 16 * 1024);
+  EXPECT_GT(moved, 48 * 1024);
+  EXPECT_TRUE(mac != linux && linux != moved && moved != mac) << mac << " " << linux << " " << moved;
+
+  EXPECT_EQ(cli({"scan", "--json", "--platform", "macos"}), mac);
+  EXPECT_EQ(cli({"scan", "--json", "--platform", "linux"}), linux);
+  EXPECT_EQ(cli({"scan", "--json"}), currentPlatform() == RegistryPlatform::linux ? linux : mac);
+  EXPECT_EQ(cli({"scan", "--json", "--platform", "linux"}, (fixture.home() / "xdg").string()), moved);
+  // Outside home the variable is ignored; the macOS table takes none.
+  EXPECT_EQ(cli({"scan", "--json", "--platform", "linux"}, outside.string()), linux);
+  EXPECT_EQ(cli({"scan", "--json", "--platform", "macos"}, (fixture.home() / "xdg").string()), mac);
 }
 
 }  // namespace
