@@ -1,0 +1,293 @@
+#include "app_model.hpp"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/plan_selection.hpp"
+#include "min_version_download.hpp"
+#include "model/config.hpp"
+#include "util/version.hpp"
+
+namespace vorn {
+namespace {
+
+constexpr std::array kDomains{AppModel::Domain::clean, AppModel::Domain::prepare};
+
+// Scans that were cancelled but have not returned yet keep their threads;
+// the bound only guards against runaway thread creation.
+constexpr int kMaxWorkThreads = 256;
+
+// Runs work on pool and hands its result to apply on context's thread.
+// Neither work nor the result touch context from the worker; the model waits
+// for its pools before it goes, so context outlives the posted call.
+template <class Work, class Apply>
+void inBackground(QThreadPool& pool, QObject* context, Work work, Apply apply) {
+  pool.start([context, work = std::move(work), apply = std::move(apply)]() mutable {
+    auto result = work();
+    QMetaObject::invokeMethod(
+        context, [apply = std::move(apply), result = std::move(result)]() mutable { apply(std::move(result)); },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
+
+std::span<const AppModel::Domain> AppModel::allDomains() { return kDomains; }
+
+AppModel::AppModel(AppServices services, std::optional<VersionGate> versionGate, ServiceFactory rebuild,
+                   QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      versionGate_(std::move(versionGate)),
+      rebuild_(std::move(rebuild)) {
+  workPool_.setMaxThreadCount(kMaxWorkThreads);
+  cleanPool_.setMaxThreadCount(1);
+  // Removal is what the user is waiting for; it goes before background work.
+  cleanPool_.setThreadPriority(QThread::HighPriority);
+}
+
+AppModel::AppModel(const Environment& env, ServiceFactory factory, QObject* parent)
+    : AppModel(factory(env), liveVersionGate(), factory, parent) {
+  refreshDisk();
+}
+
+AppModel::~AppModel() {
+  // Workers post their results to this object; none may outlive it.
+  cleanPool_.waitForDone();
+  workPool_.waitForDone();
+}
+
+VersionGate AppModel::liveVersionGate() {
+  return VersionGate(currentVersion(), VersionGate::liveStore(), MinVersionDownload::live());
+}
+
+std::string AppModel::currentVersion() {
+  const QString version = QCoreApplication::applicationVersion();
+  return version.isEmpty() ? std::string(VORNKit::version) : version.toStdString();
+}
+
+void AppModel::setDomain(Domain domain) {
+  if (domain_ == domain) return;
+  domain_ = domain;
+  emit domainChanged(domain_);
+}
+
+void AppModel::setTargets(std::vector<CleanTarget> targets) {
+  targets_ = std::move(targets);
+  emit targetsChanged();
+}
+
+void AppModel::setSelectedIDs(std::set<std::string> ids) {
+  if (selectedIDs_ == ids) return;
+  selectedIDs_ = std::move(ids);
+  emit selectedIDsChanged();
+}
+
+void AppModel::setPhase(Phase phase) {
+  if (phase_ == phase) return;
+  phase_ = phase;
+  emit phaseChanged(phase_);
+}
+
+void AppModel::setLastReport(std::optional<ExecutionReport> report) {
+  if (!lastReport_ && !report) return;
+  lastReport_ = std::move(report);
+  emit lastReportChanged();
+}
+
+void AppModel::setDisk(std::optional<DiskSpace> disk) {
+  if (disk_ == disk) return;
+  disk_ = disk;
+  emit diskChanged();
+}
+
+void AppModel::setUpdateRequired(bool updateRequired) {
+  if (updateRequired_ == updateRequired) return;
+  updateRequired_ = updateRequired;
+  emit updateRequiredChanged(updateRequired_);
+}
+
+void AppModel::setScanProgress(const ScanProgress& progress) {
+  scanProgress_ = progress;
+  emit scanProgressChanged(scanProgress_);
+}
+
+bool AppModel::needsOnboarding() const { return !Config::exists(Environment::currentHome()); }
+
+ScanSummary AppModel::summary() const { return Reporter::summarize(targets_); }
+
+std::vector<CleanTarget> AppModel::selectedTargets() const {
+  std::vector<CleanTarget> selected;
+  for (const auto& target : targets_) {
+    if (selectedIDs_.contains(target.id())) selected.push_back(target);
+  }
+  return selected;
+}
+
+QFuture<void> AppModel::startScan() {
+  if (scanTask_) scanTask_->cancelled = true;
+  scanTask_ = std::make_shared<ScanTask>();
+  return runScan(scanTask_);
+}
+
+QFuture<void> AppModel::scan() { return runScan(std::make_shared<ScanTask>()); }
+
+QFuture<void> AppModel::runScan(std::shared_ptr<ScanTask> task) {
+  setPhase(Phase::scanning);
+  setLastReport(std::nullopt);
+  setScanProgress({});
+  ++scansRunning_;
+
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  // A copy, so that a reload during the scan does not affect it.
+  const DomainService service = domain_ == Domain::clean ? services_.clean : services_.prepare;
+  // The scanner calls back from its own threads; each report is handed to the
+  // main thread and counts only while its scan still does.
+  ScanProgressCallback onProgress = [this, task](const ScanProgress& progress) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, task, progress] {
+          if (!task->cancelled) setScanProgress(progress);
+        },
+        Qt::QueuedConnection);
+  };
+  inBackground(
+      workPool_, this,
+      [service, onProgress = std::move(onProgress)] {
+        std::vector<CleanTarget> found = service.scan ? service.scan(onProgress) : std::vector<CleanTarget>{};
+        std::stable_sort(found.begin(), found.end(),
+                         [](const CleanTarget& a, const CleanTarget& b) { return a.sizeBytes() > b.sizeBytes(); });
+        return found;
+      },
+      [this, task = std::move(task), promise](std::vector<CleanTarget> found) {
+        finishScan(*task, std::move(found));
+        promise->finish();
+      });
+  return future;
+}
+
+void AppModel::finishScan(const ScanTask& task, std::vector<CleanTarget> found) {
+  --scansRunning_;
+  if (task.cancelled) {
+    // Whoever cancelled this scan has already moved the phase on (a newer
+    // scan, cancelScan(), a clean run); only a phase left scanning with no
+    // scan behind it returns to idle.
+    if (phase_ == Phase::scanning && scansRunning_ == 0) setPhase(Phase::idle);
+    return;
+  }
+  std::set<std::string> selected = PlanSelection(found).selectedIDs();
+  setTargets(std::move(found));
+  setSelectedIDs(std::move(selected));
+  refreshDisk();
+  setPhase(Phase::idle);
+}
+
+void AppModel::cancelScan() {
+  if (scanTask_) scanTask_->cancelled = true;
+  if (phase_ == Phase::scanning) setPhase(Phase::idle);
+}
+
+void AppModel::clearResults() {
+  cancelScan();
+  setTargets({});
+  setSelectedIDs({});
+  setLastReport(std::nullopt);
+}
+
+void AppModel::toggle(const std::string& id) {
+  std::set<std::string> ids = selectedIDs_;
+  if (!ids.erase(id)) ids.insert(id);
+  setSelectedIDs(std::move(ids));
+}
+
+QFuture<void> AppModel::run(DryRun dryRun, Force force) {
+  setPhase(Phase::cleaning);
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  const DomainService service = domain_ == Domain::clean ? services_.clean : services_.prepare;
+  inBackground(
+      cleanPool_, this,
+      [service, targets = selectedTargets(), dryRun, force] {
+        return service.clean ? service.clean(targets, dryRun, force) : ExecutionReport{};
+      },
+      [this, promise](ExecutionReport report) {
+        finishRun(report);
+        promise->finish();
+      });
+  return future;
+}
+
+void AppModel::finishRun(const ExecutionReport& report) {
+  setLastReport(report);
+  std::set<std::string> removed(report.deleted.begin(), report.deleted.end());
+  removed.insert(report.partial.begin(), report.partial.end());
+  std::vector<CleanTarget> kept = targets_;
+  if (std::erase_if(kept, [&](const CleanTarget& t) { return removed.contains(t.id()); }) > 0) {
+    setTargets(std::move(kept));
+  }
+  std::set<std::string> selected = selectedIDs_;
+  std::erase_if(selected, [&](const std::string& id) { return removed.contains(id); });
+  setSelectedIDs(std::move(selected));
+  refreshDisk();
+  setPhase(Phase::done);
+}
+
+QFuture<std::set<Family>> AppModel::detectCategories() {
+  auto promise = std::make_shared<QPromise<std::set<Family>>>();
+  promise->start();
+  QFuture<std::set<Family>> future = promise->future();
+  inBackground(
+      workPool_, this, [detect = services_.detectFamilies] { return detect ? detect() : std::set<Family>{}; },
+      [this, promise](std::set<Family> families) {
+        emit categoriesDetected(families);
+        promise->addResult(std::move(families));
+        promise->finish();
+      });
+  return future;
+}
+
+QFuture<void> AppModel::checkMinimumVersion() {
+  if (!versionGate_) return QtFuture::makeReadyFuture();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  inBackground(
+      workPool_, this, [gate = *versionGate_] { return gate.check(); },
+      [this, promise](VersionStatus status) {
+        setUpdateRequired(status == VersionStatus::mustUpdate);
+        promise->finish();
+      });
+  return future;
+}
+
+void AppModel::completeOnboarding(const std::optional<std::set<Family>>& enabledFamilies) {
+  const auto home = Environment::currentHome();
+  Config config = Config::load(home);
+  if (enabledFamilies) {
+    std::vector<std::string> raw;
+    for (const Family family : *enabledFamilies) raw.emplace_back(rawValue(family));
+    std::sort(raw.begin(), raw.end());
+    config.enabledFamilies = std::move(raw);
+  } else {
+    config.enabledFamilies.reset();
+  }
+  // Unsaved, the file stays missing and onboarding is simply offered again.
+  static_cast<void>(config.save(home));
+  reloadConfig();
+}
+
+void AppModel::reloadConfig() {
+  services_ = rebuild_(Environment::live());
+  refreshDisk();
+}
+
+void AppModel::refreshDisk() { setDisk(DiskSpace::current(Environment::currentHome())); }
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "engine/executor.hpp"
+#include "engine/scanner.hpp"
+#include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "model/family.hpp"
+
+namespace vorn {
+
+// What the application model asks of the service of one domain. Both calls
+// block their caller for as long as the work takes; the model makes them off
+// the main thread, and they may be made from any thread.
+struct DomainService {
+  // The targets found now, unsorted; the callback, when set, hears of each
+  // finished part of the scan.
+  std::function<std::vector<CleanTarget>(const ScanProgressCallback& onProgress)> scan;
+  // Removes the targets (or, in a dry run, only reports), in the order given.
+  std::function<ExecutionReport(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force)> clean;
+};
+
+// The services the model owns: one per domain and the clean domain's family
+// detection. Copies share the services behind them, which are immutable, so a
+// running scan or clean run keeps its own copy while the model replaces them.
+struct AppServices {
+  DomainService clean;
+  DomainService prepare;
+  // The families present on this machine, whatever the user enabled.
+  std::function<std::set<Family>()> detectFamilies;
+
+  // The running application's services for env: the clean service and the
+  // prepare service, each with a live process probe and the shell runner; the
+  // prepare service counts applications unused for 6 months as of now, reads
+  // their metadata live, lists simulator runtimes live and looks for
+  // applications in the standard folders.
+  static AppServices live(const Environment& env);
+};
+
+// Builds the services for an environment: at start-up and whenever the
+// configuration is reloaded.
+using ServiceFactory = std::function<AppServices(const Environment& env)>;
+
+}  // namespace vorn
