@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
@@ -31,6 +33,9 @@ struct AppServices {
   DomainService prepare;
   // The families present on this machine, whatever the user enabled.
   std::function<std::set<Family>()> detectFamilies;
+
+  // Over the given clean service; the prepare domain as given.
+  static AppServices of(std::shared_ptr<const CleanService> clean, DomainService prepare);
 
   // The running application's services for env: the clean service and the
   // prepare service, each with a live process probe and the shell runner; the

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/qt_test_registry.hpp"
+#include "engine/clean_service.hpp"
+#include "engine/process_probe.hpp"
 #include "model/config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
@@ -570,6 +572,65 @@ class AppModelTest : public QObject {
     VORN_AWAIT(scan);
     QCOMPARE(ids(model.targets()), QStringList({"old-service"}));
     QCOMPARE(after.calls(), 0u);
+  }
+
+  // The clean service itself over a fixture home: a scan lists what is there,
+  // largest first, and preselects; a clean run removes the selection except
+  // what a running tool guards, which stays listed and selected.
+  void cleanServiceOverAFixtureHome() {
+    const auto npm = home_->file(".npm/_cacache/index-v5/entry", 8 * 1024);
+    const auto gradle = home_->file(".gradle/caches/modules-2/lib.jar", 64 * 1024);
+    const auto yarn = home_->file(".cache/yarn/v6/package.tgz", 32 * 1024);
+    const auto models = home_->file(".cache/huggingface/hub/model.bin", 256 * 1024);
+    QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"androidGradle", "devMisc", "jsPackages"})
+                 .save(home_->root()));
+    // No tool is installed and the temporary folder is the fixture's own.
+    const test::ScopedEnv path("PATH", (home_->root() / "no-tools").string());
+    const test::ScopedEnv tmp("TMPDIR", home_->dir("tmp").string());
+    // A running java guards the Gradle caches.
+    const auto probe =
+        std::make_shared<const StubProcessProbe>(std::vector<std::string>{"java"}, std::vector<std::string>{});
+    const ServiceFactory factory = [probe](const Environment& env) {
+      return AppServices::of(std::make_shared<const CleanService>(env, probe), {});
+    };
+    AppModel model(factory(Environment::live()), std::nullopt, factory);
+
+    VORN_AWAIT(model.startScan());
+    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "yarn-cache-xdg", "npm-cache"}));
+    QCOMPARE(ids(model.selectedIDs()), QStringList({"gradle-caches", "npm-cache", "yarn-cache-xdg"}));
+    QCOMPARE(model.scanProgress().finished, model.scanProgress().total);
+    QVERIFY(model.scanProgress().bytesFound >= (8 + 64 + 32 + 256) * 1024);
+
+    model.toggle("yarn-cache-xdg");
+    VORN_AWAIT(model.run(DryRun::no, Force::no));
+
+    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "yarn-cache-xdg"}));
+    QCOMPARE(ids(model.selectedIDs()), QStringList({"gradle-caches"}));
+    QVERIFY(model.lastReport().has_value());
+    QCOMPARE(model.lastReport()->deleted, std::vector<std::string>{"npm-cache"});
+    QCOMPARE(model.lastReport()->skipped.size(), 1u);
+    QCOMPARE(QString::fromStdString(model.lastReport()->skipped[0].id), "gradle-caches");
+    QVERIFY(!std::filesystem::exists(npm));
+    QVERIFY(std::filesystem::exists(gradle));
+    QVERIFY(std::filesystem::exists(yarn));
+    QVERIFY(std::filesystem::exists(models));
+    QCOMPARE(model.phase(), AppModel::Phase::done);
+  }
+
+  void detectCategoriesWithTheCleanService() {
+    home_->file(".gradle/caches/lib.jar", 4096);
+    home_->file(".npm/_cacache/entry", 4096);
+    QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"docker"}).save(home_->root()));
+    const test::ScopedEnv path("PATH", (home_->root() / "no-tools").string());
+    const test::ScopedEnv tmp("TMPDIR", home_->dir("tmp").string());
+    const auto probe = std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
+    AppModel model(AppServices::of(std::make_shared<const CleanService>(Environment::live(), probe), {}), std::nullopt,
+                   noRebuild());
+
+    QFuture<std::set<Family>> detected = model.detectCategories();
+    VORN_AWAIT(detected);
+    // Detection looks past the enabled families.
+    QVERIFY(detected.result() == (std::set<Family>{Family::androidGradle, Family::jsPackages}));
   }
 
   void fromAnEnvironment() {
