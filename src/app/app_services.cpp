@@ -1,24 +1,42 @@
 #include "app_services.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include "engine/process_probe.hpp"
+#include "prepare/app_metadata.hpp"
+#include "prepare/sim_runtime.hpp"
 
 namespace vorn {
+namespace {
 
-AppServices AppServices::of(std::shared_ptr<const CleanService> clean, DomainService prepare) {
-  AppServices services;
-  services.clean.scan = [clean](const ScanProgressCallback& onProgress) { return clean->scan(onProgress); };
-  services.clean.clean = [clean](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-    return clean->clean(targets, dryRun, force);
+template <class Service>
+DomainService domainOf(std::shared_ptr<const Service> service) {
+  if (!service) return {};
+  return {
+      [service](const ScanProgressCallback& onProgress) { return service->scan(onProgress); },
+      [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
+        return service->clean(targets, dryRun, force);
+      },
   };
-  services.detectFamilies = [clean] { return clean->detectFamilies(); };
-  services.prepare = std::move(prepare);
+}
+
+}  // namespace
+
+AppServices AppServices::of(std::shared_ptr<const CleanService> clean, std::shared_ptr<const PrepareService> prepare) {
+  AppServices services;
+  services.clean = domainOf(clean);
+  services.prepare = domainOf(std::move(prepare));
+  if (clean) services.detectFamilies = [clean] { return clean->detectFamilies(); };
   return services;
 }
 
 AppServices AppServices::live(const Environment& env) {
-  return of(std::make_shared<const CleanService>(env, std::make_shared<const LiveProcessProbe>()), {});
+  return of(std::make_shared<const CleanService>(env, std::make_shared<const LiveProcessProbe>()),
+            std::make_shared<const PrepareService>(env, std::make_shared<const LiveProcessProbe>(), &Executor::shell,
+                                                   unusedAfterMonths, std::chrono::system_clock::now(),
+                                                   std::make_shared<const LiveAppMetadata>(), &SimRuntimeLister::live,
+                                                   std::nullopt));
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "model/family.hpp"
+#include "prepare/prepare_service.hpp"
 
 namespace vorn {
 
@@ -29,19 +30,23 @@ struct DomainService {
 // detection. Copies share the services behind them, which are immutable, so a
 // running scan or clean run keeps its own copy while the model replaces them.
 struct AppServices {
+  static constexpr int unusedAfterMonths = 6;
+
   DomainService clean;
   DomainService prepare;
   // The families present on this machine, whatever the user enabled.
   std::function<std::set<Family>()> detectFamilies;
 
-  // Over the given clean service; the prepare domain as given.
-  static AppServices of(std::shared_ptr<const CleanService> clean, DomainService prepare);
+  // Over the given services, shared by every copy. A null service leaves its
+  // domain empty: its scans find nothing, its clean runs report nothing, and
+  // without a clean service no family is detected.
+  static AppServices of(std::shared_ptr<const CleanService> clean, std::shared_ptr<const PrepareService> prepare);
 
   // The running application's services for env: the clean service and the
   // prepare service, each with a live process probe and the shell runner; the
-  // prepare service counts applications unused for 6 months as of now, reads
-  // their metadata live, lists simulator runtimes live and looks for
-  // applications in the standard folders.
+  // prepare service counts applications unused for unusedAfterMonths as of
+  // now, reads their metadata live, lists simulator runtimes live and looks
+  // for applications in the standard folders.
   static AppServices live(const Environment& env);
 };
 

@@ -1,5 +1,7 @@
 #include "app_model.hpp"
 
+#include <fmt/format.h>
+
 #include <QMetaEnum>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +22,8 @@
 #include "engine/clean_service.hpp"
 #include "engine/process_probe.hpp"
 #include "model/config.hpp"
+#include "prepare/app_metadata.hpp"
+#include "prepare/prepare_service.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
 #include "util/version.hpp"
@@ -222,6 +228,21 @@ class AppModelTest : public QObject {
     // The service ran off the main thread.
     QCOMPARE(scans.threads().size(), 1u);
     QVERIFY(scans.threads().front() != QThread::currentThread());
+  }
+
+  // Enough targets that an unstable sort would reorder equal sizes.
+  void scanKeepsTheServiceOrderAmongEqualSizes() {
+    Targets found;
+    QStringList expected[3];
+    for (int i = 0; i < 60; ++i) {
+      const int size = (i * 7) % 3;
+      found.push_back(target(fmt::format("t{:02}", i), size));
+      expected[2 - size] << QString::fromStdString(found.back().id());
+    }
+    ScriptedScans scans({found}, true);
+    AppModel model(scanning(scans.function()), std::nullopt, noRebuild());
+    VORN_AWAIT(model.scan());
+    QCOMPARE(ids(model.targets()), expected[0] + expected[1] + expected[2]);
   }
 
   void scanAsksTheServiceOfTheCurrentDomain() {
@@ -580,7 +601,7 @@ class AppModelTest : public QObject {
   void cleanServiceOverAFixtureHome() {
     const auto npm = home_->file(".npm/_cacache/index-v5/entry", 8 * 1024);
     const auto gradle = home_->file(".gradle/caches/modules-2/lib.jar", 64 * 1024);
-    const auto yarn = home_->file(".cache/yarn/v6/package.tgz", 32 * 1024);
+    const auto uv = home_->file(".cache/uv/archive-v0/wheel.whl", 32 * 1024);
     const auto models = home_->file(".cache/huggingface/hub/model.bin", 256 * 1024);
     QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"androidGradle", "devMisc", "jsPackages"})
                  .save(home_->root()));
@@ -596,15 +617,15 @@ class AppModelTest : public QObject {
     AppModel model(factory(Environment::live()), std::nullopt, factory);
 
     VORN_AWAIT(model.startScan());
-    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "yarn-cache-xdg", "npm-cache"}));
-    QCOMPARE(ids(model.selectedIDs()), QStringList({"gradle-caches", "npm-cache", "yarn-cache-xdg"}));
+    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "uv-cache", "npm-cache"}));
+    QCOMPARE(ids(model.selectedIDs()), QStringList({"gradle-caches", "npm-cache", "uv-cache"}));
     QCOMPARE(model.scanProgress().finished, model.scanProgress().total);
     QVERIFY(model.scanProgress().bytesFound >= (8 + 64 + 32 + 256) * 1024);
 
-    model.toggle("yarn-cache-xdg");
+    model.toggle("uv-cache");
     VORN_AWAIT(model.run(DryRun::no, Force::no));
 
-    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "yarn-cache-xdg"}));
+    QCOMPARE(ids(model.targets()), QStringList({"huggingface-cache", "gradle-caches", "uv-cache"}));
     QCOMPARE(ids(model.selectedIDs()), QStringList({"gradle-caches"}));
     QVERIFY(model.lastReport().has_value());
     QCOMPARE(model.lastReport()->deleted, std::vector<std::string>{"npm-cache"});
@@ -612,7 +633,7 @@ class AppModelTest : public QObject {
     QCOMPARE(QString::fromStdString(model.lastReport()->skipped[0].id), "gradle-caches");
     QVERIFY(!std::filesystem::exists(npm));
     QVERIFY(std::filesystem::exists(gradle));
-    QVERIFY(std::filesystem::exists(yarn));
+    QVERIFY(std::filesystem::exists(uv));
     QVERIFY(std::filesystem::exists(models));
     QCOMPARE(model.phase(), AppModel::Phase::done);
   }
@@ -631,6 +652,84 @@ class AppModelTest : public QObject {
     VORN_AWAIT(detected);
     // Detection looks past the enabled families.
     QVERIFY(detected.result() == (std::set<Family>{Family::androidGradle, Family::jsPackages}));
+  }
+
+  // The prepare service itself over a fixture home: data of an application
+  // that is not installed and an old simulator runtime, listed largest first,
+  // the leftover preselected; a clean run removes the one's folders and runs
+  // the other's delete command.
+  void prepareServiceOverAFixtureHome() {
+    const auto caches = home_->file("Library/Caches/com.gone.tool/blob", 16 * 1024);
+    const auto support = home_->file("Library/Application Support/com.gone.tool/db", 8 * 1024);
+    auto commands = std::make_shared<std::vector<std::string>>();
+    const auto now = std::chrono::system_clock::now();
+    const auto service = std::make_shared<const PrepareService>(
+        Environment::live(),
+        std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+        [commands](const std::string& line) {
+          commands->push_back(line);
+          return 0;
+        },
+        6, now, std::make_shared<const StubAppMetadata>(std::map<std::string, AppMetadata::TimePoint>{}),
+        [now] {
+          return std::vector<SimRuntime>{
+              {"rt-old", "iOS 15.0", std::int64_t{1} << 30, true, now - std::chrono::hours(24 * 400)}};
+        },
+        std::vector<std::filesystem::path>{home_->dir("Applications")});
+    AppModel model(AppServices::of(nullptr, service), std::nullopt, noRebuild());
+    model.setDomain(AppModel::Domain::prepare);
+
+    VORN_AWAIT(model.startScan());
+    QCOMPARE(ids(model.targets()), QStringList({"sim-runtime:rt-old", "leftover:com.gone.tool"}));
+    QCOMPARE(ids(model.selectedIDs()), QStringList({"leftover:com.gone.tool"}));
+
+    model.toggle("sim-runtime:rt-old");
+    VORN_AWAIT(model.run(DryRun::no, Force::no));
+
+    QVERIFY(model.targets().empty());
+    QVERIFY(model.selectedIDs().empty());
+    QCOMPARE(commands->size(), 1u);
+    QVERIFY(commands->front().find("rt-old") != std::string::npos);
+    QVERIFY(!std::filesystem::exists(caches.parent_path()));
+    QVERIFY(!std::filesystem::exists(support.parent_path()));
+  }
+
+  // The same, with a runtime list that the first scan waits on: the second
+  // scan's result stands, the first one's is discarded when it arrives.
+  void secondScanOfThePrepareServiceDiscardsTheFirst() {
+    home_->file("Library/Caches/com.gone.tool/blob", 4096);
+    std::promise<void> open;
+    const std::shared_future<void> opened = open.get_future().share();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto now = std::chrono::system_clock::now();
+    const auto service = std::make_shared<const PrepareService>(
+        Environment::live(),
+        std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}), RunCommand{},
+        6, now, std::make_shared<const StubAppMetadata>(std::map<std::string, AppMetadata::TimePoint>{}),
+        [now, calls, opened] {
+          const int call = (*calls)++;
+          if (call == 0) opened.wait_for(kPatience);
+          return std::vector<SimRuntime>{
+              {"rt-" + std::to_string(call), "iOS", 1 << 20, true, now - std::chrono::hours(24 * 400)}};
+        },
+        std::vector<std::filesystem::path>{home_->dir("Applications")});
+    AppModel model(AppServices::of(nullptr, service), std::nullopt, noRebuild());
+    const auto release = qScopeGuard([&] {
+      if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) open.set_value();
+    });
+    model.setDomain(AppModel::Domain::prepare);
+
+    // The first scan waits in the runtime list; the second passes it.
+    const QFuture<void> first = model.startScan();
+    QTRY_COMPARE_WITH_TIMEOUT(calls->load(), 1, kPatienceMs);
+    VORN_AWAIT(model.startScan());
+    QCOMPARE(ids(model.targets()), QStringList({"sim-runtime:rt-1", "leftover:com.gone.tool"}));
+    QCOMPARE(model.phase(), AppModel::Phase::idle);
+
+    open.set_value();
+    VORN_AWAIT(first);
+    QCOMPARE(ids(model.targets()), QStringList({"sim-runtime:rt-1", "leftover:com.gone.tool"}));
+    QCOMPARE(model.phase(), AppModel::Phase::idle);
   }
 
   void fromAnEnvironment() {
