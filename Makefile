@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run test asan tsan fuzz format format-check build-dev build-release
+.PHONY: deps run test asan tsan fuzz soak format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -48,6 +48,13 @@ fuzz: deps
 	    -artifact_prefix=build/fuzz/found/$$name/ build/fuzz/found/$$name tests/fuzz/corpus/$$name 2>build/fuzz/found/$$name.log \
 	    || { tail -40 build/fuzz/found/$$name.log; exit 1; }; \
 	done; echo "fuzz: ok"
+
+# The race and crash tests for many thousands of rounds each (a few minutes;
+# not part of CI, whose runs keep their default hundreds).
+SOAK_ROUNDS ?= 20000
+SOAK_TESTS = TreeRemover.SwappingAFolderForALinkNeverRedirectsTheRemoval:ConcurrentChange.SwappingFoldersForLinksNeverLetsACleanRunReachOutside:Config.ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent
+soak: build-dev
+	VORN_SOAK_ROUNDS=$(SOAK_ROUNDS) build/dev/bin/kit_tests --gtest_filter='$(SOAK_TESTS)'
 
 format:
 	$(FORMAT_FILES) | xargs -r clang-format -i

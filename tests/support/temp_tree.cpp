@@ -15,8 +15,10 @@
 namespace vorn::test {
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-  std::string tmpl = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
+TempTree::TempTree() : TempTree(fs::temp_directory_path()) {}
+
+TempTree::TempTree(const fs::path& parent) {
+  std::string tmpl = (parent / "vorn-test-XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = fs::canonical(tmpl);
 }
@@ -95,6 +97,12 @@ std::string readFile(const fs::path& path) {
   return s.str();
 }
 
+int soakRounds(int fallback) {
+  const char* text = std::getenv("VORN_SOAK_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : fallback;
+}
+
 bool isRoot() { return ::geteuid() == 0; }
 
 int runUnprivileged(const std::function<int()>& body) {
@@ -119,6 +127,25 @@ int runUnprivileged(const std::function<int()>& body) {
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
   return 202;
+}
+
+int runInChild(const std::function<int()>& body, unsigned patienceSeconds) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::alarm(patienceSeconds);
+    int rc = 1;
+    try {
+      rc = body();
+    } catch (...) {
+      rc = 201;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 void openPathForEveryone(const fs::path& path) {

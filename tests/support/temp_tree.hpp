@@ -15,6 +15,8 @@ namespace vorn::test {
 class TempTree {
  public:
   TempTree();
+  // A temporary folder made inside parent (for instance a memory file system).
+  explicit TempTree(const std::filesystem::path& parent);
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
@@ -50,9 +52,20 @@ std::string readFile(const std::filesystem::path& path);
 // privileges could not be dropped (the test should then be skipped).
 int runUnprivileged(const std::function<int()>& body);
 
+// Runs body in a forked child (privileges kept) and returns its exit status
+// (what body returns), 128 + N when a signal N ended it. The child is killed
+// by an alarm after patienceSeconds, so a body that hangs fails instead of
+// hanging the suite. Under ThreadSanitizer the child may start threads only
+// when this process has none of its own.
+int runInChild(const std::function<int()>& body, unsigned patienceSeconds = 60);
+
 // Lets the unprivileged user of runUnprivileged read, write and enter every
 // folder from path up to (not including) "/" so that it can reach a fixture.
 void openPathForEveryone(const std::filesystem::path& path);
+
+// How many rounds a soak test runs: VORN_SOAK_ROUNDS when it is set to a
+// positive number (`make soak` sets it), else fallback.
+int soakRounds(int fallback);
 
 // Whether this process runs as root.
 bool isRoot();

@@ -3,16 +3,18 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "util/atomic_file.hpp"
+#include "util/regular_file.hpp"
 
 namespace vorn {
 namespace {
 
 using nlohmann::json;
+
+// Far beyond any configuration a person writes.
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 std::optional<std::vector<std::string>> stringArray(const json& value) {
   if (!value.is_array()) return std::nullopt;
@@ -80,12 +82,11 @@ std::optional<Config> Config::decode(std::string_view text) {
 }
 
 Config Config::load(const std::filesystem::path& home) {
-  std::ifstream in(filePath(home), std::ios::binary);
-  if (!in) return defaults();
-  std::stringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return defaults();
-  return decode(content.str()).value_or(defaults());
+  // Read only as a regular file of sensible size: a FIFO or a device planted
+  // under the name must not block or exhaust the reader.
+  const auto content = readRegularFile(filePath(home), kMaxFileBytes);
+  if (!content) return defaults();
+  return decode(*content).value_or(defaults());
 }
 
 std::string Config::encoded() const {

@@ -9,7 +9,11 @@ namespace vorn {
 // Replaces the file at target with bytes so that a reader sees either the old
 // or the new content, never a half-written file: the bytes go to a temporary
 // file beside target, are flushed to disk, and the temporary is renamed over
-// target. The new file keeps the permission bits of the file it replaces (0644
+// target. Where the file system allows, the temporary has no name until it is
+// complete, so a process killed while writing leaves nothing behind; what a
+// write killed at the wrong moment did leave is removed by a later write once
+// it is a minute old. The new
+// file keeps the permission bits of the file it replaces (0644
 // for a new one). The folder must exist; a link at target is replaced, not
 // followed. Returns the error of the first step that failed, after removing
 // the temporary file; empty on success.

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "util/atomic_file.hpp"
+#include "util/regular_file.hpp"
 
 namespace vorn {
 namespace {
@@ -33,12 +32,11 @@ std::filesystem::path homeFolder() {
 
 // The file's object; an empty one when it is missing or does not decode.
 json readObject(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return json::object();
-  std::stringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return json::object();
-  json doc = json::parse(content.str(), nullptr, /*allow_exceptions=*/false);
+  // Only a regular file of sensible size: a FIFO or a device under the name
+  // must not block or exhaust the reader.
+  const auto content = readRegularFile(file, 16 * 1024 * 1024);
+  if (!content) return json::object();
+  json doc = json::parse(*content, nullptr, /*allow_exceptions=*/false);
   return doc.is_object() ? doc : json::object();
 }
 

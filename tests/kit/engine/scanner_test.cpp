@@ -1,6 +1,5 @@
 #include "engine/scanner.hpp"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,12 +13,13 @@
 #include <stdexcept>
 
 #include "model/environment.hpp"
+#include "support/reference_dedup.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn {
 namespace {
 namespace fs = std::filesystem;
+using test::describe;
 using Targets = std::vector<CleanTarget>;
 
 // Long enough never to be reached by a scanner that works, even under
@@ -37,102 +37,10 @@ CleanTarget commandTarget(std::string id, std::string line) {
                      Reversibility::userData, RegenCost::redownload, Level::moderate, "unknown");
 }
 
-// Every field of a target on one line, so that lists compare whole and
-// mismatches read plainly.
-std::string describe(const CleanTarget& t) {
-  std::string kind;
-  if (t.kind().isCommand()) {
-    kind = "command '" + t.kind().commandLine() + "'";
-  } else {
-    for (const auto& p : t.kind().paths()) kind += (kind.empty() ? "" : " ") + ("'" + p.native() + "'");
-    kind = "path [" + kind + "]";
-  }
-  return fmt::format("{} | {} | {} | {} | {} | {} | {} | {} | {}", t.id(), t.name(), rawValue(t.family()), kind,
-                     t.sizeBytes(), rawValue(t.reversibility()), rawValue(t.regenCost()), rawValue(t.level()),
-                     t.notes());
-}
-
-std::vector<std::string> describe(const Targets& targets) {
-  std::vector<std::string> lines;
-  for (const auto& t : targets) lines.push_back(describe(t));
-  return lines;
-}
-
 std::vector<std::string> sortedDescription(const Targets& targets) {
   auto lines = describe(targets);
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-// How often each step of the rule decided, to show that random lists reach
-// every one of them.
-struct Outcomes {
-  int commands = 0;
-  int kept = 0;
-  int lostAll = 0;
-  int measuredEmpty = 0;
-  int reduced = 0;
-};
-
-// The de-duplication rule in its plain nested form: every URL compared with
-// every URL of every other target. The indexed implementation must agree with
-// it on every input.
-Targets referenceDedup(const Targets& targets, Outcomes* outcomes = nullptr) {
-  Outcomes unused;
-  Outcomes& count = outcomes != nullptr ? *outcomes : unused;
-  const auto inside = [](const std::string& p, const std::string& q) {
-    if (q == "/") return p.size() > 1 && p.front() == '/';
-    return p.starts_with(q + "/");
-  };
-  std::vector<std::vector<std::string>> standard;
-  for (const auto& t : targets) {
-    standard.emplace_back();
-    for (const auto& u : t.kind().paths()) standard.back().push_back(standardized(u).string());
-  }
-  Targets result;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const auto& t = targets[i];
-    if (t.kind().isCommand()) {
-      ++count.commands;
-      result.push_back(t);
-      continue;
-    }
-    std::vector<fs::path> keep;
-    for (std::size_t k = 0; k < standard[i].size(); ++k) {
-      const std::string& p = standard[i][k];
-      bool covered = false;
-      for (std::size_t j = 0; j < targets.size(); ++j) {
-        const auto& o = targets[j];
-        if (o.id() == t.id() || !o.kind().isPath()) continue;
-        for (const auto& q : standard[j]) {
-          if (inside(p, q) || (p == q && o.id() < t.id())) covered = true;
-        }
-      }
-      if (!covered) keep.push_back(t.kind().paths()[k]);
-    }
-    if (keep.size() == t.kind().paths().size()) {
-      ++count.kept;
-      result.push_back(t);
-    } else if (keep.empty()) {
-      ++count.lostAll;
-    } else {
-      std::int64_t sum = 0;
-      bool errors = false;
-      for (const auto& u : keep) {
-        const auto m = DirectorySizer::measure(u);
-        sum += m.bytes;
-        errors = errors || m.hadErrors;
-      }
-      if (sum < 1) {
-        ++count.measuredEmpty;
-      } else {
-        ++count.reduced;
-        result.emplace_back(t.id(), t.name(), t.family(), CleanKind::path(keep), sum, t.reversibility(), t.regenCost(),
-                            t.level(), errors ? CleanTarget::partialSizeNote() : t.notes());
-      }
-    }
-  }
-  return result;
 }
 
 class ScannerDedup : public ::testing::Test {
@@ -300,11 +208,11 @@ class RandomTargets {
 
 TEST(ScannerDedupRandom, AgreesWithTheNestedRuleOnAbsentPaths) {
   test::TempTree tree;
-  Outcomes outcomes;
+  test::DedupOutcomes outcomes;
   for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
     RandomTargets gen(seed, tree / "absent");
     const auto in = gen.list();
-    const auto expected = referenceDedup(in, &outcomes);
+    const auto expected = test::referenceDedup(in, &outcomes);
     ASSERT_EQ(describe(Scanner::dedup(in)), describe(expected)) << "seed " << seed;
   }
   EXPECT_GT(outcomes.commands, 100);
@@ -339,11 +247,11 @@ TEST(ScannerDedupRandom, AgreesWithTheNestedRuleOnARealTree) {
     }
     dirs = std::move(next);
   }
-  Outcomes outcomes;
+  test::DedupOutcomes outcomes;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     RandomTargets gen(seed, tree.root());
     const auto in = gen.list();
-    const auto expected = referenceDedup(in, &outcomes);
+    const auto expected = test::referenceDedup(in, &outcomes);
     ASSERT_EQ(describe(Scanner::dedup(in)), describe(expected)) << "seed " << seed;
   }
   EXPECT_GT(outcomes.kept, 500);

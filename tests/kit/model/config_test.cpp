@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "support/temp_tree.hpp"
@@ -73,6 +75,23 @@ TEST(Config, AnUndecodableFileLoadsTheDefaultsAndStaysAsItIs) {
   EXPECT_EQ(test::readFile(file), R"({"projectRoots": []})");
 }
 
+TEST(Config, WhatIsNoRegularFileLoadsTheDefaultsWithoutBlocking) {
+  test::TempTree home;
+  home.dir(".config/vorn");
+  const auto file = home / ".config/vorn/config.json";
+  const std::vector<std::pair<const char*, std::function<void()>>> cases{
+      {"fifo", [&] { ::mkfifo(file.c_str(), 0644); }},
+      {"endless device", [&] { fs::create_symlink("/dev/zero", file); }},
+      {"folder", [&] { fs::create_directory(file); }},
+  };
+  for (const auto& [what, plant] : cases) {
+    plant();
+    ASSERT_TRUE(Config::exists(home.root())) << what;
+    EXPECT_EQ(test::runInChild([&] { return Config::load(home.root()) == Config::defaults() ? 0 : 1; }), 0) << what;
+    fs::remove(file);
+  }
+}
+
 TEST(Config, SaveCreatesTheFolderAndWritesSortedPrettyJson) {
   test::TempTree home;
   const Config c({"~/a", "/b/c"}, {"~/keep"}, "aggressive", 9, std::vector<std::string>{"docker", "jvm"});
@@ -128,27 +147,55 @@ TEST(Config, SaveReportsAFolderThatCannotBeCreated) {
   EXPECT_TRUE(Config::defaults().save(home.root()));
 }
 
-// A save killed at any moment leaves either the old or the new content.
-TEST(Config, InterruptedSaveLeavesTheOldFileIntact) {
-  test::TempTree home;
-  const Config before({"~/old"}, {}, "safe", 1, std::nullopt);
-  std::vector<std::string> manyRoots(2000, "~/a/rather/long/project/folder/name/to/make/the/file/large");
-  const Config after(manyRoots, {}, "moderate", 2, std::vector<std::string>{"docker"});
-  ASSERT_FALSE(before.save(home.root()));
+// A process killed at a random moment while it saves, again and again, leaves
+// a file that decodes to the content before or the content it was writing.
+// The home is on a memory file system where flushing costs nothing, so that
+// the kills land in every step of a save (writing, renaming, between saves)
+// rather than mostly in the wait for the disk; 1000 rounds take a few
+// seconds (VORN_SOAK_ROUNDS sets another number).
+TEST(Config, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
+  const fs::path memory = "/dev/shm";
+  std::error_code ec;
+  std::optional<test::TempTree> scratch;
+  if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) {
+    scratch.emplace(memory);
+  } else {
+    scratch.emplace();
+  }
+  const fs::path home = scratch->root();
+  const Config small({"~/old"}, {}, "safe", 1, std::nullopt);
+  const std::vector<std::string> manyRoots(200, "~/a/rather/long/project/folder/name/to/make/the/file/large");
+  const Config large(manyRoots, {"~/keep"}, "moderate", 2, std::vector<std::string>{"docker"});
+  ASSERT_FALSE(small.save(home));
+  Config current = small;
   std::mt19937 rng(42);
-  for (int round = 0; round < 30; ++round) {
+  int replaced = 0;
+  int kept = 0;
+  const int rounds = test::soakRounds(1000);
+  for (int round = 0; round < rounds; ++round) {
+    const Config& next = current == small ? large : small;
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (;;) (void)((round % 2 ? after : before).save(home.root()));
+      for (;;) (void)next.save(home);
     }
-    ::usleep(std::uniform_int_distribution<useconds_t>(100, 3000)(rng));
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    const auto text = test::readFile(home / ".config/vorn/config.json");
-    const auto decoded = Config::decode(text);
+    const auto decoded = Config::decode(test::readFile(Config::filePath(home)));
     ASSERT_TRUE(decoded.has_value()) << "round " << round;
-    EXPECT_TRUE(*decoded == before || *decoded == after);
+    ASSERT_TRUE(*decoded == current || *decoded == next) << "round " << round;
+    (*decoded == next ? replaced : kept) += 1;
+    current = *decoded;
+  }
+  // Both outcomes happen, so the kills did land before and after a rename.
+  EXPECT_GT(replaced, 0);
+  EXPECT_GT(kept, 0);
+  // A temporary is named only once it is complete: one left by a save killed
+  // between naming and renaming it holds a whole configuration too.
+  for (const auto& entry : fs::directory_iterator(home / ".config/vorn")) {
+    const auto left = Config::decode(test::readFile(entry.path()));
+    EXPECT_TRUE(left && (*left == small || *left == large)) << entry.path();
   }
 }
 

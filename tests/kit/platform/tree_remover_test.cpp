@@ -480,7 +480,8 @@ TEST(TreeRemover, OtherMountsInsideAreNotEntered) {
 
 // An attacker keeps exchanging a folder inside the target with a link to a
 // victim folder while the target is removed: the removal must never reach
-// through the link, however the two interleave.
+// through the link, however the two interleave. 200 rounds by default;
+// `make soak` runs many thousands.
 TEST(TreeRemover, SwappingAFolderForALinkNeverRedirectsTheRemoval) {
   test::TempTree t;
   const auto victim = makeVictim(t);
@@ -488,7 +489,8 @@ TEST(TreeRemover, SwappingAFolderForALinkNeverRedirectsTheRemoval) {
   t.write("victim/nested/n", "precious nested");
   const auto victimBefore = contentsOf(victim);
   const auto target = t / "target";
-  for (int round = 0; round < 200; ++round) {
+  const int rounds = test::soakRounds(200);
+  for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < 20; ++i) t.file(fmt::format("target/dir/f{}", i), 10);
     t.file("target/dir/nested/n", 10);
     t.file("target/a/b/c/dir/f", 10);

@@ -52,5 +52,20 @@ TEST(WriteFileAtomically, AMissingFolderIsReportedAndNothingIsLeft) {
             std::vector<fs::path>{tree / "folder"});
 }
 
+TEST(WriteFileAtomically, TemporariesOfKilledWritesGoOnceTheyAreAMinuteOld) {
+  test::TempTree tree;
+  const fs::path abandoned = tree.write(".data.json.123456", "half");
+  const fs::path recent = tree.write(".data.json.654321", "another writer's, still running");
+  const fs::path unrelated = tree.write(".other.json.123456", "not ours");
+  const fs::path folder = tree.dir(".data.json.folder");
+  for (const auto& p : {abandoned, unrelated, folder}) test::setModifiedSecondsAgo(p, 120);
+  ASSERT_FALSE(writeFileAtomically(tree / "data.json", "new"));
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(recent));
+  EXPECT_TRUE(fs::exists(unrelated));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(test::readFile(tree / "data.json"), "new");
+}
+
 }  // namespace
 }  // namespace vorn

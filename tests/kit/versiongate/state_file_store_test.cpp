@@ -104,6 +104,21 @@ TEST(StateFileStore, ADamagedFileReadsAsEmptyAndOtherMembersSurviveWrites) {
   EXPECT_NE(text.find("\"list\""), std::string::npos) << text;
 }
 
+TEST(StateFileStore, AFifoInPlaceOfTheFileReadsAsEmptyWithoutBlocking) {
+  test::TempTree tree;
+  tree.dir("vorn");
+  const fs::path file = tree / "vorn/store.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const int rc = test::runInChild([&] {
+    StateFileStore store(file);
+    if (store.string("k") != std::nullopt) return 1;
+    store.set("2.0", "k");
+    return store.string("k") == "2.0" ? 0 : 2;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+}
+
 TEST(StateFileStore, AnUnwritablePlaceKeepsNothingAndFailsSilently) {
   test::TempTree tree;
   tree.write("vorn", "a file where the folder should be");
