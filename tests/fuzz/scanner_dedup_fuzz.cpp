@@ -63,7 +63,8 @@ VORN_FUZZ_TARGET(scanner_dedup) {
   vorn::fuzz::Bytes in(data, size);
   std::vector<vorn::CleanTarget> targets;
   for (std::size_t n = in.pick(12); n > 0; --n) targets.push_back(target(in));
-  if (vorn::test::describe(vorn::Scanner::dedup(targets)) != vorn::test::describe(vorn::test::referenceDedup(targets))) {
+  if (vorn::test::describe(vorn::Scanner::dedup(targets)) !=
+      vorn::test::describe(vorn::test::referenceDedup(targets))) {
     __builtin_trap();
   }
   return 0;

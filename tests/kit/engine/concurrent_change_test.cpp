@@ -124,7 +124,8 @@ TEST(ConcurrentChange, AScanOfATreeBeingChangedEndsAndReportsNoMoreThanEverExist
   std::int64_t fixed[2];
   for (std::size_t k = 0; k < 2; ++k) {
     least[k] = fixed[k] = DirectorySizer::measure(tops[k]).bytes;
-    for (std::size_t c = 0; c < kFoldersPerTree; ++c) fixed[k] -= test::allocatedSize(persistent[k * kFoldersPerTree + c]);
+    for (std::size_t c = 0; c < kFoldersPerTree; ++c)
+      fixed[k] -= test::allocatedSize(persistent[k * kFoldersPerTree + c]);
   }
 
   auto* log = static_cast<ChurnLog*>(
@@ -148,9 +149,9 @@ TEST(ConcurrentChange, AScanOfATreeBeingChangedEndsAndReportsNoMoreThanEverExist
   env.projectRoots = {"~/workspace"};
   env.keepRecentDays = 0;
   env.enabledFamilies = std::set<Family>{Family::jsPackages, Family::perProject};
-  const CleanService service(
-      env, std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-      [](const std::string&) { return 0; });
+  const CleanService service(env,
+                             std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+                             [](const std::string&) { return 0; });
   const std::map<std::string, int> treeOf{{"yarn-cache-xdg", 0}, {"per-project-node_modules", 1}};
   // At least ten scans, and as many more as it takes for the tree to change
   // 500 times while they run.
@@ -204,8 +205,8 @@ TEST(ConcurrentChange, SwappingFoldersForLinksNeverLetsACleanRunReachOutside) {
                           [](const std::string&) { return 0; });
   // Pairs of the same name's folder and link, swapped again and again.
   const std::vector<std::pair<fs::path, fs::path>> swaps{
-      {home / "item", home / "item-link"},        // the target itself
-      {home / "above", home / "above-link"},      // a folder above a target
+      {home / "item", home / "item-link"},                // the target itself
+      {home / "above", home / "above-link"},              // a folder above a target
       {home / "deep/in/dir", home / "deep/in/dir-link"},  // a folder inside a target
   };
   const std::vector<CleanTarget> targets{
@@ -245,8 +246,8 @@ TEST(ConcurrentChange, SwappingFoldersForLinksNeverLetsACleanRunReachOutside) {
       const auto in = [&](const std::vector<std::string>& v) {
         return std::find(v.begin(), v.end(), target.id()) != v.end();
       };
-      const bool skipped = std::any_of(report.skipped.begin(), report.skipped.end(),
-                                       [&](const auto& s) { return s.id == target.id(); });
+      const bool skipped =
+          std::any_of(report.skipped.begin(), report.skipped.end(), [&](const auto& s) { return s.id == target.id(); });
       ASSERT_TRUE(in(report.deleted) != (in(report.partial) || skipped)) << target.id() << " round " << round;
     }
     std::error_code ec;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,7 +224,7 @@ enum class Fate { deleted, partial, skipped };
 
 struct Expectation {
   std::string id;
-  std::vector<fs::path> paths;    // what the target names
+  std::vector<fs::path> paths;  // what the target names
   Fate fate;
   std::optional<std::string> reason;  // the one skip entry a skipped target gets, when it is known
 };
@@ -443,8 +445,8 @@ class Fixture {
     env_.projectRoots = {"~/workspace"};
     env_.keepRecentDays = 0;
     env_.extraExclusions = {"~/keep"};
-    env_.enabledFamilies = std::set<Family>{Family::jsPackages, Family::androidGradle, Family::perProject,
-                                            Family::devMisc};
+    env_.enabledFamilies =
+        std::set<Family>{Family::jsPackages, Family::androidGradle, Family::perProject, Family::devMisc};
   }
 
   ~Fixture() {
