@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@ extern char** environ;
 
 namespace vorn {
 namespace {
+
+constexpr std::size_t kMaxOutputBytes = 64 * 1024 * 1024;
 
 class SpawnActions {
  public:
@@ -76,6 +79,13 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
       if (n > 0) {
         result.output.append(buffer, static_cast<size_t>(n));
+        if (result.output.size() > kMaxOutputBytes) {
+          // A program gone wrong, or one that prints without end: stopped
+          // here, before it exhausts memory or keeps the caller waiting.
+          result.output.resize(kMaxOutputBytes);
+          ::kill(pid, SIGKILL);
+          break;
+        }
       } else if (n == 0 || errno != EINTR) {
         break;
       }

@@ -12,7 +12,9 @@ namespace vorn {
 struct ProcessResult {
   bool started = false;  // false: the program could not be started at all
   int exitStatus = -1;   // the exit status; 128 + N when killed by signal N
-  std::string output;    // standard output, when captured
+  // Standard output, when captured: at most 64 MiB; a program that prints
+  // more is killed (exit status 128 + SIGKILL) and its output cut there.
+  std::string output;
 };
 
 enum class StdStreams {
