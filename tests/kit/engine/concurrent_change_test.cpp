@@ -149,10 +149,10 @@ TEST(ConcurrentChange, AScanOfATreeBeingChangedEndsAndReportsNoMoreThanEverExist
   env.projectRoots = {"~/workspace"};
   env.keepRecentDays = 0;
   env.enabledFamilies = std::set<Family>{Family::jsPackages, Family::perProject};
-  const CleanService service(env,
-                             std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                             [](const std::string&) { return 0; });
-  const std::map<std::string, int> treeOf{{"yarn-cache-xdg", 0}, {"per-project-node_modules", 1}};
+  const CleanService service(
+      env, std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+      [](const std::string&) { return 0; }, RegistryPlatform::linux);
+  const std::map<std::string, int> treeOf{{"yarn-cache-lib", 0}, {"per-project-node_modules", 1}};
   // At least ten scans, and as many more as it takes for the tree to change
   // 500 times while they run.
   const std::int64_t first = log->rounds.load();

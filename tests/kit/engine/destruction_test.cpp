@@ -340,7 +340,7 @@ class Fixture {
     t.write("outside/file", "precious file");
     t.write("outside/proj/package.json", "{}");
     t.write("outside/proj/node_modules/x/index.js", "outside module");
-    t.write("outside/Library/Caches/Yarn/y", "outside yarn");
+    t.write("outside/wrapper/dists/gradle-8/g", "outside gradle wrapper");
     t.write("outside/uv/z", "outside uv");
     t.write("tmp/unrelated", "temporary but not a target");
     t.write("tmp/scratch/data", "scratch");
@@ -356,7 +356,7 @@ class Fixture {
     t.write("home/afile", "a file where a folder is expected");
 
     // Registry targets whose place is reached through links.
-    t.link("home/Library", t / "outside/Library");
+    t.link("home/.gradle/wrapper", t / "outside/wrapper");
     t.dir("home/.cache");
     t.link("home/.cache/uv", t / "outside/uv");
     t.link("home/workspace/linked-proj", t / "outside/proj");
@@ -483,17 +483,18 @@ class Fixture {
   std::map<fs::path, std::string> survivorContent_;
 };
 
-// Scans the fixture home through the registry, keeps the path targets, adds
+// Scans the fixture home through the registry (its Linux table), keeps the path targets, adds
 // the hand-built ones and cleans them all. No process runs: the probe sees
 // none, and a command would only be recorded.
 RunResult scanAndClean(const Environment& env, const std::vector<CleanTarget>& handBuilt) {
   auto ran = std::make_shared<std::vector<std::string>>();
-  const CleanService service(env,
-                             std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                             [ran](const std::string& command) {
-                               ran->push_back(command);
-                               return 0;
-                             });
+  const CleanService service(
+      env, std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+      [ran](const std::string& command) {
+        ran->push_back(command);
+        return 0;
+      },
+      RegistryPlatform::linux);
   RunResult result;
   std::vector<CleanTarget> selected;
   for (const auto& t : service.scan()) {
@@ -545,14 +546,14 @@ void runDestruction(Privileges privileges) {
   const Fate gradleFate = fx.mounted() || unprivileged ? Fate::partial : Fate::deleted;
   const std::vector<Expectation> expected{
       // Found by the registry.
-      {"yarn-cache-xdg", {home / ".cache/yarn"}, yarnFate, std::nullopt},
+      {"yarn-cache-lib", {home / ".cache/yarn"}, yarnFate, std::nullopt},
       {"gradle-caches", {home / ".gradle/caches"}, gradleFate, std::nullopt},
       {"per-project-node_modules", {home / "workspace/proj/node_modules"}, Fate::deleted, std::nullopt},
       {"uv-cache", {home / ".cache/uv"}, Fate::skipped, t("exec.skip.protectedPath", home / ".cache/uv")},
-      {"yarn-cache-lib",
-       {home / "Library/Caches/Yarn"},
+      {"gradle-wrapper",
+       {home / ".gradle/wrapper/dists"},
        Fate::skipped,
-       t("exec.skip.protectedPath", home / "Library/Caches/Yarn")},
+       t("exec.skip.protectedPath", home / ".gradle/wrapper/dists")},
       // Built by hand.
       {"link-out", {home / "link-out"}, Fate::skipped, t("exec.skip.protectedPath", home / "link-out")},
       {"link-in", {home / "link-in"}, Fate::skipped, t("exec.skip.symlinkFinal", home / "link-in")},
@@ -586,8 +587,8 @@ void runDestruction(Privileges privileges) {
       {"below-a-file", {home / "afile/x"}, Fate::deleted, std::nullopt},
       {"tmp-item", {fx / "tmp/scratch"}, Fate::deleted, std::nullopt},
   };
-  const std::set<std::string> registryIDs{"yarn-cache-xdg", "gradle-caches", "per-project-node_modules", "uv-cache",
-                                          "yarn-cache-lib"};
+  const std::set<std::string> registryIDs{"yarn-cache-lib", "gradle-caches", "per-project-node_modules", "uv-cache",
+                                          "gradle-wrapper"};
 
   std::vector<CleanTarget> handBuilt;
   std::vector<fs::path> removable;
