@@ -40,7 +40,7 @@ tsan: deps
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 	@set -e; for bin in build/fuzz/bin/*_fuzz; do \
 	  name=$$(basename $$bin _fuzz); mkdir -p build/fuzz/found/$$name; \
 	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \

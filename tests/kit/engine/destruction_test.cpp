@@ -329,7 +329,7 @@ enum class Privileges { root, unprivileged };
 
 // The adversarial home and everything around it. Built by root; in the
 // unprivileged variant handed to nobody, with folders of missing permissions
-// and one folder nobody may not empty.
+// and one folder nobody cannot empty.
 class Fixture {
  public:
   explicit Fixture(Privileges privileges) : privileges_(privileges) {
@@ -528,7 +528,11 @@ std::optional<RunResult> scanAndCleanUnprivileged(const Environment& env, const 
   });
   ::close(fd);
   if (rc == -1) return std::nullopt;
-  EXPECT_EQ(rc, 0) << "the unprivileged run failed";
+  if (rc != 0) {
+    // An empty result, which fails every check that follows.
+    ADD_FAILURE() << "the unprivileged run failed: " << rc;
+    return RunResult{};
+  }
   Wire w;
   w.bytes() = test::readFile(out);
   return decode(w);
