@@ -1,0 +1,61 @@
+#include "command_line_link.hpp"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "qt_text.hpp"
+
+namespace vorn {
+namespace fs = std::filesystem;
+
+CommandLineLink::CommandLineLink(QString toolPath, QString linkFolder)
+    : toolPath_(std::move(toolPath)), linkFolder_(std::move(linkFolder)) {}
+
+QString CommandLineLink::bundledTool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/vorn"); }
+
+QString CommandLineLink::linkPath() const { return linkFolder_ + QStringLiteral("/vorn"); }
+
+QString CommandLineLink::shellQuoted(const QString& text, bool alwaysQuote) {
+  const auto safe = [](QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QStringLiteral("/._-+:,@=").contains(c);
+  };
+  if (!alwaysQuote && !text.isEmpty() && std::all_of(text.begin(), text.end(), safe)) return text;
+  QString quoted = QStringLiteral("'");
+  for (const QChar c : text) {
+    if (c == '\'') {
+      quoted += QStringLiteral("'\\''");
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '\'';
+}
+
+QString CommandLineLink::handRunCommand() const {
+  // -n: a link at the target that points to a folder is replaced, not entered.
+  return QStringLiteral("sudo ln -sfn ") + shellQuoted(toolPath_, true) + ' ' + shellQuoted(linkPath(), false);
+}
+
+CommandLineLink::Outcome CommandLineLink::install() const {
+  const fs::path tool = toolPath_.toStdString();
+  std::error_code ec;
+  if (!fs::exists(tool, ec)) return {false, localized("settings.cli.notbundled")};
+
+  const fs::path folder = linkFolder_.toStdString();
+  const fs::path link = linkPath().toStdString();
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) return {false, handRunCommand()};
+  }
+  // remove(), not remove_all(): a folder that happens to be at the link's
+  // path is never emptied; the link then fails and the user is told.
+  fs::remove(link, ec);
+  fs::create_symlink(tool, link, ec);
+  if (ec) return {false, handRunCommand()};
+  return {true, localized("settings.cli.ok")};
+}
+
+}  // namespace vorn

@@ -1,0 +1,149 @@
+#include "controls.hpp"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "colors.hpp"
+#include "image_table.hpp"
+
+namespace vorn {
+
+BusyIndicator::BusyIndicator(int side, QWidget* parent) : QWidget(parent), side_(side) {
+  setFixedSize(side, side);
+  timer_.setInterval(80);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 30) % 360;
+    update();
+  });
+}
+
+void BusyIndicator::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal pen = std::max(1.5, side_ / 7.0);
+  const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+  QColor track = Colors::secondary();
+  track.setAlphaF(0.2f);
+  p.setPen(QPen(track, pen));
+  p.drawEllipse(r);
+  p.setPen(QPen(Colors::secondary(), pen, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(r, -angle_ * 16, 100 * 16);
+}
+
+void BusyIndicator::showEvent(QShowEvent*) { timer_.start(); }
+void BusyIndicator::hideEvent(QHideEvent*) { timer_.stop(); }
+
+MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setToolTip(full_);
+  refit();
+}
+
+void MiddleElidedLabel::setFullText(const QString& text) {
+  full_ = text;
+  setToolTip(full_);
+  refit();
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  refit();
+}
+
+void MiddleElidedLabel::refit() {
+  const int width = contentsRect().width();
+  setText(width > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width) : full_);
+}
+
+namespace Controls {
+
+void setTextColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  palette.setColor(QPalette::ButtonText, color);
+  widget->setPalette(palette);
+}
+
+QLabel* label(const QString& text, TextStyle style, Emphasis emphasis, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(FontTable::font(style));
+  l->setTextFormat(Qt::PlainText);
+  if (emphasis == Emphasis::secondary) setTextColor(l, Colors::secondary());
+  return l;
+}
+
+QPushButton* linkButton(const QString& text, TextStyle style, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  styleAsLink(b, style);
+  return b;
+}
+
+void styleAsLink(QPushButton* b, TextStyle style) {
+  b->setFont(FontTable::font(style));
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  QColor disabled = Colors::secondary();
+  disabled.setAlphaF(0.35f);
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; color: %1; background: transparent; }"
+                                  "QPushButton:disabled { color: %2; }"
+                                  "QPushButton:hover { text-decoration: underline; }")
+                       .arg(Colors::css(Colors::accent()), Colors::css(disabled)));
+}
+
+QPushButton* prominentButton(const QString& text, const QColor& tint, bool large, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setFont(FontTable::font(TextStyle::body, QFont::DemiBold));
+  const QColor pressed = tint.darker(120);
+  QColor disabled = tint;
+  disabled.setAlphaF(0.35f);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                  " padding: %4px 12px; }"
+                                  "QPushButton:pressed { background: %2; }"
+                                  "QPushButton:disabled { background: %3; color: rgba(255, 255, 255, 180); }")
+                       .arg(Colors::css(tint), Colors::css(pressed), Colors::css(disabled))
+                       .arg(large ? 8 : 4));
+  return b;
+}
+
+QPushButton* button(const QString& text, bool large, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setFont(FontTable::font(TextStyle::body));
+  if (large) b->setMinimumHeight(32);
+  return b;
+}
+
+QToolButton* imageButton(std::string_view symbol, const QColor& color, int side, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setIcon(ImageTable::icon(symbol, color));
+  b->setIconSize(QSize(side, side));
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; background: transparent; }"));
+  return b;
+}
+
+QLabel* image(std::string_view symbol, const QColor& color, int side, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(ImageTable::pixmap(symbol, side, color, l->devicePixelRatioF()));
+  l->setFixedSize(side, side);
+  return l;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setFixedHeight(1);
+  QPalette palette = line->palette();
+  QColor c = Colors::secondary();
+  c.setAlphaF(0.25f);
+  palette.setColor(QPalette::WindowText, c);
+  line->setPalette(palette);
+  return line;
+}
+
+}  // namespace Controls
+}  // namespace vorn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <string_view>
+
+#include "font_table.hpp"
+
+namespace vorn {
+
+// A small spinning arc: the progress indicator of unknown length. Turns only
+// while it is visible.
+class BusyIndicator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BusyIndicator(int side = 14, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {side_, side_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  int side_;
+  int angle_ = 0;
+  QTimer timer_;
+};
+
+// A text on one line that is shortened in the middle when it does not fit
+// (a path keeps its start and its last folder).
+class MiddleElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit MiddleElidedLabel(QString text, QWidget* parent = nullptr);
+  const QString& fullText() const { return full_; }
+  void setFullText(const QString& text);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refit();
+  QString full_;
+};
+
+// The small shared vocabulary of the screens.
+namespace Controls {
+
+enum class Emphasis { normal, secondary };
+
+QLabel* label(const QString& text, TextStyle style, Emphasis emphasis = Emphasis::normal, QWidget* parent = nullptr);
+// Sets a label's text colour.
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A text-only button drawn like a link in the accent colour.
+QPushButton* linkButton(const QString& text, TextStyle style, QWidget* parent = nullptr);
+void styleAsLink(QPushButton* button, TextStyle style);
+// A button filled with tint and white text; large adds height.
+QPushButton* prominentButton(const QString& text, const QColor& tint, bool large, QWidget* parent = nullptr);
+// An ordinary push button; large adds height.
+QPushButton* button(const QString& text, bool large, QWidget* parent = nullptr);
+// A borderless button showing one image.
+QToolButton* imageButton(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
+// A label showing one image at side pixels.
+QLabel* image(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
+// A thin horizontal line.
+QFrame* divider(QWidget* parent = nullptr);
+
+}  // namespace Controls
+}  // namespace vorn
