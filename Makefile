@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run test asan tsan fuzz soak format format-check build-dev build-release
+.PHONY: deps run app test asan tsan fuzz soak format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -20,6 +20,10 @@ build-release: deps
 # The main job: a scan of the current user's home, shown as a table.
 run: build-release
 	build/release/bin/vorn scan
+
+# The tray application (vorn-menubar), from the release build.
+app: build-release
+	build/release/bin/vorn-menubar
 
 test: build-dev
 	ctest --preset dev -j $(JOBS)

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "menubar_main.hpp"
+
+int main(int argc, char** argv) { return vorn::runMenuBar(argc, argv); }

@@ -1,0 +1,140 @@
+#include "app_shell.hpp"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app_model.hpp"
+#include "image_table.hpp"
+#include "panel_view.hpp"
+#include "popup_placement.hpp"
+#include "qt_text.hpp"
+
+namespace vorn {
+namespace {
+
+const QSize panelSize(420, 560);
+
+// A click on the tray icon while the popup is open first closes the popup
+// (the click lands outside it) and then activates the icon; an activation
+// this soon after the popup closed is that same click and must not reopen it.
+constexpr qint64 reopenGuardMs = 300;
+
+}  // namespace
+
+PanelWindow::PanelWindow(Kind kind, std::function<void()> terminate) : kind_(kind), terminate_(std::move(terminate)) {
+  if (kind == Kind::popup) {
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+  } else {
+    setWindowFlags(Qt::Window);
+  }
+  setWindowTitle(QStringLiteral("VORN Cleaner"));
+  setWindowIcon(ImageTable::trayIcon());
+  setFixedSize(panelSize);
+}
+
+void PanelWindow::hideEvent(QHideEvent* event) {
+  hiddenTimer_.start();
+  QWidget::hideEvent(event);
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (kind_ == Kind::window && event->isAccepted()) terminate_();
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event) {
+  if (kind_ == Kind::popup && event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+AppShell::AppShell(ModelFactory makeModel, SystemIntegration system, Updater* updater, QObject* parent)
+    : QObject(parent), makeModel_(std::move(makeModel)), system_(std::move(system)), updater_(updater) {}
+
+AppShell::~AppShell() {
+  // The panel observes the model; it goes first.
+  delete window_;
+}
+
+bool AppShell::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+AppModel* AppShell::model() {
+  if (!model_) {
+    model_ = makeModel_();
+    ++modelsMade_;
+  }
+  return model_.get();
+}
+
+void AppShell::start() {
+  if (!trayAvailable()) {
+    openPanel(QRect(), QCursor::pos());
+    return;
+  }
+  tray_ = new QSystemTrayIcon(ImageTable::trayIcon(), this);
+  tray_->setToolTip(QStringLiteral("VORN Cleaner"));
+  menu_ = std::make_unique<QMenu>();
+  menu_->addAction(localized("panel.open"), this, [this] { openPanel(QRect(), QCursor::pos()); });
+  menu_->addAction(localized("panel.quit"), this, [this] { system_.terminate(); });
+  tray_->setContextMenu(menu_.get());
+  connect(tray_, &QSystemTrayIcon::activated, this, &AppShell::activated);
+  tray_->show();
+}
+
+void AppShell::activated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
+      reason != QSystemTrayIcon::MiddleClick) {
+    return;
+  }
+  togglePanel(tray_->geometry(), QCursor::pos());
+}
+
+void AppShell::ensurePanel(PanelWindow::Kind kind) {
+  if (window_) return;
+  window_ = new PanelWindow(kind, system_.terminate);
+  auto* layout = new QVBoxLayout(window_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  panel_ = new PanelView(model(), updater_, system_, window_);
+  layout->addWidget(panel_);
+}
+
+bool AppShell::panelOpen() const { return window_ && window_->isVisible(); }
+
+void AppShell::togglePanel(const QRect& iconGeometry, const QPoint& cursor) {
+  if (panelOpen()) {
+    closePanel();
+    return;
+  }
+  if (window_ && window_->kind() == PanelWindow::Kind::popup) {
+    const qint64 since = window_->msSinceHidden();
+    if (since >= 0 && since < reopenGuardMs) return;
+  }
+  openPanel(iconGeometry, cursor);
+}
+
+void AppShell::openPanel(const QRect& iconGeometry, const QPoint& cursor) {
+  ensurePanel(tray_ ? PanelWindow::Kind::popup : PanelWindow::Kind::window);
+  if (window_->kind() == PanelWindow::Kind::popup) {
+    const QPoint anchor = iconGeometry.isValid() && !iconGeometry.isEmpty() ? iconGeometry.center() : cursor;
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panelSize);
+    window_->move(PopupPlacement::topLeft(iconGeometry, cursor, panelSize, area));
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void AppShell::closePanel() {
+  if (window_) window_->hide();
+}
+
+}  // namespace vorn

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "system_integration.hpp"
+
+class QMenu;
+
+namespace vorn {
+
+class AppModel;
+class PanelView;
+class Updater;
+
+// The window that holds the panel: a frameless popup under the tray icon
+// (no taskbar entry; a click outside or Escape closes it), or, where there is
+// no tray, an ordinary window whose closing ends the program.
+class PanelWindow : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { popup, window };
+  PanelWindow(Kind kind, std::function<void()> terminate);
+  Kind kind() const { return kind_; }
+  // Milliseconds since the popup last closed; -1 when it never did.
+  qint64 msSinceHidden() const { return hiddenTimer_.isValid() ? hiddenTimer_.elapsed() : -1; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  Kind kind_;
+  std::function<void()> terminate_;
+  QElapsedTimer hiddenTimer_;
+};
+
+// The running program: the tray icon, the panel window and the one
+// application model, made the first time the panel needs it and kept until
+// the program ends, whichever way and however often the panel is opened.
+class AppShell : public QObject {
+  Q_OBJECT
+ public:
+  using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
+
+  // updater may be null.
+  AppShell(ModelFactory makeModel, SystemIntegration system, Updater* updater, QObject* parent = nullptr);
+  ~AppShell() override;
+
+  // Shows the tray icon; without a tray, opens the panel as a window.
+  void start();
+
+  AppModel* model();
+  int modelsMade() const { return modelsMade_; }
+
+  // Opens the panel placed for a tray icon (empty geometry: at the cursor),
+  // or closes it when it is open.
+  void togglePanel(const QRect& iconGeometry, const QPoint& cursor);
+  void openPanel(const QRect& iconGeometry, const QPoint& cursor);
+  void closePanel();
+  bool panelOpen() const;
+
+  PanelWindow* panelWindow() const { return window_; }
+  PanelView* panelView() const { return panel_; }
+  QSystemTrayIcon* trayIcon() const { return tray_; }
+
+  // Whether the panel opens as a popup: only when a tray is available.
+  static bool trayAvailable();
+
+ private:
+  void ensurePanel(PanelWindow::Kind kind);
+  void activated(QSystemTrayIcon::ActivationReason reason);
+
+  ModelFactory makeModel_;
+  SystemIntegration system_;
+  Updater* updater_;
+  std::unique_ptr<AppModel> model_;
+  int modelsMade_ = 0;
+  QPointer<PanelWindow> window_;
+  PanelView* panel_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  std::unique_ptr<QMenu> menu_;
+};
+
+}  // namespace vorn

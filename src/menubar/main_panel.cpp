@@ -1,0 +1,465 @@
+#include "main_panel.hpp"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "colors.hpp"
+#include "controls.hpp"
+#include "disk_bar.hpp"
+#include "image_table.hpp"
+#include "panel_texts.hpp"
+#include "qt_text.hpp"
+#include "target_row.hpp"
+#include "updates_menu_button.hpp"
+#include "util/format.hpp"
+
+namespace vorn {
+namespace {
+
+QString bytesText(std::int64_t bytes) { return qt(Format::bytes(bytes)); }
+
+QPushButton* segment(const QString& text, bool first, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setCheckable(true);
+  b->setFont(FontTable::font(TextStyle::callout));
+  b->setCursor(Qt::PointingHandCursor);
+  QColor border = Colors::secondary();
+  border.setAlphaF(0.35f);
+  QColor disabled = Colors::accent();
+  disabled.setAlphaF(0.45f);
+  const QString corners = first ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
+                                : QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;");
+  b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 3px 12px; background: transparent; %2 }"
+                                  "QPushButton:checked { background: %3; color: white; border-color: %3; }"
+                                  "QPushButton:checked:disabled { background: %4; border-color: %4; }")
+                       .arg(Colors::css(border), corners, Colors::css(Colors::accent()), Colors::css(disabled)));
+  return b;
+}
+
+void setLabelColor(QLabel* label, const QColor& color) { Controls::setTextColor(label, color); }
+
+}  // namespace
+
+void ConfirmBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  QColor fill = Colors::red();
+  fill.setAlphaF(0.08f);
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> onOpenSettings,
+                     std::function<void()> terminate, QWidget* parent)
+    : QWidget(parent), model_(model), onOpenSettings_(std::move(onOpenSettings)), terminate_(std::move(terminate)) {
+  setFixedSize(420, 560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(10);
+  buildHeader(layout);
+  buildDiskBar(layout);
+  buildScanRow(layout);
+  layout->addWidget(Controls::divider(this));
+  buildContent(layout);
+  layout->addWidget(Controls::divider(this));
+  buildFooter(layout, updater);
+
+  // Another domain's targets mean nothing here: switching clears them.
+  connect(model_, &AppModel::domainChanged, this, [this] {
+    model_->clearResults();
+    refresh();
+  });
+  connect(model_, &AppModel::targetsChanged, this, [this] {
+    rebuildList();
+    refresh();
+  });
+  connect(model_, &AppModel::selectedIDsChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::phaseChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refresh);
+  rebuildList();
+  refresh();
+}
+
+void MainPanel::buildHeader(QVBoxLayout* layout) {
+  auto* header = new QVBoxLayout();
+  header->setSpacing(10);
+
+  auto* top = new QHBoxLayout();
+  top->setSpacing(8);
+  top->addStretch(1);
+  cleanSegment_ = segment(localized("panel.domain.clean"), true, this);
+  cleanSegment_->setObjectName(QStringLiteral("domainClean"));
+  prepareSegment_ = segment(localized("panel.domain.prepare"), false, this);
+  prepareSegment_->setObjectName(QStringLiteral("domainPrepare"));
+  picker_ = new QButtonGroup(this);
+  picker_->setExclusive(true);
+  picker_->addButton(cleanSegment_);
+  picker_->addButton(prepareSegment_);
+  auto* segments = new QHBoxLayout();
+  segments->setSpacing(0);
+  segments->addWidget(cleanSegment_);
+  segments->addWidget(prepareSegment_);
+  top->addLayout(segments);
+  connect(cleanSegment_, &QPushButton::clicked, this, [this] { model_->setDomain(AppModel::Domain::clean); });
+  connect(prepareSegment_, &QPushButton::clicked, this, [this] { model_->setDomain(AppModel::Domain::prepare); });
+  settingsButton_ = Controls::imageButton("gearshape", Colors::secondary(), 18, this);
+  settingsButton_->setObjectName(QStringLiteral("settingsButton"));
+  settingsButton_->setToolTip(localized("panel.settings"));
+  connect(settingsButton_, &QToolButton::clicked, this, [this] { onOpenSettings_(); });
+  top->addWidget(settingsButton_);
+  top->addStretch(1);
+  header->addLayout(top);
+
+  // Both stacks hang from the top, so their captions share one baseline.
+  auto* sizes = new QHBoxLayout();
+  auto* selected = new QVBoxLayout();
+  selected->setSpacing(2);
+  selected->addWidget(
+      Controls::label(localized("panel.selected"), TextStyle::caption, Controls::Emphasis::secondary, this));
+  selectedValue_ = Controls::label(QString(), TextStyle::largeNumber, Controls::Emphasis::normal, this);
+  selectedValue_->setObjectName(QStringLiteral("selectedValue"));
+  selected->addWidget(selectedValue_);
+  sizes->addLayout(selected);
+  sizes->setAlignment(selected, Qt::AlignTop);
+  sizes->addStretch(1);
+  auto* total = new QVBoxLayout();
+  total->setSpacing(2);
+  auto* totalCaption =
+      Controls::label(localized("panel.totalRecoverable"), TextStyle::caption, Controls::Emphasis::secondary, this);
+  totalCaption->setAlignment(Qt::AlignRight);
+  total->addWidget(totalCaption);
+  totalValue_ = Controls::label(QString(), TextStyle::title3, Controls::Emphasis::normal, this);
+  totalValue_->setObjectName(QStringLiteral("totalValue"));
+  totalValue_->setAlignment(Qt::AlignRight);
+  total->addWidget(totalValue_);
+  total->addStretch(1);
+  sizes->addLayout(total);
+  sizes->setAlignment(total, Qt::AlignTop);
+  header->addLayout(sizes);
+  layout->addLayout(header);
+}
+
+void MainPanel::buildDiskBar(QVBoxLayout* layout) {
+  diskBox_ = new QWidget(this);
+  diskBox_->setObjectName(QStringLiteral("diskBox"));
+  auto* box = new QVBoxLayout(diskBox_);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(3);
+  diskBar_ = new DiskBar(diskBox_);
+  diskBar_->setObjectName(QStringLiteral("diskBar"));
+  box->addWidget(diskBar_);
+  diskLine_ = Controls::label(QString(), TextStyle::caption2, Controls::Emphasis::secondary, diskBox_);
+  diskLine_->setObjectName(QStringLiteral("diskLine"));
+  box->addWidget(diskLine_);
+  layout->addWidget(diskBox_);
+}
+
+void MainPanel::buildScanRow(QVBoxLayout* layout) {
+  auto* row = new QHBoxLayout();
+  row->setSpacing(8);
+  scanButton_ = Controls::button(QString(), false, this);
+  scanButton_->setObjectName(QStringLiteral("scanButton"));
+  scanButton_->setFont(FontTable::font(TextStyle::callout));
+  scanButton_->setIcon(ImageTable::icon("magnifyingglass", palette().color(QPalette::ButtonText)));
+  connect(scanButton_, &QPushButton::clicked, this, [this] { model_->startScan(); });
+  row->addWidget(scanButton_);
+  scanSpinner_ = new BusyIndicator(14, this);
+  scanSpinner_->setObjectName(QStringLiteral("scanSpinner"));
+  row->addWidget(scanSpinner_);
+  cancelButton_ = Controls::button(localized("panel.cancel"), false, this);
+  cancelButton_->setObjectName(QStringLiteral("cancelScanButton"));
+  cancelButton_->setFont(FontTable::font(TextStyle::callout));
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { model_->cancelScan(); });
+  row->addWidget(cancelButton_);
+  scanProgress_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
+  scanProgress_->setObjectName(QStringLiteral("scanProgress"));
+  row->addWidget(scanProgress_);
+  row->addStretch(1);
+  selectAllButton_ = Controls::button(localized("panel.selectAll"), false, this);
+  selectAllButton_->setObjectName(QStringLiteral("selectAllButton"));
+  selectAllButton_->setFont(FontTable::font(TextStyle::callout));
+  connect(selectAllButton_, &QPushButton::clicked, this, [this] {
+    std::set<std::string> all;
+    for (const auto& t : model_->targets()) all.insert(t.id());
+    model_->setSelectedIDs(std::move(all));
+  });
+  row->addWidget(selectAllButton_);
+  selectNoneButton_ = Controls::button(localized("panel.selectNone"), false, this);
+  selectNoneButton_->setObjectName(QStringLiteral("selectNoneButton"));
+  selectNoneButton_->setFont(FontTable::font(TextStyle::callout));
+  connect(selectNoneButton_, &QPushButton::clicked, this, [this] { model_->setSelectedIDs({}); });
+  row->addWidget(selectNoneButton_);
+  layout->addLayout(row);
+}
+
+void MainPanel::buildContent(QVBoxLayout* layout) {
+  content_ = new QStackedWidget(this);
+  content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+  listArea_ = new QScrollArea(content_);
+  listArea_->setObjectName(QStringLiteral("targetList"));
+  listArea_->setWidgetResizable(true);
+  listArea_->setFrameShape(QFrame::NoFrame);
+  listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  listArea_->viewport()->setAutoFillBackground(false);
+  content_->addWidget(listArea_);
+
+  auto* empty = new QWidget(content_);
+  auto* emptyLayout = new QVBoxLayout(empty);
+  emptyLayout->setSpacing(8);
+  emptyLayout->addStretch(1);
+  emptyImage_ = new QLabel(empty);
+  emptyImage_->setObjectName(QStringLiteral("emptyImage"));
+  emptyImage_->setAlignment(Qt::AlignCenter);
+  emptyLayout->addWidget(emptyImage_);
+  emptyText_ = Controls::label(QString(), TextStyle::callout, Controls::Emphasis::secondary, empty);
+  emptyText_->setObjectName(QStringLiteral("emptyText"));
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyText_->setWordWrap(true);
+  emptyLayout->addWidget(emptyText_);
+  emptyLayout->addStretch(1);
+  content_->addWidget(empty);
+  layout->addWidget(content_, 1);
+}
+
+void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
+  auto* footer = new QVBoxLayout();
+  footer->setSpacing(8);
+
+  resultLine_ = new QWidget(this);
+  resultLine_->setObjectName(QStringLiteral("resultLine"));
+  auto* result = new QHBoxLayout(resultLine_);
+  result->setContentsMargins(0, 0, 0, 0);
+  result->setSpacing(6);
+  result->addWidget(Controls::image("checkmark.circle.fill", Colors::green(), 14, resultLine_));
+  resultText_ = Controls::label(QString(), TextStyle::footnote, Controls::Emphasis::secondary, resultLine_);
+  resultText_->setObjectName(QStringLiteral("resultText"));
+  resultText_->setWordWrap(true);
+  result->addWidget(resultText_, 1);
+  footer->addWidget(resultLine_);
+
+  action_ = new QStackedWidget(this);
+  action_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+
+  cleaningRow_ = new QWidget(action_);
+  cleaningRow_->setObjectName(QStringLiteral("cleaningRow"));
+  auto* cleaning = new QHBoxLayout(cleaningRow_);
+  cleaning->setContentsMargins(0, 0, 0, 0);
+  cleaning->addWidget(new BusyIndicator(14, cleaningRow_));
+  cleaning->addWidget(
+      Controls::label(localized("panel.cleaning"), TextStyle::body, Controls::Emphasis::secondary, cleaningRow_), 1);
+  action_->addWidget(cleaningRow_);
+
+  confirmBox_ = new ConfirmBox(action_);
+  confirmBox_->setObjectName(QStringLiteral("confirmBox"));
+  auto* box = new QVBoxLayout(confirmBox_);
+  box->setContentsMargins(10, 10, 10, 10);
+  box->setSpacing(6);
+  confirmMessage_ = Controls::label(QString(), TextStyle::callout, Controls::Emphasis::secondary, confirmBox_);
+  confirmMessage_->setObjectName(QStringLiteral("confirmMessage"));
+  confirmMessage_->setAlignment(Qt::AlignCenter);
+  confirmMessage_->setWordWrap(true);
+  box->addWidget(confirmMessage_);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  QPushButton* cancel = Controls::button(localized("panel.cancel"), true, confirmBox_);
+  cancel->setObjectName(QStringLiteral("confirmCancelButton"));
+  connect(cancel, &QPushButton::clicked, this, [this] { setConfirming(false); });
+  QPushButton* remove = Controls::prominentButton(localized("panel.confirm.delete"), Colors::red(), true, confirmBox_);
+  remove->setObjectName(QStringLiteral("confirmDeleteButton"));
+  connect(remove, &QPushButton::clicked, this, [this] {
+    setConfirming(false);
+    // The one call that removes anything, never as a dry run or forced.
+    model_->run(DryRun::no, Force::no);
+  });
+  buttons->addWidget(cancel, 1);
+  buttons->addWidget(remove, 1);
+  box->addLayout(buttons);
+  action_->addWidget(confirmBox_);
+
+  actionButton_ = Controls::prominentButton(QString(), Colors::red(), true, action_);
+  actionButton_->setObjectName(QStringLiteral("actionButton"));
+  connect(actionButton_, &QPushButton::clicked, this, [this] { setConfirming(true); });
+  action_->addWidget(actionButton_);
+  footer->addWidget(action_);
+
+  auto* bottom = new QHBoxLayout();
+  if (updater) {
+    auto* updates = new UpdatesMenuButton(updater, this);
+    updates->setObjectName(QStringLiteral("updatesButton"));
+    bottom->addWidget(updates);
+  }
+  bottom->addStretch(1);
+  QPushButton* quit = Controls::linkButton(localized("panel.quit"), TextStyle::caption, this);
+  quit->setObjectName(QStringLiteral("quitButton"));
+  connect(quit, &QPushButton::clicked, this, [this] { terminate_(); });
+  bottom->addWidget(quit);
+  footer->addLayout(bottom);
+  layout->addLayout(footer);
+}
+
+bool MainPanel::busy() const {
+  return model_->phase() == AppModel::Phase::scanning || model_->phase() == AppModel::Phase::cleaning;
+}
+
+std::int64_t MainPanel::selectedBytes() const {
+  std::int64_t sum = 0;
+  for (const auto& t : model_->selectedTargets()) sum += t.sizeBytes();
+  return sum;
+}
+
+std::vector<TargetRow*> MainPanel::rows() const {
+  std::vector<TargetRow*> list;
+  for (const Family f : sections_) {
+    for (const auto& t : model_->targets()) {
+      if (t.family() != f) continue;
+      const auto it = rowsById_.find(t.id());
+      if (it != rowsById_.end()) list.push_back(it->second);
+    }
+  }
+  return list;
+}
+
+std::vector<Family> MainPanel::sections() const { return sections_; }
+
+void MainPanel::setConfirming(bool confirming) {
+  confirming_ = confirming;
+  refresh();
+}
+
+void MainPanel::rebuildList() {
+  rowsById_.clear();
+  sections_.clear();
+  auto* list = new QWidget();
+  auto* layout = new QVBoxLayout(list);
+  layout->setContentsMargins(0, 0, 4, 0);
+  layout->setSpacing(4);
+  const auto& targets = model_->targets();
+  const auto& selected = model_->selectedIDs();
+  for (const Family family : allFamilies()) {
+    std::int64_t familyBytes = 0;
+    bool any = false;
+    for (const auto& t : targets) {
+      if (t.family() != family) continue;
+      any = true;
+      familyBytes += t.sizeBytes();
+    }
+    if (!any) continue;
+    sections_.push_back(family);
+
+    auto* header = new QWidget(list);
+    header->setObjectName(QStringLiteral("section:") + qt(rawValue(family)));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 6, 8, 2);
+    headerRow->setSpacing(6);
+    auto* icon = Controls::image(iconName(family), Colors::secondary(), 14, header);
+    auto* iconBox = new QWidget(header);
+    iconBox->setFixedWidth(16);
+    auto* iconLayout = new QHBoxLayout(iconBox);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->addWidget(icon, 0, Qt::AlignCenter);
+    headerRow->addWidget(iconBox);
+    // The family's name exactly as written, never upper-cased.
+    auto* name = Controls::label(qt(displayName(family)), TextStyle::caption, Controls::Emphasis::normal, header);
+    name->setFont(FontTable::font(TextStyle::caption, QFont::DemiBold));
+    headerRow->addWidget(name);
+    headerRow->addStretch(1);
+    auto* size = Controls::label(bytesText(familyBytes), TextStyle::caption, Controls::Emphasis::secondary, header);
+    size->setFont(FontTable::font(TextStyle::caption, QFont::DemiBold));
+    headerRow->addWidget(size);
+    layout->addWidget(header);
+
+    auto* card = new QFrame(list);
+    card->setObjectName(QStringLiteral("card"));
+    card->setStyleSheet(QStringLiteral("QFrame#card { background: palette(base); border-radius: 8px; }"));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(2, 3, 2, 3);
+    cardLayout->setSpacing(0);
+    for (const auto& t : targets) {
+      if (t.family() != family) continue;
+      auto* row = new TargetRow(t, selected.contains(t.id()), card);
+      const std::string id = t.id();
+      connect(row, &TargetRow::clicked, this, [this, id] { model_->toggle(id); });
+      rowsById_[id] = row;
+      cardLayout->addWidget(row);
+    }
+    layout->addWidget(card);
+  }
+  layout->addStretch(1);
+  // The old list goes with its rows; the scroll area owns the new one.
+  listArea_->setWidget(list);
+  list_ = list;
+}
+
+void MainPanel::refresh() {
+  const bool isBusy = busy();
+  const auto phase = model_->phase();
+  const bool scanning = phase == AppModel::Phase::scanning;
+  const bool hasTargets = !model_->targets().empty();
+  const auto& selectedIDs = model_->selectedIDs();
+  const std::int64_t selected = selectedBytes();
+
+  cleanSegment_->setChecked(model_->domain() == AppModel::Domain::clean);
+  prepareSegment_->setChecked(model_->domain() == AppModel::Domain::prepare);
+  cleanSegment_->setEnabled(!isBusy);
+  prepareSegment_->setEnabled(!isBusy);
+  settingsButton_->setEnabled(!isBusy);
+  selectedValue_->setText(bytesText(selected));
+  setLabelColor(selectedValue_, selected < 1 ? Colors::secondary() : Colors::accent());
+  totalValue_->setText(bytesText(model_->summary().totalBytes));
+
+  const auto& disk = model_->disk();
+  diskBox_->setVisible(disk.has_value());
+  if (disk) {
+    diskBar_->setDisk(*disk);
+    diskLine_->setText(localized("panel.diskFree", Format::bytes(disk->freeBytes), Format::bytes(disk->totalBytes)));
+  }
+
+  scanButton_->setText(localized(hasTargets ? "panel.rescan" : "panel.scan"));
+  scanButton_->setEnabled(!isBusy);
+  scanSpinner_->setVisible(scanning);
+  cancelButton_->setVisible(scanning);
+  const ScanProgress& progress = model_->scanProgress();
+  scanProgress_->setVisible(scanning && progress.total > 0);
+  scanProgress_->setText(PanelTexts::scanProgress(progress));
+  selectAllButton_->setVisible(hasTargets);
+  selectNoneButton_->setVisible(hasTargets);
+  selectAllButton_->setEnabled(!isBusy);
+  selectNoneButton_->setEnabled(!isBusy);
+
+  content_->setCurrentIndex(hasTargets ? 0 : 1);
+  const char* emptySymbol = scanning ? "hourglass" : "sparkles";
+  emptyImage_->setProperty("symbol", QString::fromUtf8(emptySymbol));
+  emptyImage_->setPixmap(ImageTable::pixmap(emptySymbol, 30, Colors::secondary(), devicePixelRatioF()));
+  emptyText_->setText(localized(scanning ? "panel.scanning" : "panel.emptyHint"));
+  for (const auto& [id, row] : rowsById_) row->setSelected(selectedIDs.contains(id));
+
+  const auto& report = model_->lastReport();
+  resultLine_->setVisible(report.has_value() && !confirming_);
+  if (report) resultText_->setText(PanelTexts::resultLine(*report));
+  if (phase == AppModel::Phase::cleaning) {
+    action_->setCurrentWidget(cleaningRow_);
+  } else if (confirming_) {
+    action_->setCurrentWidget(confirmBox_);
+  } else {
+    action_->setCurrentWidget(actionButton_);
+  }
+  actionButton_->setText(PanelTexts::actionTitle(model_->domain(), !selectedIDs.empty(), selected));
+  actionButton_->setEnabled(!selectedIDs.empty() && !isBusy);
+  confirmMessage_->setText(
+      localized("panel.confirm.message", static_cast<int>(selectedIDs.size()), Format::bytes(selected)));
+  // The stack takes the height of what it shows, not of its tallest page.
+  action_->setFixedHeight(action_->currentWidget()->sizeHint().height());
+}
+
+}  // namespace vorn

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "app_model.hpp"
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vorn {
+
+class BusyIndicator;
+class DiskBar;
+class TargetRow;
+class Updater;
+
+// The main screen: header with the domain picker, the sizes and the disk
+// bar; the scan row; the targets grouped by family; and the footer where the
+// selection is confirmed, removed and reported. It shows the model's state
+// and calls its operations; its one flag of its own is `confirming`.
+//
+// Every removal goes through the confirmation box: the action button only
+// opens it, and its delete button is the one place that calls
+// run(DryRun::no, Force::no).
+class MainPanel : public QWidget {
+  Q_OBJECT
+ public:
+  // updater may be null (no update button); onOpenSettings shows the
+  // settings screen; terminate ends the program.
+  MainPanel(AppModel* model, Updater* updater, std::function<void()> onOpenSettings, std::function<void()> terminate,
+            QWidget* parent = nullptr);
+
+  bool confirming() const { return confirming_; }
+  // Sum of the sizes of the selected targets.
+  std::int64_t selectedBytes() const;
+
+  // The rows of the list, in the order shown.
+  std::vector<TargetRow*> rows() const;
+  // The families whose sections are shown, in order.
+  std::vector<Family> sections() const;
+
+ private:
+  void buildHeader(QVBoxLayout* layout);
+  void buildDiskBar(QVBoxLayout* layout);
+  void buildScanRow(QVBoxLayout* layout);
+  void buildContent(QVBoxLayout* layout);
+  void buildFooter(QVBoxLayout* layout, Updater* updater);
+
+  void setConfirming(bool confirming);
+  void rebuildList();
+  void refresh();
+  bool busy() const;
+
+  AppModel* model_;
+  std::function<void()> onOpenSettings_;
+  std::function<void()> terminate_;
+  bool confirming_ = false;
+
+  QButtonGroup* picker_ = nullptr;
+  QPushButton* cleanSegment_ = nullptr;
+  QPushButton* prepareSegment_ = nullptr;
+  QToolButton* settingsButton_ = nullptr;
+  QLabel* selectedValue_ = nullptr;
+  QLabel* totalValue_ = nullptr;
+  QWidget* diskBox_ = nullptr;
+  DiskBar* diskBar_ = nullptr;
+  QLabel* diskLine_ = nullptr;
+  QPushButton* scanButton_ = nullptr;
+  BusyIndicator* scanSpinner_ = nullptr;
+  QLabel* scanProgress_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* selectAllButton_ = nullptr;
+  QPushButton* selectNoneButton_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  QScrollArea* listArea_ = nullptr;
+  QWidget* list_ = nullptr;
+  QLabel* emptyImage_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QWidget* resultLine_ = nullptr;
+  QLabel* resultText_ = nullptr;
+  QStackedWidget* action_ = nullptr;
+  QWidget* cleaningRow_ = nullptr;
+  QFrame* confirmBox_ = nullptr;
+  QLabel* confirmMessage_ = nullptr;
+  QPushButton* actionButton_ = nullptr;
+  std::map<std::string, TargetRow*> rowsById_;
+  std::vector<Family> sections_;
+};
+
+// The confirmation box's background: a rounded rectangle tinted red.
+class ConfirmBox : public QFrame {
+  Q_OBJECT
+ public:
+  explicit ConfirmBox(QWidget* parent = nullptr) : QFrame(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace vorn

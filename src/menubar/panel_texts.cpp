@@ -1,0 +1,48 @@
+#include "panel_texts.hpp"
+
+#include "qt_text.hpp"
+#include "util/format.hpp"
+
+namespace vorn::PanelTexts {
+
+QString riskText(const CleanTarget& target) {
+  const char* levelKey = "panel.risk.safe";
+  switch (target.level()) {
+    case Level::safe:
+      levelKey = "panel.risk.safe";
+      break;
+    case Level::moderate:
+      levelKey = "panel.risk.moderate";
+      break;
+    case Level::aggressive:
+      levelKey = "panel.risk.aggressive";
+      break;
+  }
+  const std::string level = L10n::t(levelKey);
+  if (target.regenCost() == RegenCost::redownload) return localized("panel.risk.redownload", level);
+  return qt(level);
+}
+
+QString resultLine(const ExecutionReport& report) {
+  QString line = localized("panel.result.freed", Format::bytes(report.freedBytes));
+  if (!report.partial.empty()) line += localized("panel.result.partial", static_cast<int>(report.partial.size()));
+  if (!report.skipped.empty()) line += localized("panel.result.skipped", static_cast<int>(report.skipped.size()));
+  return line;
+}
+
+QString domainName(AppModel::Domain domain) {
+  return localized(domain == AppModel::Domain::clean ? "panel.domain.clean" : "panel.domain.prepare");
+}
+
+QString actionTitle(AppModel::Domain domain, bool anySelected, std::int64_t selectedBytes) {
+  const std::string name = domainName(domain).toStdString();
+  if (anySelected) return localized("panel.action.size", name, Format::bytes(selectedBytes));
+  return localized("panel.action.nothing", name);
+}
+
+QString scanProgress(const ScanProgress& progress) {
+  return localized("panel.progress", static_cast<int>(progress.finished), static_cast<int>(progress.total),
+                   Format::bytes(progress.bytesFound));
+}
+
+}  // namespace vorn::PanelTexts

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "app_model.hpp"
+#include "model/clean_target.hpp"
+
+namespace vorn::PanelTexts {
+
+// The level's text ("panel.risk.safe", …), wrapped in "panel.risk.redownload"
+// when bringing the data back means downloading it again.
+QString riskText(const CleanTarget& target);
+
+// "panel.result.freed" with the freed size, then "panel.result.partial" and
+// "panel.result.skipped" with their counts when those lists are not empty,
+// joined with nothing between them.
+QString resultLine(const ExecutionReport& report);
+
+// The domain's name inside "panel.action.size" with the selected size, or
+// inside "panel.action.nothing" when nothing is selected.
+QString actionTitle(AppModel::Domain domain, bool anySelected, std::int64_t selectedBytes);
+
+// "panel.domain.clean" or "panel.domain.prepare".
+QString domainName(AppModel::Domain domain);
+
+// Beside the spinner while a scan runs: parts finished of total, bytes found.
+QString scanProgress(const ScanProgress& progress);
+
+}  // namespace vorn::PanelTexts

@@ -1,0 +1,133 @@
+#include "path_list_editor.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "colors.hpp"
+#include "controls.hpp"
+#include "image_table.hpp"
+#include "qt_text.hpp"
+#include "util/text.hpp"
+
+namespace vorn {
+
+PathListEditor::PathListEditor(const QString& title, std::string_view icon, const QString& hint,
+                               const QString& placeholder, QWidget* parent)
+    : QWidget(parent), icon_(icon) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* heading = Controls::label(title, TextStyle::subheadline);
+  heading->setFont(FontTable::font(TextStyle::subheadline, QFont::DemiBold));
+  layout->addWidget(heading);
+  auto* explanation = Controls::label(hint, TextStyle::caption, Controls::Emphasis::secondary);
+  explanation->setWordWrap(true);
+  layout->addWidget(explanation);
+  none_ = Controls::label(localized("settings.none"), TextStyle::callout, Controls::Emphasis::secondary, this);
+  none_->setObjectName(QStringLiteral("noneLabel"));
+  layout->addWidget(none_);
+  rows_ = new QWidget(this);
+  rowsLayout_ = new QVBoxLayout(rows_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(2);
+  layout->addWidget(rows_);
+
+  auto* input = new QHBoxLayout();
+  input->setSpacing(6);
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("pathField"));
+  field_->setPlaceholderText(placeholder);
+  field_->setFont(FontTable::font(TextStyle::callout));
+  // Return does nothing: only the button adds.
+  input->addWidget(field_, 1);
+  add_ = Controls::button(localized("settings.add"), false, this);
+  add_->setObjectName(QStringLiteral("addButton"));
+  add_->setAutoDefault(false);
+  connect(add_, &QPushButton::clicked, this, &PathListEditor::add);
+  input->addWidget(add_);
+  layout->addLayout(input);
+  connect(field_, &QLineEdit::textChanged, this, &PathListEditor::updateAddButton);
+  rebuildRows();
+  updateAddButton();
+}
+
+std::string PathListEditor::trimmed(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  return std::string(trimWhitespace(utf8, LineBreaks::keep));
+}
+
+void PathListEditor::setPaths(std::vector<std::string> paths) {
+  paths_ = std::move(paths);
+  rebuildRows();
+  emit pathsChanged();
+}
+
+void PathListEditor::add() {
+  const std::string entry = trimmed(field_->text());
+  if (!entry.empty() && std::find(paths_.begin(), paths_.end(), entry) == paths_.end()) {
+    paths_.push_back(entry);
+    rebuildRows();
+    emit pathsChanged();
+  }
+  field_->clear();
+}
+
+void PathListEditor::remove(const std::string& path) {
+  const auto before = paths_.size();
+  std::erase(paths_, path);
+  if (paths_.size() == before) return;
+  rebuildRows();
+  emit pathsChanged();
+}
+
+QPushButton* PathListEditor::removeButton(const std::string& path) const {
+  for (auto* b : rows_->findChildren<QPushButton*>()) {
+    if (b->property("path").toString().toStdString() == path) return b;
+  }
+  return nullptr;
+}
+
+void PathListEditor::updateAddButton() { add_->setEnabled(!trimmed(field_->text()).empty()); }
+
+void PathListEditor::rebuildRows() {
+  while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  none_->setVisible(paths_.empty());
+  rows_->setVisible(!paths_.empty());
+  for (const auto& path : paths_) {
+    auto* row = new QWidget(rows_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* iconBox = new QWidget(row);
+    iconBox->setFixedWidth(16);
+    auto* iconLayout = new QHBoxLayout(iconBox);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->addWidget(Controls::image(icon_, Colors::secondary(), 14, iconBox), 0, Qt::AlignCenter);
+    layout->addWidget(iconBox);
+    auto* text = new MiddleElidedLabel(qt(path), row);
+    text->setFont(FontTable::font(TextStyle::callout));
+    layout->addWidget(text, 1);
+    auto* remove = new QPushButton(row);
+    remove->setFlat(true);
+    remove->setIcon(ImageTable::icon("minus.circle.fill", Colors::red()));
+    remove->setIconSize(QSize(14, 14));
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 1px; background: transparent; }"));
+    remove->setProperty("path", qt(path));
+    const std::string entry = path;
+    // Safe from inside the click: the rebuild only schedules the old rows' deletion.
+    connect(remove, &QPushButton::clicked, this, [this, entry] { this->remove(entry); });
+    layout->addWidget(remove);
+    rowsLayout_->addWidget(row);
+  }
+}
+
+}  // namespace vorn

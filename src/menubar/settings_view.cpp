@@ -1,0 +1,336 @@
+#include "settings_view.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app_model.hpp"
+#include "colors.hpp"
+#include "controls.hpp"
+#include "image_table.hpp"
+#include "login_item_service.hpp"
+#include "model/config.hpp"
+#include "model/environment.hpp"
+#include "path_list_editor.hpp"
+#include "qt_text.hpp"
+
+namespace vorn {
+namespace {
+
+std::set<Family> allCleanDomain() {
+  const auto clean = cleanDomainFamilies();
+  return {clean.begin(), clean.end()};
+}
+
+QLabel* sectionTitle(const QString& text) {
+  auto* l = Controls::label(text, TextStyle::subheadline);
+  l->setFont(FontTable::font(TextStyle::subheadline, QFont::DemiBold));
+  return l;
+}
+
+QLabel* hint(const QString& text) {
+  auto* l = Controls::label(text, TextStyle::caption, Controls::Emphasis::secondary);
+  l->setWordWrap(true);
+  return l;
+}
+
+}  // namespace
+
+SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, LoginItemService* loginItem,
+                           CommandLineLink cliLink, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      onClose_(std::move(onClose)),
+      loginItem_(loginItem),
+      cliLink_(std::move(cliLink)) {
+  setFixedSize(420, 560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(12);
+
+  auto* header = new QHBoxLayout();
+  auto* title = Controls::label(localized("settings.title"), TextStyle::headline);
+  header->addWidget(title);
+  header->addStretch(1);
+  QToolButton* close = Controls::imageButton("xmark.circle.fill", Colors::secondary(), 18, this);
+  close->setObjectName(QStringLiteral("closeButton"));
+  connect(close, &QToolButton::clicked, this, [this] { onClose_(); });
+  header->addWidget(close);
+  layout->addLayout(header);
+
+  launchSwitch_ = new QCheckBox(localized("settings.launchAtLogin"), this);
+  launchSwitch_->setObjectName(QStringLiteral("launchAtLoginSwitch"));
+  launchSwitch_->setFont(FontTable::font(TextStyle::callout));
+  connect(launchSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+    launchAtLogin_ = on;
+    setLaunchAtLogin(on);
+  });
+  layout->addWidget(launchSwitch_);
+  loginErrorLabel_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
+  loginErrorLabel_->setObjectName(QStringLiteral("loginError"));
+  loginErrorLabel_->setWordWrap(true);
+  Controls::setTextColor(loginErrorLabel_, Colors::red());
+  layout->addWidget(loginErrorLabel_);
+  layout->addWidget(Controls::divider(this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* body = new QWidget();
+  auto* stack = new QVBoxLayout(body);
+  stack->setContentsMargins(0, 0, 6, 0);
+  stack->setSpacing(14);
+  rootsEditor_ =
+      new PathListEditor(localized("settings.projectFolders"), "folder", localized("settings.projectFolders.hint"),
+                         localized("settings.projectFolders.placeholder"), body);
+  rootsEditor_->setObjectName(QStringLiteral("rootsEditor"));
+  stack->addWidget(rootsEditor_);
+  stack->addWidget(Controls::divider(body));
+
+  auto* keep = new QHBoxLayout();
+  keepRecentLabel_ = Controls::label(QString(), TextStyle::callout, Controls::Emphasis::normal, body);
+  keepRecentLabel_->setObjectName(QStringLiteral("keepRecentLabel"));
+  keepRecentLabel_->setWordWrap(true);
+  keep->addWidget(keepRecentLabel_, 1);
+  keepRecentBox_ = new QSpinBox(body);
+  keepRecentBox_->setObjectName(QStringLiteral("keepRecentStepper"));
+  keepRecentBox_->setRange(0, 60);
+  keepRecentBox_->setSingleStep(1);
+  keepRecentBox_->setFont(FontTable::font(TextStyle::callout));
+  connect(keepRecentBox_, &QSpinBox::valueChanged, this, &SettingsView::setKeepRecent);
+  keep->addWidget(keepRecentBox_);
+  stack->addLayout(keep);
+  stack->addWidget(Controls::divider(body));
+
+  exclusionsEditor_ =
+      new PathListEditor(localized("settings.exclusions"), "lock", localized("settings.exclusions.hint"),
+                         localized("settings.exclusions.placeholder"), body);
+  exclusionsEditor_->setObjectName(QStringLiteral("exclusionsEditor"));
+  stack->addWidget(exclusionsEditor_);
+  stack->addWidget(Controls::divider(body));
+  stack->addWidget(buildCategories());
+  stack->addWidget(Controls::divider(body));
+  stack->addWidget(buildCommandLine());
+  stack->addStretch(1);
+  scroll->setWidget(body);
+  layout->addWidget(scroll, 1);
+  layout->addWidget(Controls::divider(this));
+
+  auto* bottom = new QHBoxLayout();
+  bottom->addStretch(1);
+  QPushButton* cancel = Controls::button(localized("settings.cancel"), false, this);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
+  bottom->addWidget(cancel);
+  QPushButton* saveButton = Controls::prominentButton(localized("settings.save"), Colors::accent(), false, this);
+  saveButton->setObjectName(QStringLiteral("saveButton"));
+  connect(saveButton, &QPushButton::clicked, this, &SettingsView::save);
+  bottom->addWidget(saveButton);
+  layout->addLayout(bottom);
+
+  setKeepRecent(keepRecent_);
+  showFamilies();
+  showLaunchAtLogin();
+  showCommandLine();
+}
+
+QWidget* SettingsView::buildCategories() {
+  auto* section = new QWidget();
+  auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* top = new QHBoxLayout();
+  top->addWidget(sectionTitle(localized("settings.categories")));
+  top->addStretch(1);
+  auto* spinner = new BusyIndicator(12, section);
+  spinner->setObjectName(QStringLiteral("categoriesSpinner"));
+  top->addWidget(spinner);
+  scanCategoriesButton_ = Controls::button(QString(), false, section);
+  scanCategoriesButton_->setObjectName(QStringLiteral("scanCategoriesButton"));
+  scanCategoriesButton_->setFont(FontTable::font(TextStyle::caption));
+  connect(scanCategoriesButton_, &QPushButton::clicked, this, &SettingsView::scanCategories);
+  top->addWidget(scanCategoriesButton_);
+  layout->addLayout(top);
+  layout->addWidget(hint(localized("settings.categories.hint")));
+  for (const Family family : cleanDomainFamilies()) {
+    auto* box = new QCheckBox(qt(displayName(family)), section);
+    box->setObjectName(QStringLiteral("family:") + qt(rawValue(family)));
+    box->setFont(FontTable::font(TextStyle::callout));
+    box->setIcon(ImageTable::icon(iconName(family), Colors::secondary()));
+    box->setIconSize(QSize(14, 14));
+    connect(box, &QCheckBox::toggled, this, [this, family](bool on) {
+      if (on) {
+        enabledFamilies_.insert(family);
+      } else {
+        enabledFamilies_.erase(family);
+      }
+    });
+    familySwitches_.emplace_back(family, box);
+    layout->addWidget(box);
+  }
+  return section;
+}
+
+QWidget* SettingsView::buildCommandLine() {
+  auto* section = new QWidget();
+  auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  layout->addWidget(sectionTitle(localized("settings.cli")));
+  layout->addWidget(hint(localized("settings.cli.hint")));
+  auto* row = new QHBoxLayout();
+  row->setSpacing(6);
+  QPushButton* install = Controls::button(localized("settings.cli.install"), false, section);
+  install->setObjectName(QStringLiteral("installCliButton"));
+  install->setFont(FontTable::font(TextStyle::caption));
+  install->setIcon(ImageTable::icon("terminal", palette().color(QPalette::ButtonText)));
+  connect(install, &QPushButton::clicked, this, &SettingsView::installCLI);
+  row->addWidget(install);
+  cliInstalledMark_ = Controls::image("checkmark.circle.fill", Colors::green(), 14, section);
+  cliInstalledMark_->setObjectName(QStringLiteral("cliInstalledMark"));
+  row->addWidget(cliInstalledMark_);
+  row->addStretch(1);
+  layout->addLayout(row);
+  cliMessageLabel_ = new QLabel(section);
+  cliMessageLabel_->setObjectName(QStringLiteral("cliMessage"));
+  cliMessageLabel_->setTextFormat(Qt::PlainText);
+  cliMessageLabel_->setFont(FontTable::monospaced(TextStyle::caption2));
+  cliMessageLabel_->setWordWrap(true);
+  cliMessageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Controls::setTextColor(cliMessageLabel_, Colors::secondary());
+  layout->addWidget(cliMessageLabel_);
+  return section;
+}
+
+const std::vector<std::string>& SettingsView::roots() const { return rootsEditor_->paths(); }
+const std::vector<std::string>& SettingsView::exclusions() const { return exclusionsEditor_->paths(); }
+
+QCheckBox* SettingsView::familySwitch(Family family) const {
+  for (const auto& [f, box] : familySwitches_) {
+    if (f == family) return box;
+  }
+  return nullptr;
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  loadIfNeeded();
+}
+
+void SettingsView::loadIfNeeded() {
+  if (loaded_) return;
+  const Config config = Config::load(Environment::currentHome());
+  rootsEditor_->setPaths(config.projectRoots);
+  exclusionsEditor_->setPaths(config.extraExclusions);
+  setKeepRecent(static_cast<int>(std::clamp<std::int64_t>(config.keepRecentDays, 0, 60)));
+  defaultLevel_ = config.defaultLevel;
+  if (!config.enabledFamilies) {
+    enabledFamilies_ = allCleanDomain();
+  } else {
+    enabledFamilies_.clear();
+    for (const auto& raw : *config.enabledFamilies) {
+      if (const auto f = fromRawValue<Family>(raw)) enabledFamilies_.insert(*f);
+    }
+  }
+  showFamilies();
+  launchAtLogin_ = loginItem_->isEnabled();
+  showLaunchAtLogin();
+  loaded_ = true;
+}
+
+void SettingsView::save() {
+  std::optional<std::vector<std::string>> families;
+  if (enabledFamilies_ != allCleanDomain()) {
+    families.emplace();
+    for (const Family f : enabledFamilies_) families->emplace_back(rawValue(f));
+    std::sort(families->begin(), families->end());
+  }
+  const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, families);
+  // Nothing to show for a failed write: the model reloads what is on disk.
+  (void)config.save(Environment::currentHome());
+  model_->reloadConfig();
+  onClose_();
+}
+
+void SettingsView::scanCategories() {
+  if (scanningCategories_) return;
+  scanningCategories_ = true;
+  showFamilies();
+  // Bound to this view: a view closed meanwhile drops the result.
+  model_->detectCategories().then(this, [this](const std::set<Family>& detected) {
+    const auto clean = allCleanDomain();
+    enabledFamilies_.clear();
+    for (const Family f : detected) {
+      if (clean.contains(f)) enabledFamilies_.insert(f);
+    }
+    scanningCategories_ = false;
+    showFamilies();
+  });
+}
+
+void SettingsView::setLaunchAtLogin(bool on) {
+  std::optional<QString> error;
+  if (on) {
+    if (!loginItem_->isEnabled()) error = loginItem_->registerItem();
+  } else {
+    error = loginItem_->unregisterItem();
+  }
+  if (!error) {
+    loginError_.reset();
+  } else {
+    loginError_ = QStringLiteral("No se pudo cambiar (ejecuta el .app empaquetado): ") + *error;
+    launchAtLogin_ = loginItem_->isEnabled();
+  }
+  showLaunchAtLogin();
+}
+
+void SettingsView::installCLI() {
+  const CommandLineLink::Outcome outcome = cliLink_.install();
+  if (outcome.installed) cliInstalled_ = true;
+  cliMessage_ = outcome.message;
+  showCommandLine();
+}
+
+void SettingsView::setKeepRecent(int days) {
+  keepRecent_ = std::clamp(days, 0, 60);
+  const QSignalBlocker block(keepRecentBox_);
+  keepRecentBox_->setValue(keepRecent_);
+  keepRecentLabel_->setText(localized("settings.keepRecent", keepRecent_));
+}
+
+void SettingsView::showFamilies() {
+  for (const auto& [family, box] : familySwitches_) {
+    const QSignalBlocker block(box);
+    box->setChecked(enabledFamilies_.contains(family));
+  }
+  scanCategoriesButton_->setEnabled(!scanningCategories_);
+  scanCategoriesButton_->setText(localized(scanningCategories_ ? "settings.scanning" : "settings.scanCategories"));
+  scanCategoriesButton_->setIcon(
+      scanningCategories_ ? QIcon() : ImageTable::icon("magnifyingglass", palette().color(QPalette::ButtonText)));
+  findChild<BusyIndicator*>(QStringLiteral("categoriesSpinner"))->setVisible(scanningCategories_);
+}
+
+void SettingsView::showLaunchAtLogin() {
+  // The switch shows the state; only the user's own flips act on it.
+  const QSignalBlocker block(launchSwitch_);
+  launchSwitch_->setChecked(launchAtLogin_);
+  loginErrorLabel_->setVisible(loginError_.has_value());
+  loginErrorLabel_->setText(loginError_.value_or(QString()));
+}
+
+void SettingsView::showCommandLine() {
+  cliInstalledMark_->setVisible(cliInstalled_);
+  cliMessageLabel_->setVisible(cliMessage_.has_value());
+  cliMessageLabel_->setText(cliMessage_.value_or(QString()));
+}
+
+}  // namespace vorn

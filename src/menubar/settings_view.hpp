@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_line_link.hpp"
+#include "model/family.hpp"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace vorn {
+
+class AppModel;
+class LoginItemService;
+class PathListEditor;
+
+// Edits the configuration file through a working copy that is written only
+// on save; switches start at login at once; links the command-line tool.
+class SettingsView : public QWidget {
+  Q_OBJECT
+ public:
+  // loginItem must outlive the view.
+  SettingsView(AppModel* model, std::function<void()> onClose, LoginItemService* loginItem, CommandLineLink cliLink,
+               QWidget* parent = nullptr);
+
+  // Fills the working copy from the configuration file once per visit (the
+  // defaults when it is missing or unreadable); runs when the view first shows.
+  void loadIfNeeded();
+  // Writes the working copy (a write error is ignored), reloads the model's
+  // configuration and closes.
+  void save();
+  // Replaces the category choice by the clean-domain families detected.
+  void scanCategories();
+  // Registers or unregisters the login item; on failure shows why and
+  // returns the switch to the real state.
+  void setLaunchAtLogin(bool on);
+  // Links the command-line tool and says how it went.
+  void installCLI();
+
+  const std::vector<std::string>& roots() const;
+  const std::vector<std::string>& exclusions() const;
+  int keepRecent() const { return keepRecent_; }
+  const std::string& defaultLevel() const { return defaultLevel_; }
+  const std::set<Family>& enabledFamilies() const { return enabledFamilies_; }
+  bool launchAtLogin() const { return launchAtLogin_; }
+  const std::optional<QString>& loginError() const { return loginError_; }
+  bool scanningCategories() const { return scanningCategories_; }
+  const std::optional<QString>& cliMessage() const { return cliMessage_; }
+  bool cliInstalled() const { return cliInstalled_; }
+
+  PathListEditor* rootsEditor() const { return rootsEditor_; }
+  PathListEditor* exclusionsEditor() const { return exclusionsEditor_; }
+  QSpinBox* keepRecentStepper() const { return keepRecentBox_; }
+  QCheckBox* familySwitch(Family family) const;
+  QCheckBox* launchAtLoginSwitch() const { return launchSwitch_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildCategories();
+  QWidget* buildCommandLine();
+  void setKeepRecent(int days);
+  void showFamilies();
+  void showLaunchAtLogin();
+  void showCommandLine();
+
+  AppModel* model_;
+  std::function<void()> onClose_;
+  LoginItemService* loginItem_;
+  CommandLineLink cliLink_;
+
+  int keepRecent_ = 3;
+  std::string defaultLevel_ = "moderate";
+  bool loaded_ = false;
+  bool launchAtLogin_ = false;
+  std::optional<QString> loginError_;
+  std::set<Family> enabledFamilies_;
+  bool scanningCategories_ = false;
+  std::optional<QString> cliMessage_;
+  bool cliInstalled_ = false;
+
+  QCheckBox* launchSwitch_ = nullptr;
+  QLabel* loginErrorLabel_ = nullptr;
+  PathListEditor* rootsEditor_ = nullptr;
+  PathListEditor* exclusionsEditor_ = nullptr;
+  QLabel* keepRecentLabel_ = nullptr;
+  QSpinBox* keepRecentBox_ = nullptr;
+  QPushButton* scanCategoriesButton_ = nullptr;
+  std::vector<std::pair<Family, QCheckBox*>> familySwitches_;
+  QLabel* cliInstalledMark_ = nullptr;
+  QLabel* cliMessageLabel_ = nullptr;
+};
+
+}  // namespace vorn

@@ -1,0 +1,50 @@
+#include "update_required_view.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "colors.hpp"
+#include "controls.hpp"
+#include "qt_text.hpp"
+#include "updater.hpp"
+#include "util/build_settings.hpp"
+
+namespace vorn {
+
+UpdateRequiredView::UpdateRequiredView(Updater* updater, std::function<void(const QUrl&)> openWebPage,
+                                       std::function<void()> terminate, QWidget* parent)
+    : QWidget(parent) {
+  setFixedSize(420, 560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(14);
+  layout->addStretch(1);
+  layout->addWidget(Controls::image("arrow.down.circle.fill", Colors::orange(), 44, this), 0, Qt::AlignHCenter);
+  auto* title = Controls::label(localized("update.required.title"), TextStyle::title3);
+  title->setFont(FontTable::font(TextStyle::title3, QFont::DemiBold));
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+  auto* sub = Controls::label(localized("update.required.sub"), TextStyle::callout, Controls::Emphasis::secondary);
+  sub->setAlignment(Qt::AlignCenter);
+  sub->setWordWrap(true);
+  layout->addWidget(sub);
+  QPushButton* update = Controls::prominentButton(localized("update.required.button"), Colors::accent(), true, this);
+  update->setObjectName(QStringLiteral("updateButton"));
+  connect(update, &QPushButton::clicked, this, [updater, openWebPage] {
+    if (updater) {
+      updater->checkForUpdates();
+    } else {
+      openWebPage(QUrl(qt(BuildSettings::webPage)));
+    }
+  });
+  layout->addWidget(update);
+  QPushButton* quit = Controls::linkButton(localized("panel.quit"), TextStyle::caption, this);
+  quit->setObjectName(QStringLiteral("quitButton"));
+  connect(quit, &QPushButton::clicked, this, [terminate] { terminate(); });
+  layout->addWidget(quit, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+}
+
+}  // namespace vorn
