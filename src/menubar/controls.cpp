@@ -59,6 +59,11 @@ void MiddleElidedLabel::refit() {
 
 namespace Controls {
 
+QString buttonText(const QString& text) {
+  QString escaped = text;
+  return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void setTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
@@ -76,7 +81,7 @@ QLabel* label(const QString& text, TextStyle style, Emphasis emphasis, QWidget* 
 }
 
 QPushButton* linkButton(const QString& text, TextStyle style, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(buttonText(text), parent);
   styleAsLink(b, style);
   return b;
 }
@@ -94,7 +99,7 @@ void styleAsLink(QPushButton* b, TextStyle style) {
 }
 
 QPushButton* prominentButton(const QString& text, const QColor& tint, bool large, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(buttonText(text), parent);
   b->setFont(FontTable::font(TextStyle::body, QFont::DemiBold));
   const QColor pressed = tint.darker(120);
   QColor disabled = tint;
@@ -109,7 +114,7 @@ QPushButton* prominentButton(const QString& text, const QColor& tint, bool large
 }
 
 QPushButton* button(const QString& text, bool large, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(buttonText(text), parent);
   b->setFont(FontTable::font(TextStyle::body));
   if (large) b->setMinimumHeight(32);
   return b;

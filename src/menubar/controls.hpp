@@ -55,6 +55,10 @@ namespace Controls {
 
 enum class Emphasis { normal, secondary };
 
+// Text for a button or a switch, shown as written: a "&" would otherwise
+// mark the next letter as a keyboard shortcut and vanish.
+QString buttonText(const QString& text);
+
 QLabel* label(const QString& text, TextStyle style, Emphasis emphasis = Emphasis::normal, QWidget* parent = nullptr);
 // Sets a label's text colour.
 void setTextColor(QWidget* widget, const QColor& color);

@@ -17,7 +17,7 @@ namespace {
 // Symbolic theme names only: they are single-colour like the own drawings, so
 // both take the requested colour the same way.
 constexpr std::array<Entry, 31> table{{
-    {"arrow.down.circle.fill", "software-update-available-symbolic"},
+    {"arrow.down.circle.fill", ""},
     {"gearshape", "emblem-system-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},
     {"hourglass", ""},

@@ -26,7 +26,7 @@ namespace {
 QString bytesText(std::int64_t bytes) { return qt(Format::bytes(bytes)); }
 
 QPushButton* segment(const QString& text, bool first, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(Controls::buttonText(text), parent);
   b->setCheckable(true);
   b->setFont(FontTable::font(TextStyle::callout));
   b->setCursor(Qt::PointingHandCursor);
@@ -425,7 +425,7 @@ void MainPanel::refresh() {
     diskLine_->setText(localized("panel.diskFree", Format::bytes(disk->freeBytes), Format::bytes(disk->totalBytes)));
   }
 
-  scanButton_->setText(localized(hasTargets ? "panel.rescan" : "panel.scan"));
+  scanButton_->setText(Controls::buttonText(localized(hasTargets ? "panel.rescan" : "panel.scan")));
   scanButton_->setEnabled(!isBusy);
   scanSpinner_->setVisible(scanning);
   cancelButton_->setVisible(scanning);
@@ -454,7 +454,8 @@ void MainPanel::refresh() {
   } else {
     action_->setCurrentWidget(actionButton_);
   }
-  actionButton_->setText(PanelTexts::actionTitle(model_->domain(), !selectedIDs.empty(), selected));
+  actionButton_->setText(
+      Controls::buttonText(PanelTexts::actionTitle(model_->domain(), !selectedIDs.empty(), selected)));
   actionButton_->setEnabled(!selectedIDs.empty() && !isBusy);
   confirmMessage_->setText(
       localized("panel.confirm.message", static_cast<int>(selectedIDs.size()), Format::bytes(selected)));

@@ -84,8 +84,9 @@ void OnboardingView::setWorking(bool working) {
 void OnboardingView::autodetect() {
   if (working_) return;
   setWorking(true);
-  // The model, not this view, carries the continuation: the choice is
-  // recorded and onDone called even when the view has gone meanwhile.
+  // The model, not this view, carries the continuation (a context object
+  // must outlive its future): the choice is recorded and onDone called even
+  // when the view has gone meanwhile.
   QPointer<OnboardingView> self(this);
   AppModel* model = model_;
   auto onDone = onDone_;

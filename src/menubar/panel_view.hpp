@@ -4,15 +4,15 @@
 #include <QStackedLayout>
 #include <QWidget>
 
+#include "onboarding_view.hpp"
+#include "settings_view.hpp"
 #include "system_integration.hpp"
+#include "update_required_view.hpp"
 
 namespace vorn {
 
 class AppModel;
 class MainPanel;
-class OnboardingView;
-class SettingsView;
-class UpdateRequiredView;
 class Updater;
 
 // The whole drop-down panel: picks which of four screens fills it and holds

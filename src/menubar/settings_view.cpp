@@ -65,7 +65,7 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   header->addWidget(close);
   layout->addLayout(header);
 
-  launchSwitch_ = new QCheckBox(localized("settings.launchAtLogin"), this);
+  launchSwitch_ = new QCheckBox(Controls::buttonText(localized("settings.launchAtLogin")), this);
   launchSwitch_->setObjectName(QStringLiteral("launchAtLoginSwitch"));
   launchSwitch_->setFont(FontTable::font(TextStyle::callout));
   connect(launchSwitch_, &QCheckBox::toggled, this, [this](bool on) {
@@ -162,7 +162,7 @@ QWidget* SettingsView::buildCategories() {
   layout->addLayout(top);
   layout->addWidget(hint(localized("settings.categories.hint")));
   for (const Family family : cleanDomainFamilies()) {
-    auto* box = new QCheckBox(qt(displayName(family)), section);
+    auto* box = new QCheckBox(Controls::buttonText(qt(displayName(family))), section);
     box->setObjectName(QStringLiteral("family:") + qt(rawValue(family)));
     box->setFont(FontTable::font(TextStyle::callout));
     box->setIcon(ImageTable::icon(iconName(family), Colors::secondary()));
@@ -265,15 +265,18 @@ void SettingsView::scanCategories() {
   if (scanningCategories_) return;
   scanningCategories_ = true;
   showFamilies();
-  // Bound to this view: a view closed meanwhile drops the result.
-  model_->detectCategories().then(this, [this](const std::set<Family>& detected) {
+  // The continuation runs in the model's context (a context object must
+  // outlive its future); a view closed meanwhile drops the result.
+  QPointer<SettingsView> self(this);
+  model_->detectCategories().then(model_, [self](const std::set<Family>& detected) {
+    if (!self) return;
     const auto clean = allCleanDomain();
-    enabledFamilies_.clear();
+    self->enabledFamilies_.clear();
     for (const Family f : detected) {
-      if (clean.contains(f)) enabledFamilies_.insert(f);
+      if (clean.contains(f)) self->enabledFamilies_.insert(f);
     }
-    scanningCategories_ = false;
-    showFamilies();
+    self->scanningCategories_ = false;
+    self->showFamilies();
   });
 }
 
@@ -313,7 +316,8 @@ void SettingsView::showFamilies() {
     box->setChecked(enabledFamilies_.contains(family));
   }
   scanCategoriesButton_->setEnabled(!scanningCategories_);
-  scanCategoriesButton_->setText(localized(scanningCategories_ ? "settings.scanning" : "settings.scanCategories"));
+  scanCategoriesButton_->setText(
+      Controls::buttonText(localized(scanningCategories_ ? "settings.scanning" : "settings.scanCategories")));
   scanCategoriesButton_->setIcon(
       scanningCategories_ ? QIcon() : ImageTable::icon("magnifyingglass", palette().color(QPalette::ButtonText)));
   findChild<BusyIndicator*>(QStringLiteral("categoriesSpinner"))->setVisible(scanningCategories_);

@@ -20,7 +20,7 @@ void UpdaterViewModel::assign(bool value) {
 
 UpdatesMenuButton::UpdatesMenuButton(Updater* updater, QWidget* parent)
     : QPushButton(parent), updater_(updater), vm_(new UpdaterViewModel(updater, this)) {
-  setText(localized("panel.checkUpdates"));
+  setText(Controls::buttonText(localized("panel.checkUpdates")));
   Controls::styleAsLink(this, TextStyle::caption);
   setEnabled(vm_->canCheckForUpdates());
   connect(vm_, &UpdaterViewModel::canCheckForUpdatesChanged, this, &QWidget::setEnabled);

@@ -1,0 +1,81 @@
+#include "app_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "fixture_home.hpp"
+#include "panel_view.hpp"
+
+namespace vorn {
+namespace {
+
+class NoLoginItem : public LoginItemService {
+ public:
+  bool isEnabled() const override { return false; }
+  std::optional<QString> registerItem() override { return QStringLiteral("not here"); }
+  std::optional<QString> unregisterItem() override { return std::nullopt; }
+};
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  AppShell makeShell() {
+    return AppShell([this] { return home.model(); },
+                    {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
+                     [this] { ++terminated; }},
+                    nullptr);
+  }
+  test::FixtureHome home;
+  int terminated = 0;
+};
+
+TEST_F(AppShellTest, OneModelForEveryOpeningMadeOnlyWhenNeeded) {
+  home.writeConfig();
+  AppShell shell = makeShell();
+  EXPECT_EQ(shell.modelsMade(), 0);
+  shell.openPanel(QRect(), QPoint(10, 10));
+  ASSERT_EQ(shell.modelsMade(), 1);
+  PanelView* first = shell.panelView();
+  AppModel* model = shell.model();
+  for (int i = 0; i < 5; ++i) {
+    shell.closePanel();
+    EXPECT_FALSE(shell.panelOpen());
+    shell.togglePanel(QRect(), QPoint(10, 10));
+    EXPECT_TRUE(shell.panelOpen());
+  }
+  EXPECT_EQ(shell.modelsMade(), 1);
+  EXPECT_EQ(shell.model(), model);
+  EXPECT_EQ(shell.panelView(), first);
+  shell.togglePanel(QRect(), QPoint(10, 10));
+  EXPECT_FALSE(shell.panelOpen()) << "toggling an open panel closes it";
+}
+
+TEST_F(AppShellTest, WithoutATrayThePanelIsAWindowWhoseClosingQuits) {
+  ASSERT_FALSE(AppShell::trayAvailable()) << "the offscreen platform has no tray";
+  home.writeConfig();
+  AppShell shell = makeShell();
+  shell.start();
+  ASSERT_TRUE(shell.panelOpen());
+  EXPECT_EQ(shell.trayIcon(), nullptr);
+  PanelWindow* window = shell.panelWindow();
+  EXPECT_EQ(window->kind(), PanelWindow::Kind::window);
+  EXPECT_EQ(window->size(), QSize(420, 560));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("VORN Cleaner"));
+  window->close();
+  EXPECT_EQ(terminated, 1);
+}
+
+TEST(PanelWindow, APopupHasNoFrameAndNoTaskbarEntry) {
+  int terminated = 0;
+  PanelWindow popup(PanelWindow::Kind::popup, [&] { ++terminated; });
+  EXPECT_TRUE(popup.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(popup.windowType(), Qt::Popup);
+  EXPECT_EQ(popup.size(), QSize(420, 560));
+  popup.show();
+  popup.close();
+  EXPECT_EQ(terminated, 0) << "closing the popup only hides it";
+  EXPECT_GE(popup.msSinceHidden(), 0);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_model.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_tree.hpp"
+#include "versiongate/version_gate.hpp"
+
+namespace vorn::test {
+
+// Holds a worker until the test lets it go, so a test can look at the
+// screens while a scan or a clean run is under way.
+class Hold {
+ public:
+  void arm();
+  void release();
+  void waitIfArmed();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool armed_ = false;
+};
+
+// One reclaimable folder of the fixture home.
+struct FixtureFolder {
+  std::string id;
+  std::string name;
+  Family family;
+  std::filesystem::path relative;  // below the home folder
+  std::size_t bytes;
+  Level level;
+  RegenCost regenCost;
+};
+
+// A home folder of a developer, in a temporary tree, set as HOME for the
+// life of the object: caches and build artefacts of several tools, found by
+// a scan that measures what is there and removed by the real executor
+// behind a safety guard that allows the home folder only.
+class FixtureHome {
+ public:
+  FixtureHome();
+
+  const TempTree& tree() const { return tree_; }
+  std::filesystem::path home() const { return tree_.root(); }
+  const std::vector<FixtureFolder>& folders() const { return folders_; }
+
+  // Writes a configuration file, so that onboarding is not offered.
+  void writeConfig(const std::string& json = R"({"projectRoots": ["~/workspace"], "extraExclusions": [],
+      "defaultLevel": "moderate", "keepRecentDays": 3})");
+
+  // The services over this home: scans list the fixture folders that still
+  // exist, clean runs go through the executor; family detection answers
+  // `detected`. Holds apply when armed.
+  AppServices services();
+  // A model over services(); with gate, its minimum-version check.
+  std::unique_ptr<AppModel> model(std::optional<VersionGate> gate = std::nullopt);
+
+  std::set<Family> detected;
+  Hold scanHold;     // before the scan looks at anything
+  Hold midScanHold;  // after the first folder was measured and reported
+  Hold cleanHold;
+  Hold detectHold;
+
+ private:
+  TempTree tree_;
+  ScopedEnv homeEnv_;
+  ScopedEnv configEnv_;
+  std::vector<FixtureFolder> folders_;
+};
+
+// A gate whose published minimum is minVersion (nothing: the download fails).
+VersionGate gateWithMinimum(std::optional<std::string> minVersion);
+
+// Runs the event loop until done() holds; false after 20 s.
+template <class Pred>
+bool waitFor(Pred done) {
+  return QTest::qWaitFor(done, 20000);
+}
+
+// Waits until the model is neither scanning nor cleaning.
+bool waitUntilSettled(const AppModel& model);
+
+// A button's text as the user reads it ("&&" shows as "&").
+QString shownText(const QString& buttonText);
+
+// The child of the given type and object name; fails the test when missing.
+template <class W>
+W* child(const QWidget* parent, const char* name) {
+  W* w = parent->findChild<W*>(QString::fromUtf8(name));
+  if (!w) ADD_FAILURE() << "no child named " << name;
+  return w;
+}
+
+// Whether the widget would be shown while its window is (and is not hidden
+// by a hidden parent inside it).
+bool shownIn(const QWidget* widget, const QWidget* window);
+
+}  // namespace vorn::test

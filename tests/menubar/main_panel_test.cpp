@@ -1,0 +1,368 @@
+#include "main_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "colors.hpp"
+#include "disk_bar.hpp"
+#include "fixture_home.hpp"
+#include "panel_texts.hpp"
+#include "target_row.hpp"
+#include "util/format.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using test::child;
+using test::shownIn;
+
+QString t(const char* key) { return QString::fromStdString(L10n::t(key)); }
+
+class MainPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.writeConfig();
+    model = home.model();
+    panel = std::make_unique<MainPanel>(
+        model.get(), nullptr, [this] { ++settingsOpened; }, [this] { ++terminated; });
+    panel->show();
+  }
+  void TearDown() override {
+    home.scanHold.release();
+    home.midScanHold.release();
+    home.cleanHold.release();
+    test::waitUntilSettled(*model);
+    panel.reset();
+    model.reset();
+  }
+
+  QPushButton* button(const char* name) { return child<QPushButton>(panel.get(), name); }
+  QLabel* label(const char* name) { return child<QLabel>(panel.get(), name); }
+  bool shown(const char* name) { return shownIn(panel->findChild<QWidget*>(QString::fromUtf8(name)), panel.get()); }
+
+  void scan() {
+    button("scanButton")->click();
+    ASSERT_TRUE(test::waitUntilSettled(*model));
+  }
+
+  test::FixtureHome home;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<MainPanel> panel;
+  int settingsOpened = 0;
+  int terminated = 0;
+};
+
+TEST_F(MainPanelTest, IdleWithoutTargets) {
+  EXPECT_EQ(test::shownText(button("scanButton")->text()), t("panel.scan"));
+  EXPECT_TRUE(button("scanButton")->isEnabled());
+  EXPECT_EQ(label("emptyImage")->property("symbol").toString(), QStringLiteral("sparkles"));
+  EXPECT_EQ(label("emptyText")->text(), t("panel.emptyHint"));
+  EXPECT_TRUE(shown("emptyText"));
+  EXPECT_FALSE(shown("selectAllButton"));
+  EXPECT_FALSE(shown("selectNoneButton"));
+  EXPECT_FALSE(shown("scanSpinner"));
+  EXPECT_FALSE(shown("cancelScanButton"));
+  EXPECT_FALSE(shown("resultLine"));
+  QPushButton* action = button("actionButton");
+  EXPECT_TRUE(shown("actionButton"));
+  EXPECT_FALSE(action->isEnabled());
+  EXPECT_EQ(test::shownText(action->text()),
+            QString::fromStdString(L10n::t("panel.action.nothing", L10n::t("panel.domain.clean"))));
+  EXPECT_EQ(label("selectedValue")->text(), QStringLiteral("0 B"));
+  EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::secondary());
+}
+
+TEST_F(MainPanelTest, ScanShowsTargetsGroupedByFamilyInFamilyOrderLargestFirst) {
+  scan();
+  EXPECT_EQ(test::shownText(button("scanButton")->text()), t("panel.rescan"));
+  EXPECT_TRUE(shown("selectAllButton"));
+  EXPECT_TRUE(shown("selectNoneButton"));
+  EXPECT_TRUE(shown("targetList"));
+  // Families in declaration order; a family without targets has no section.
+  EXPECT_EQ(panel->sections(), (std::vector<Family>{Family::androidGradle, Family::jsPackages, Family::devMisc,
+                                                    Family::perProject, Family::python}));
+  const auto rows = panel->rows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0]->targetId(), "fixture-gradle");
+  EXPECT_EQ(rows[0]->nameText(), QStringLiteral("Gradle caches"));
+  EXPECT_EQ(rows[0]->sizeText(), QString::fromStdString(Format::bytes(model->targets()[0].sizeBytes())));
+  // The model preselects the safe and moderate regenerable targets.
+  std::set<std::string> selected;
+  for (const auto* row : rows) {
+    if (row->selected()) selected.insert(row->targetId());
+  }
+  EXPECT_EQ(selected, model->selectedIDs());
+  EXPECT_FALSE(selected.contains("fixture-ide"));
+  EXPECT_EQ(label("totalValue")->text(), QString::fromStdString(Format::bytes(model->summary().totalBytes)));
+  EXPECT_EQ(label("selectedValue")->text(), QString::fromStdString(Format::bytes(panel->selectedBytes())));
+  EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::accent());
+}
+
+TEST_F(MainPanelTest, RowsToggleSelectionAndTheActionFollows) {
+  scan();
+  button("selectNoneButton")->click();
+  EXPECT_TRUE(model->selectedIDs().empty());
+  EXPECT_FALSE(button("actionButton")->isEnabled());
+  TargetRow* gradle = panel->rows()[0];
+  // The whole row is the button, the gap between name and size included.
+  QTest::mouseClick(gradle, Qt::LeftButton, {}, QPoint(gradle->width() / 2, gradle->height() / 2));
+  EXPECT_EQ(model->selectedIDs(), (std::set<std::string>{"fixture-gradle"}));
+  EXPECT_TRUE(panel->rows()[0]->selected());
+  EXPECT_TRUE(button("actionButton")->isEnabled());
+  EXPECT_EQ(test::shownText(button("actionButton")->text()),
+            QString::fromStdString(L10n::t("panel.action.size", L10n::t("panel.domain.clean"),
+                                           Format::bytes(model->targets()[0].sizeBytes()))));
+  QTest::mouseClick(gradle, Qt::LeftButton);
+  EXPECT_TRUE(model->selectedIDs().empty());
+  button("selectAllButton")->click();
+  EXPECT_EQ(model->selectedIDs().size(), 5u);
+}
+
+TEST_F(MainPanelTest, ConfirmationIsTheOnlyWayToARunAndCancelReturns) {
+  scan();
+  const auto targetsBefore = model->targets().size();
+  button("actionButton")->click();
+  EXPECT_TRUE(panel->confirming());
+  EXPECT_TRUE(shown("confirmBox"));
+  EXPECT_FALSE(shown("actionButton"));
+  EXPECT_EQ(label("confirmMessage")->text(),
+            QString::fromStdString(L10n::t("panel.confirm.message", static_cast<int>(model->selectedIDs().size()),
+                                           Format::bytes(panel->selectedBytes()))));
+  // Opening the box ran nothing.
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  EXPECT_EQ(model->targets().size(), targetsBefore);
+  button("confirmCancelButton")->click();
+  EXPECT_FALSE(panel->confirming());
+  EXPECT_TRUE(shown("actionButton"));
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  EXPECT_FALSE(model->lastReport());
+}
+
+TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
+  scan();
+  button("selectNoneButton")->click();
+  QTest::mouseClick(panel->rows()[0], Qt::LeftButton);  // Gradle caches
+  home.cleanHold.arm();
+  button("actionButton")->click();
+  button("confirmDeleteButton")->click();
+  EXPECT_FALSE(panel->confirming());
+  EXPECT_EQ(model->phase(), AppModel::Phase::cleaning);
+  EXPECT_TRUE(shown("cleaningRow"));
+  EXPECT_FALSE(shown("actionButton"));
+  home.cleanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_EQ(model->phase(), AppModel::Phase::done);
+  // The folder is really gone, its row too; the others stay.
+  EXPECT_FALSE(fs::exists(home.home() / ".gradle/caches"));
+  EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache"));
+  EXPECT_EQ(panel->rows().size(), 4u);
+  ASSERT_TRUE(model->lastReport());
+  EXPECT_EQ(model->lastReport()->deleted, (std::vector<std::string>{"fixture-gradle"}));
+  EXPECT_TRUE(shown("resultLine"));
+  EXPECT_EQ(label("resultText")->text(), PanelTexts::resultLine(*model->lastReport()));
+  EXPECT_TRUE(label("resultText")
+                  ->text()
+                  .startsWith(QString::fromStdString(
+                      L10n::t("panel.result.freed", Format::bytes(model->lastReport()->freedBytes)))));
+  // The result line hides while the box shows and comes back on cancel.
+  button("selectAllButton")->click();
+  button("actionButton")->click();
+  EXPECT_FALSE(shown("resultLine"));
+  button("confirmCancelButton")->click();
+  EXPECT_TRUE(shown("resultLine"));
+}
+
+TEST_F(MainPanelTest, WhileScanningOnlyPickerSettingsScanAndSelectionButtonsAreDisabled) {
+  scan();
+  home.scanHold.arm();
+  button("scanButton")->click();
+  EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
+  EXPECT_FALSE(button("domainClean")->isEnabled());
+  EXPECT_FALSE(button("domainPrepare")->isEnabled());
+  EXPECT_FALSE(child<QToolButton>(panel.get(), "settingsButton")->isEnabled());
+  EXPECT_FALSE(button("scanButton")->isEnabled());
+  EXPECT_FALSE(button("selectAllButton")->isEnabled());
+  EXPECT_FALSE(button("selectNoneButton")->isEnabled());
+  EXPECT_FALSE(button("actionButton")->isEnabled());
+  EXPECT_TRUE(shown("scanSpinner"));
+  EXPECT_TRUE(shown("cancelScanButton"));
+  EXPECT_TRUE(button("cancelScanButton")->isEnabled());
+  // The targets already found stay listed and clickable.
+  ASSERT_EQ(panel->rows().size(), 5u);
+  EXPECT_TRUE(panel->rows()[0]->isEnabled());
+  const bool before = panel->rows()[0]->selected();
+  QTest::mouseClick(panel->rows()[0], Qt::LeftButton);
+  EXPECT_NE(panel->rows()[0]->selected(), before);
+  EXPECT_TRUE(child<QPushButton>(panel.get(), "quitButton")->isEnabled());
+  home.scanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_TRUE(button("scanButton")->isEnabled());
+  EXPECT_TRUE(button("domainPrepare")->isEnabled());
+  EXPECT_FALSE(shown("scanSpinner"));
+}
+
+TEST_F(MainPanelTest, EmptyListWhileScanningShowsTheHourglassAndProgress) {
+  home.scanHold.arm();
+  button("scanButton")->click();
+  EXPECT_EQ(label("emptyImage")->property("symbol").toString(), QStringLiteral("hourglass"));
+  EXPECT_EQ(label("emptyText")->text(), t("panel.scanning"));
+  home.scanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_EQ(model->scanProgress().finished, 5u);
+}
+
+TEST_F(MainPanelTest, ScanProgressShowsBesideTheSpinner) {
+  home.scanHold.arm();
+  home.midScanHold.arm();
+  button("scanButton")->click();
+  EXPECT_FALSE(shown("scanProgress")) << "no count before the first part finishes";
+  home.scanHold.release();
+  ASSERT_TRUE(test::waitFor([&] { return model->scanProgress().finished == 1; }));
+  EXPECT_TRUE(shown("scanProgress"));
+  EXPECT_TRUE(shown("scanSpinner"));
+  const ScanProgress progress = model->scanProgress();
+  EXPECT_EQ(progress.total, 5u);
+  EXPECT_EQ(label("scanProgress")->text(),
+            QString::fromStdString(L10n::t("panel.progress", 1, 5, Format::bytes(progress.bytesFound))));
+  home.midScanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_FALSE(shown("scanProgress"));
+}
+
+TEST_F(MainPanelTest, CancelReturnsToIdleWithTheEarlierTargetsListed) {
+  scan();
+  home.scanHold.arm();
+  button("scanButton")->click();
+  button("cancelScanButton")->click();
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  EXPECT_TRUE(button("scanButton")->isEnabled());
+  EXPECT_FALSE(shown("cancelScanButton"));
+  EXPECT_FALSE(shown("scanSpinner"));
+  EXPECT_EQ(panel->rows().size(), 5u);
+}
+
+TEST_F(MainPanelTest, SwitchingDomainClearsTheResults) {
+  scan();
+  ASSERT_FALSE(model->targets().empty());
+  button("domainPrepare")->click();
+  EXPECT_EQ(model->domain(), AppModel::Domain::prepare);
+  EXPECT_TRUE(model->targets().empty());
+  EXPECT_TRUE(model->selectedIDs().empty());
+  EXPECT_EQ(test::shownText(button("actionButton")->text()),
+            QString::fromStdString(L10n::t("panel.action.nothing", L10n::t("panel.domain.prepare"))));
+  EXPECT_TRUE(button("domainPrepare")->isChecked());
+  EXPECT_FALSE(button("domainClean")->isChecked());
+}
+
+TEST_F(MainPanelTest, SettingsAndQuitButtonsCallTheirActions) {
+  child<QToolButton>(panel.get(), "settingsButton")->click();
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_EQ(child<QToolButton>(panel.get(), "settingsButton")->toolTip(), t("panel.settings"));
+  button("quitButton")->click();
+  EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("updatesButton")), nullptr) << "no updater, no button";
+}
+
+TEST_F(MainPanelTest, DiskBarAndItsLine) {
+  const struct {
+    DiskSpace disk;
+    DiskBarTone tone;
+  } cases[] = {
+      {{1000, 250}, DiskBarTone::accent},   // exactly 0.75
+      {{1000, 249}, DiskBarTone::orange},   // just above 0.75
+      {{1000, 100}, DiskBarTone::orange},   // exactly 0.9
+      {{1000, 99}, DiskBarTone::red},       // just above 0.9
+      {{1000, 0}, DiskBarTone::red},        // full
+      {{1000, 5000}, DiskBarTone::accent},  // free above total: nothing used
+      {{0, 0}, DiskBarTone::accent},        // no capacity
+  };
+  auto* bar = child<DiskBar>(panel.get(), "diskBar");
+  for (const auto& c : cases) {
+    model->setDisk(c.disk);
+    EXPECT_TRUE(shown("diskBox"));
+    EXPECT_EQ(bar->tone(), c.tone) << c.disk.totalBytes << "/" << c.disk.freeBytes;
+    EXPECT_EQ(label("diskLine")->text(),
+              QString::fromStdString(
+                  L10n::t("panel.diskFree", Format::bytes(c.disk.freeBytes), Format::bytes(c.disk.totalBytes))));
+  }
+  model->setDisk(DiskSpace{1000, 5000});
+  EXPECT_EQ(bar->usedFraction(), 0.0);
+  EXPECT_EQ(bar->filledWidth(), 2.0) << "an empty disk still shows a 2-point mark";
+  model->setDisk(DiskSpace{1000, 500});
+  EXPECT_DOUBLE_EQ(bar->filledWidth(), bar->width() * 0.5);
+  model->setDisk(std::nullopt);
+  EXPECT_FALSE(shown("diskBox"));
+  EXPECT_TRUE(shown("scanButton"));
+}
+
+TEST(DiskBarTone, Thresholds) {
+  EXPECT_EQ(diskBarTone(0.0), DiskBarTone::accent);
+  EXPECT_EQ(diskBarTone(0.75), DiskBarTone::accent);
+  EXPECT_EQ(diskBarTone(0.7500001), DiskBarTone::orange);
+  EXPECT_EQ(diskBarTone(0.9), DiskBarTone::orange);
+  EXPECT_EQ(diskBarTone(0.9000001), DiskBarTone::red);
+  EXPECT_EQ(diskBarTone(1.0), DiskBarTone::red);
+  EXPECT_EQ(diskBarFilledWidth(396, 0.0), 2.0);
+  EXPECT_EQ(diskBarFilledWidth(396, 0.001), 2.0);
+  EXPECT_EQ(diskBarFilledWidth(396, 0.5), 198.0);
+}
+
+CleanTarget targetWith(Level level, RegenCost cost) {
+  return {"t", "t", Family::devMisc, CleanKind::path({"/x"}), 1, Reversibility::regenerable, cost, level, ""};
+}
+
+TEST(PanelTexts, RiskTextWrapsTheLevelOnlyForRedownload) {
+  const struct {
+    Level level;
+    const char* key;
+  } levels[] = {{Level::safe, "panel.risk.safe"},
+                {Level::moderate, "panel.risk.moderate"},
+                {Level::aggressive, "panel.risk.aggressive"}};
+  for (const auto& l : levels) {
+    const std::string level = L10n::t(l.key);
+    EXPECT_EQ(PanelTexts::riskText(targetWith(l.level, RegenCost::redownload)).toStdString(),
+              L10n::t("panel.risk.redownload", level));
+    EXPECT_EQ(PanelTexts::riskText(targetWith(l.level, RegenCost::rebuild)).toStdString(), level);
+    EXPECT_EQ(PanelTexts::riskText(targetWith(l.level, RegenCost::reindex)).toStdString(), level);
+  }
+}
+
+TEST(PanelTexts, ResultLinePiecesInOrder) {
+  const std::string freed = L10n::t("panel.result.freed", Format::bytes(3 * 1024 * 1024));
+  ExecutionReport report;
+  report.freedBytes = 3 * 1024 * 1024;
+  report.deleted = {"a", "b"};
+  report.freedUnknown = {"c"};
+  report.errors = {{"d", "boom"}};
+  EXPECT_EQ(PanelTexts::resultLine(report).toStdString(), freed) << "deleted, unknown and errors are not counted";
+  report.skipped = {{"e", "running"}};
+  EXPECT_EQ(PanelTexts::resultLine(report).toStdString(), freed + L10n::t("panel.result.skipped", 1));
+  report.partial = {"f", "g"};
+  EXPECT_EQ(PanelTexts::resultLine(report).toStdString(),
+            freed + L10n::t("panel.result.partial", 2) + L10n::t("panel.result.skipped", 1));
+  report.skipped.clear();
+  EXPECT_EQ(PanelTexts::resultLine(report).toStdString(), freed + L10n::t("panel.result.partial", 2));
+}
+
+TEST_F(MainPanelTest, RowsShowTheRiskTextAndDotColour) {
+  scan();
+  for (const auto* row : panel->rows()) {
+    const auto it = std::find_if(model->targets().begin(), model->targets().end(),
+                                 [&](const CleanTarget& t) { return t.id() == row->targetId(); });
+    ASSERT_NE(it, model->targets().end());
+    EXPECT_EQ(row->riskText(), PanelTexts::riskText(*it));
+    const auto* dot = row->findChild<RiskDot*>();
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->color(), Colors::forLevel(it->level()));
+  }
+  EXPECT_EQ(Colors::forLevel(Level::safe), Colors::green());
+  EXPECT_EQ(Colors::forLevel(Level::moderate), Colors::orange());
+  EXPECT_EQ(Colors::forLevel(Level::aggressive), Colors::red());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,313 @@
+#include "settings_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "fixture_home.hpp"
+#include "login_item_service.hpp"
+#include "model/config.hpp"
+#include "path_list_editor.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using test::child;
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { model = home.model(); }
+  void TearDown() override {
+    home.detectHold.release();
+    view.reset();
+    model.reset();
+  }
+
+  SettingsView& open(CommandLineLink cli = CommandLineLink(QString(), QString())) {
+    view = std::make_unique<SettingsView>(
+        model.get(), [this] { ++closed; }, &loginItem, std::move(cli));
+    view->show();
+    return *view;
+  }
+  std::string configText() { return test::readFile(Config::filePath(home.home())); }
+
+  test::FixtureHome home;
+  AutostartEntry loginItem{q(home.home() / ".config/autostart"), QStringLiteral("/opt/vorn/bin/vorn-menubar")};
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<SettingsView> view;
+  int closed = 0;
+};
+
+TEST_F(SettingsTest, AMissingFileShowsTheDefaults) {
+  SettingsView& settings = open();
+  EXPECT_EQ(settings.roots(), (std::vector<std::string>{"~/workspace"}));
+  EXPECT_TRUE(settings.exclusions().empty());
+  EXPECT_EQ(settings.keepRecent(), 3);
+  EXPECT_EQ(settings.defaultLevel(), "moderate");
+  for (const Family f : cleanDomainFamilies()) EXPECT_TRUE(settings.familySwitch(f)->isChecked()) << rawValue(f);
+  EXPECT_EQ(settings.familySwitch(Family::appLeftovers), nullptr);
+  EXPECT_FALSE(settings.launchAtLogin());
+}
+
+TEST_F(SettingsTest, LoadFillsTheWorkingCopyDroppingUnknownFamilies) {
+  home.writeConfig(R"({"projectRoots": ["~/code", "/srv/src"], "extraExclusions": ["~/code/keep"],
+    "defaultLevel": "aggressive", "keepRecentDays": 7,
+    "enabledFamilies": ["python", "docker", "unusedApps", "noSuchFamily"]})");
+  SettingsView& settings = open();
+  EXPECT_EQ(settings.roots(), (std::vector<std::string>{"~/code", "/srv/src"}));
+  EXPECT_EQ(settings.exclusions(), (std::vector<std::string>{"~/code/keep"}));
+  EXPECT_EQ(settings.keepRecent(), 7);
+  EXPECT_EQ(settings.keepRecentStepper()->value(), 7);
+  EXPECT_EQ(settings.defaultLevel(), "aggressive");
+  EXPECT_EQ(settings.enabledFamilies(), (std::set<Family>{Family::python, Family::docker, Family::unusedApps}));
+  EXPECT_TRUE(settings.familySwitch(Family::python)->isChecked());
+  EXPECT_FALSE(settings.familySwitch(Family::jvm)->isChecked());
+  // A second appearance in the same visit does not load again.
+  settings.rootsEditor()->setPaths({"~/edited"});
+  settings.hide();
+  settings.show();
+  EXPECT_EQ(settings.roots(), (std::vector<std::string>{"~/edited"}));
+
+  // Saved back: the unknown name is gone, the prepare-domain family stays,
+  // the level is carried unchanged.
+  settings.save();
+  const Config saved = Config::load(home.home());
+  EXPECT_EQ(saved.enabledFamilies, (std::vector<std::string>{"docker", "python", "unusedApps"}));
+  EXPECT_EQ(saved.defaultLevel, "aggressive");
+  EXPECT_EQ(saved.projectRoots, (std::vector<std::string>{"~/edited"}));
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SettingsTest, EveryCategoryOnStoresNoListOneOffStoresTheSortedOthers) {
+  SettingsView& settings = open();
+  settings.save();
+  EXPECT_EQ(configText().find("enabledFamilies"), std::string::npos);
+  EXPECT_EQ(Config::load(home.home()).enabledFamilies, std::nullopt);
+
+  SettingsView& again = open();
+  again.familySwitch(Family::docker)->click();
+  EXPECT_FALSE(again.enabledFamilies().contains(Family::docker));
+  again.save();
+  std::vector<std::string> expected;
+  for (const Family f : cleanDomainFamilies()) {
+    if (f != Family::docker) expected.emplace_back(rawValue(f));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Config::load(home.home()).enabledFamilies, expected);
+}
+
+TEST_F(SettingsTest, SaveReloadsTheModelAndCancelDiscards) {
+  home.writeConfig();
+  const std::string before = configText();
+  SettingsView& settings = open();
+  settings.rootsEditor()->setPaths({"~/elsewhere"});
+  child<QPushButton>(&settings, "cancelButton")->click();
+  EXPECT_EQ(closed, 1);
+  child<QToolButton>(&settings, "closeButton")->click();
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(configText(), before);
+  // A write that fails still reloads and closes.
+  fs::remove(Config::filePath(home.home()));
+  fs::create_directories(Config::filePath(home.home()) / "in-the-way");
+  child<QPushButton>(&settings, "saveButton")->click();
+  EXPECT_EQ(closed, 3);
+}
+
+TEST_F(SettingsTest, KeepRecentStaysWithinZeroAndSixty) {
+  SettingsView& settings = open();
+  QSpinBox* stepper = settings.keepRecentStepper();
+  stepper->setValue(60);
+  stepper->stepUp();
+  EXPECT_EQ(settings.keepRecent(), 60);
+  stepper->setValue(99);
+  EXPECT_EQ(settings.keepRecent(), 60);
+  stepper->setValue(0);
+  stepper->stepDown();
+  EXPECT_EQ(settings.keepRecent(), 0);
+  stepper->setValue(-4);
+  EXPECT_EQ(settings.keepRecent(), 0);
+  stepper->setValue(12);
+  EXPECT_EQ(child<QLabel>(&settings, "keepRecentLabel")->text().toStdString(), L10n::t("settings.keepRecent", 12));
+  settings.save();
+  EXPECT_EQ(Config::load(home.home()).keepRecentDays, 12);
+}
+
+TEST_F(SettingsTest, CategoryDetectionReplacesTheChoiceWithTheCleanDomainFamiliesFound) {
+  SettingsView& settings = open();
+  home.detected = {Family::jvm, Family::appLeftovers};
+  home.detectHold.arm();
+  auto* button = child<QPushButton>(&settings, "scanCategoriesButton");
+  button->click();
+  EXPECT_TRUE(settings.scanningCategories());
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(test::shownText(button->text()).toStdString(), L10n::t("settings.scanning"));
+  home.detectHold.release();
+  ASSERT_TRUE(test::waitFor([&] { return !settings.scanningCategories(); }));
+  EXPECT_EQ(settings.enabledFamilies(), std::set<Family>{Family::jvm});
+  EXPECT_TRUE(settings.familySwitch(Family::jvm)->isChecked());
+  EXPECT_FALSE(settings.familySwitch(Family::python)->isChecked());
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_FALSE(fs::exists(Config::filePath(home.home()))) << "kept only when saved";
+}
+
+TEST_F(SettingsTest, ADetectionFinishingAfterTheViewClosedIsDropped) {
+  open();
+  home.detectHold.arm();
+  view->scanCategories();
+  view.reset();
+  home.detectHold.release();
+  QSignalSpy detected(model.get(), &AppModel::categoriesDetected);
+  ASSERT_TRUE(detected.wait(20000));
+  QTest::qWait(0);
+  EXPECT_FALSE(fs::exists(Config::filePath(home.home())));
+}
+
+TEST_F(SettingsTest, LaunchAtLoginRegistersAndUnregistersAtOnce) {
+  SettingsView& settings = open();
+  QCheckBox* toggle = settings.launchAtLoginSwitch();
+  toggle->click();
+  EXPECT_TRUE(loginItem.isEnabled());
+  EXPECT_TRUE(fs::exists(home.home() / ".config/autostart/vorn-menubar.desktop"));
+  EXPECT_FALSE(settings.loginError());
+  toggle->click();
+  EXPECT_FALSE(loginItem.isEnabled());
+  EXPECT_FALSE(fs::exists(home.home() / ".config/autostart/vorn-menubar.desktop"));
+  // Cancelling the screen does not undo it.
+  toggle->click();
+  child<QPushButton>(&settings, "cancelButton")->click();
+  EXPECT_TRUE(loginItem.isEnabled());
+}
+
+TEST_F(SettingsTest, LaunchAtLoginFailureShowsWhyAndTheRealState) {
+  home.tree().write(".config/autostart", "a file where the folder should be");
+  SettingsView& settings = open();
+  settings.launchAtLoginSwitch()->click();
+  ASSERT_TRUE(settings.loginError());
+  EXPECT_TRUE(settings.loginError()->startsWith(QStringLiteral("No se pudo cambiar (ejecuta el .app empaquetado): ")));
+  EXPECT_GT(settings.loginError()->size(), 51) << "the system's description follows";
+  EXPECT_FALSE(settings.launchAtLogin());
+  EXPECT_FALSE(settings.launchAtLoginSwitch()->isChecked());
+  EXPECT_TRUE(test::shownIn(child<QLabel>(&settings, "loginError"), &settings));
+}
+
+TEST_F(SettingsTest, TurningOnWhileAlreadyEnabledChangesNothingAndClearsTheMessage) {
+  ASSERT_EQ(loginItem.registerItem(), std::nullopt);
+  const auto entry = home.home() / ".config/autostart/vorn-menubar.desktop";
+  home.tree().write(".config/autostart/vorn-menubar.desktop", "[Desktop Entry]\nExec=mine\n");
+  SettingsView& settings = open();
+  EXPECT_TRUE(settings.launchAtLogin());
+  EXPECT_TRUE(settings.launchAtLoginSwitch()->isChecked());
+  // An old failure message (a folder where the entry is cannot be removed),
+  // then a request to turn on what is on.
+  fs::remove(entry);
+  home.tree().write(".config/autostart/vorn-menubar.desktop/inside", "x");
+  settings.setLaunchAtLogin(false);
+  ASSERT_TRUE(settings.loginError());
+  fs::remove_all(entry);
+  home.tree().write(".config/autostart/vorn-menubar.desktop", "[Desktop Entry]\nExec=mine\n");
+  settings.setLaunchAtLogin(true);
+  EXPECT_FALSE(settings.loginError());
+  EXPECT_EQ(test::readFile(entry), "[Desktop Entry]\nExec=mine\n") << "nothing was rewritten";
+}
+
+TEST_F(SettingsTest, CommandLineToolLinksTwiceAndShowsItsMessages) {
+  const auto tool = home.tree().write("opt/vorn/bin/vorn", "#!/bin/sh\n");
+  SettingsView& settings = open(CommandLineLink(q(tool), q(home.home() / "usr/local/bin")));
+  auto* install = child<QPushButton>(&settings, "installCliButton");
+  EXPECT_FALSE(test::shownIn(child<QLabel>(&settings, "cliInstalledMark"), &settings));
+  for (int round = 0; round < 2; ++round) {
+    install->click();
+    EXPECT_TRUE(settings.cliInstalled());
+    EXPECT_EQ(settings.cliMessage()->toStdString(), L10n::t("settings.cli.ok"));
+    EXPECT_EQ(fs::read_symlink(home.home() / "usr/local/bin/vorn"), tool);
+  }
+  EXPECT_TRUE(test::shownIn(child<QLabel>(&settings, "cliInstalledMark"), &settings));
+  auto* message = child<QLabel>(&settings, "cliMessage");
+  EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(SettingsTest, AToolMissingFromTheInstallationIsReportedAndNothingTouched) {
+  SettingsView& settings =
+      open(CommandLineLink(q(home.home() / "opt/vorn/bin/vorn"), q(home.home() / "usr/local/bin")));
+  child<QPushButton>(&settings, "installCliButton")->click();
+  EXPECT_FALSE(settings.cliInstalled());
+  EXPECT_EQ(settings.cliMessage()->toStdString(), L10n::t("settings.cli.notbundled"));
+  EXPECT_FALSE(fs::exists(home.home() / "usr"));
+}
+
+TEST_F(SettingsTest, ALinkThatCannotBeMadeShowsTheCommandToRunByHand) {
+  const auto tool = home.tree().write("opt/My 'Apps'/vorn", "#!/bin/sh\n");
+  home.tree().write("usr", "in the way");
+  SettingsView& settings = open(CommandLineLink(q(tool), q(home.home() / "usr/local/bin")));
+  child<QPushButton>(&settings, "installCliButton")->click();
+  EXPECT_FALSE(settings.cliInstalled());
+  const QString expected = QStringLiteral("sudo ln -sfn '") + q(home.home()) +
+                           QStringLiteral("/opt/My '\\''Apps'\\''/vorn' ") + q(home.home()) +
+                           QStringLiteral("/usr/local/bin/vorn");
+  EXPECT_EQ(*settings.cliMessage(), expected);
+  EXPECT_EQ(child<QLabel>(&settings, "cliMessage")->text(), expected);
+}
+
+class PathListEditorTest : public ::testing::Test {
+ protected:
+  PathListEditor editor{QStringLiteral("Folders"), "folder", QStringLiteral("hint"), QStringLiteral("~/Projects")};
+  void type(const QString& text) { editor.field()->setText(text); }
+};
+
+TEST_F(PathListEditorTest, AddTrimsHorizontalSpaceAndIgnoresDuplicates) {
+  editor.show();
+  EXPECT_TRUE(test::shownIn(editor.findChild<QLabel*>(QStringLiteral("noneLabel")), &editor));
+  type(QStringLiteral("  ~/code\t "));
+  editor.addButton()->click();
+  EXPECT_EQ(editor.paths(), (std::vector<std::string>{"~/code"}));
+  EXPECT_TRUE(editor.field()->text().isEmpty());
+  EXPECT_FALSE(test::shownIn(editor.findChild<QLabel*>(QStringLiteral("noneLabel")), &editor));
+  type(QStringLiteral("~/code"));
+  editor.addButton()->click();
+  EXPECT_EQ(editor.paths(), (std::vector<std::string>{"~/code"}));
+  EXPECT_TRUE(editor.field()->text().isEmpty()) << "emptied even when nothing was added";
+  type(QString::fromUtf8("\u00a0/srv/src\u2003"));  // no-break and em spaces are space separators
+  editor.addButton()->click();
+  EXPECT_EQ(editor.paths(), (std::vector<std::string>{"~/code", "/srv/src"}));
+}
+
+TEST_F(PathListEditorTest, OnlySpacesCannotBeAddedAndReturnDoesNotAdd) {
+  editor.show();
+  EXPECT_FALSE(editor.addButton()->isEnabled());
+  type(QStringLiteral(" \t  "));
+  EXPECT_FALSE(editor.addButton()->isEnabled());
+  type(QStringLiteral("~/x"));
+  EXPECT_TRUE(editor.addButton()->isEnabled());
+  QTest::keyClick(editor.field(), Qt::Key_Return);
+  EXPECT_TRUE(editor.paths().empty());
+}
+
+TEST_F(PathListEditorTest, RemovingAPathRemovesEveryOccurrence) {
+  editor.setPaths({"~/a", "~/b", "~/a", "~/c"});
+  QPushButton* remove = editor.removeButton("~/a");
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  EXPECT_EQ(editor.paths(), (std::vector<std::string>{"~/b", "~/c"}));
+  QTest::qWait(0);  // the old rows are deleted from the event loop
+  EXPECT_EQ(editor.removeButton("~/a"), nullptr);
+  EXPECT_NE(editor.removeButton("~/b"), nullptr);
+}
+
+TEST(PathListEditorTrim, KeepsLineBreaksTrimsSpaceSeparators) {
+  EXPECT_EQ(PathListEditor::trimmed(QStringLiteral(" \t~/a b\t ")), "~/a b");
+  EXPECT_EQ(PathListEditor::trimmed(QString::fromUtf8("\u3000x\u00a0")), "x");
+  EXPECT_EQ(PathListEditor::trimmed(QStringLiteral("x\n")), "x\n");
+  EXPECT_EQ(PathListEditor::trimmed(QStringLiteral("   ")), "");
+}
+
+}  // namespace
+}  // namespace vorn
