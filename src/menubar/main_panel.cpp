@@ -85,7 +85,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   connect(model_, &AppModel::phaseChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
-  connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refreshProgress);
   rebuildList();
   refresh();
 }
@@ -308,6 +308,12 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   layout->addLayout(footer);
 }
 
+void MainPanel::refreshProgress() {
+  const ScanProgress& progress = model_->scanProgress();
+  scanProgress_->setVisible(model_->phase() == AppModel::Phase::scanning && progress.total > 0);
+  scanProgress_->setText(PanelTexts::scanProgress(progress));
+}
+
 bool MainPanel::busy() const {
   return model_->phase() == AppModel::Phase::scanning || model_->phase() == AppModel::Phase::cleaning;
 }
@@ -429,9 +435,7 @@ void MainPanel::refresh() {
   scanButton_->setEnabled(!isBusy);
   scanSpinner_->setVisible(scanning);
   cancelButton_->setVisible(scanning);
-  const ScanProgress& progress = model_->scanProgress();
-  scanProgress_->setVisible(scanning && progress.total > 0);
-  scanProgress_->setText(PanelTexts::scanProgress(progress));
+  refreshProgress();
   selectAllButton_->setVisible(hasTargets);
   selectNoneButton_->setVisible(hasTargets);
   selectAllButton_->setEnabled(!isBusy);

@@ -58,6 +58,7 @@ class MainPanel : public QWidget {
   void setConfirming(bool confirming);
   void rebuildList();
   void refresh();
+  void refreshProgress();
   bool busy() const;
 
   AppModel* model_;

@@ -55,6 +55,7 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
 }
 
 void TargetRow::setSelected(bool selected) {
+  if (selected == selected_ && !check_->pixmap().isNull()) return;
   selected_ = selected;
   check_->setPixmap(selected ? ImageTable::pixmap("checkmark.square.fill", 16, Colors::accent(), devicePixelRatioF())
                              : ImageTable::pixmap("square", 16, Colors::secondary(), devicePixelRatioF()));
