@@ -59,8 +59,9 @@ AppShell::AppShell(ModelFactory makeModel, SystemIntegration system, Updater* up
     : QObject(parent), makeModel_(std::move(makeModel)), system_(std::move(system)), updater_(updater) {}
 
 AppShell::~AppShell() {
-  // The panel observes the model; it goes first.
+  // The panel observes the model and the tray icon uses the menu; both go first.
   delete window_;
+  delete tray_;
 }
 
 bool AppShell::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
