@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
 #include "engine/process_probe.hpp"
 #include "engine/safety_guard.hpp"
 #include "model/environment.hpp"
-#include "util/directory_sizer.hpp"
 #include "versiongate/in_memory_store.hpp"
 
 namespace vorn::test {
@@ -32,62 +32,53 @@ void Hold::waitIfArmed() {
 }
 
 FixtureHome::FixtureHome()
-    : homeEnv_("HOME", tree_.root().string()), configEnv_("XDG_CONFIG_HOME", (tree_.root() / ".config").string()) {
+    : homeEnv_("HOME", tree_.root().string()),
+      configEnv_("XDG_CONFIG_HOME", (tree_.root() / ".config").string()),
+      pathEnv_("PATH", (tree_.root() / "no-tools").string()),
+      tmpEnv_("TMPDIR", (tree_.root() / "tmp").string()) {
+  tree_.dir("no-tools");
+  tree_.dir("tmp");
   folders_ = {
-      {"fixture-npm", "npm cache", Family::jsPackages, ".npm/_cacache", 96 * 1024, Level::safe, RegenCost::redownload},
-      {"fixture-pip", "pip cache", Family::python, ".cache/pip", 64 * 1024, Level::safe, RegenCost::redownload},
-      {"fixture-gradle", "Gradle caches", Family::androidGradle, ".gradle/caches", 128 * 1024, Level::moderate,
-       RegenCost::redownload},
-      {"fixture-node-modules", "node_modules in workspace/app", Family::perProject, "workspace/app/node_modules",
-       80 * 1024, Level::moderate, RegenCost::rebuild},
-      {"fixture-ide", "IDE indexes", Family::devMisc, ".cache/JetBrains/index", 32 * 1024, Level::aggressive,
-       RegenCost::reindex},
+      {"gradle-caches", ".gradle/caches/modules-2/files/lib.jar", 128 * 1024},
+      {"npm-cache", ".npm/_cacache/index-v5/entry", 96 * 1024},
+      {"per-project-node_modules", "workspace/app/node_modules/left-pad/index.js", 80 * 1024},
+      {"pip-cache", ".cache/pip/http/wheel", 64 * 1024},
+      {"huggingface-cache", ".cache/huggingface/hub/model.bin", 32 * 1024},
   };
-  for (const auto& f : folders_) {
-    tree_.file(f.relative / "blob-a", f.bytes / 2);
-    tree_.file(f.relative / "blob-b", f.bytes / 2);
+  for (const auto& f : folders_) tree_.file(f.file, f.bytes);
+  tree_.write("workspace/app/package.json", "{}");
+  // Build artefacts younger than the keep-recent period are spared.
+  for (const auto& entry : fs::recursive_directory_iterator(tree_ / "workspace")) {
+    setModifiedSecondsAgo(entry.path(), 30 * 24 * 3600);
   }
 }
 
 void FixtureHome::writeConfig(const std::string& json) { tree_.write(".config/vorn/config.json", json); }
 
+void FixtureHome::empty() {
+  for (const char* top : {".gradle", ".npm", ".cache", "workspace"}) fs::remove_all(tree_ / top);
+}
+
 AppServices FixtureHome::services() {
-  AppServices services;
-  const fs::path homePath = home();
-  const auto folders = folders_;
+  const auto service = std::make_shared<const CleanService>(
+      Environment::live(), std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}));
+  AppServices services = AppServices::of(service, nullptr);
   // The services are used only while this fixture lives (the models made
   // from it go first), so they may refer to its holds.
-  services.clean.scan = [this, homePath, folders](const ScanProgressCallback& onProgress) {
+  services.clean.scan = [this, service](const ScanProgressCallback& onProgress) {
     scanHold.waitIfArmed();
-    std::vector<CleanTarget> found;
-    ScanProgress progress{0, folders.size(), 0};
-    for (const auto& f : folders) {
-      const fs::path path = homePath / f.relative;
-      ++progress.finished;
-      if (fs::exists(path)) {
-        const auto size = DirectorySizer::size(path);
-        progress.bytesFound += size;
-        found.emplace_back(f.id, f.name, f.family, CleanKind::path({path}), size, Reversibility::regenerable,
-                           f.regenCost, f.level, "");
-      }
+    return service->scan([this, onProgress](const ScanProgress& progress) {
       if (onProgress) onProgress(progress);
-      if (progress.finished == 1) midScanHold.waitIfArmed();
-    }
-    return found;
+      midScanHold.waitIfArmed();
+    });
   };
-  services.clean.clean = [this, homePath](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
+  services.clean.clean = [this, service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
     cleanHold.waitIfArmed();
-    const Executor executor(SafetyGuard(homePath, {homePath}, {}, {}), dryRun, force,
-                            std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                            Executor::shell);
-    return executor.execute(targets);
+    return service->clean(targets, dryRun, force);
   };
-  // The prepare domain of this home holds nothing.
-  services.prepare.scan = [](const ScanProgressCallback&) { return std::vector<CleanTarget>{}; };
-  services.prepare.clean = [](const std::vector<CleanTarget>&, DryRun, Force) { return ExecutionReport{}; };
-  services.detectFamilies = [this] {
+  services.detectFamilies = [this, service] {
     detectHold.waitIfArmed();
-    return detected;
+    return detectedOverride ? *detectedOverride : service->detectFamilies();
   };
   return services;
 }

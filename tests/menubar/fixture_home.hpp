@@ -34,21 +34,17 @@ class Hold {
   bool armed_ = false;
 };
 
-// One reclaimable folder of the fixture home.
+// One reclaimable folder of the fixture home and the registry entry that finds it.
 struct FixtureFolder {
   std::string id;
-  std::string name;
-  Family family;
-  std::filesystem::path relative;  // below the home folder
+  std::filesystem::path file;  // below the home folder
   std::size_t bytes;
-  Level level;
-  RegenCost regenCost;
 };
 
-// A home folder of a developer, in a temporary tree, set as HOME for the
-// life of the object: caches and build artefacts of several tools, found by
-// a scan that measures what is there and removed by the real executor
-// behind a safety guard that allows the home folder only.
+// A home folder of a developer, in a temporary tree, set as HOME (with its
+// own temporary folder and a PATH without tools) for the life of the object:
+// caches and build artefacts of several tools, scanned, detected and removed
+// by the real clean service.
 class FixtureHome {
  public:
   FixtureHome();
@@ -60,17 +56,19 @@ class FixtureHome {
   // Writes a configuration file, so that onboarding is not offered.
   void writeConfig(const std::string& json = R"({"projectRoots": ["~/workspace"], "extraExclusions": [],
       "defaultLevel": "moderate", "keepRecentDays": 3})");
+  // Removes every reclaimable folder, leaving a home with nothing to find.
+  void empty();
 
-  // The services over this home: scans list the fixture folders that still
-  // exist, clean runs go through the executor; family detection answers
-  // `detected`. Holds apply when armed.
+  // The services over this home: the clean service with a probe that sees
+  // no running tool, and an empty prepare domain. The holds apply when armed;
+  // detectedOverride, when set, replaces the clean service's detection.
   AppServices services();
   // A model over services(); with gate, its minimum-version check.
   std::unique_ptr<AppModel> model(std::optional<VersionGate> gate = std::nullopt);
 
-  std::set<Family> detected;
+  std::optional<std::set<Family>> detectedOverride;
   Hold scanHold;     // before the scan looks at anything
-  Hold midScanHold;  // after the first folder was measured and reported
+  Hold midScanHold;  // once the first part of the scan has reported
   Hold cleanHold;
   Hold detectHold;
 
@@ -78,6 +76,8 @@ class FixtureHome {
   TempTree tree_;
   ScopedEnv homeEnv_;
   ScopedEnv configEnv_;
+  ScopedEnv pathEnv_;
+  ScopedEnv tmpEnv_;
   std::vector<FixtureFolder> folders_;
 };
 

@@ -83,12 +83,15 @@ TEST_F(MainPanelTest, ScanShowsTargetsGroupedByFamilyInFamilyOrderLargestFirst) 
   EXPECT_TRUE(shown("selectNoneButton"));
   EXPECT_TRUE(shown("targetList"));
   // Families in declaration order; a family without targets has no section.
-  EXPECT_EQ(panel->sections(), (std::vector<Family>{Family::androidGradle, Family::jsPackages, Family::devMisc,
-                                                    Family::perProject, Family::python}));
+  EXPECT_EQ(panel->sections(),
+            (std::vector<Family>{Family::androidGradle, Family::jsPackages, Family::devMisc, Family::perProject}));
   const auto rows = panel->rows();
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0]->targetId(), "fixture-gradle");
-  EXPECT_EQ(rows[0]->nameText(), QStringLiteral("Gradle caches"));
+  EXPECT_EQ(rows[0]->targetId(), "gradle-caches");
+  EXPECT_EQ(rows[0]->nameText().toStdString(), model->targets()[0].name());
+  // Within a section the targets keep the model's order, largest first.
+  EXPECT_EQ(rows[2]->targetId(), "pip-cache");
+  EXPECT_EQ(rows[3]->targetId(), "huggingface-cache");
   EXPECT_EQ(rows[0]->sizeText(), QString::fromStdString(Format::bytes(model->targets()[0].sizeBytes())));
   // The model preselects the safe and moderate regenerable targets.
   std::set<std::string> selected;
@@ -96,7 +99,7 @@ TEST_F(MainPanelTest, ScanShowsTargetsGroupedByFamilyInFamilyOrderLargestFirst) 
     if (row->selected()) selected.insert(row->targetId());
   }
   EXPECT_EQ(selected, model->selectedIDs());
-  EXPECT_FALSE(selected.contains("fixture-ide"));
+  EXPECT_FALSE(selected.contains("huggingface-cache"));
   EXPECT_EQ(label("totalValue")->text(), QString::fromStdString(Format::bytes(model->summary().totalBytes)));
   EXPECT_EQ(label("selectedValue")->text(), QString::fromStdString(Format::bytes(panel->selectedBytes())));
   EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::accent());
@@ -110,7 +113,7 @@ TEST_F(MainPanelTest, RowsToggleSelectionAndTheActionFollows) {
   TargetRow* gradle = panel->rows()[0];
   // The whole row is the button, the gap between name and size included.
   QTest::mouseClick(gradle, Qt::LeftButton, {}, QPoint(gradle->width() / 2, gradle->height() / 2));
-  EXPECT_EQ(model->selectedIDs(), (std::set<std::string>{"fixture-gradle"}));
+  EXPECT_EQ(model->selectedIDs(), (std::set<std::string>{"gradle-caches"}));
   EXPECT_TRUE(panel->rows()[0]->selected());
   EXPECT_TRUE(button("actionButton")->isEnabled());
   EXPECT_EQ(test::shownText(button("actionButton")->text()),
@@ -161,7 +164,7 @@ TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
   EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache"));
   EXPECT_EQ(panel->rows().size(), 4u);
   ASSERT_TRUE(model->lastReport());
-  EXPECT_EQ(model->lastReport()->deleted, (std::vector<std::string>{"fixture-gradle"}));
+  EXPECT_EQ(model->lastReport()->deleted, (std::vector<std::string>{"gradle-caches"}));
   EXPECT_TRUE(shown("resultLine"));
   EXPECT_EQ(label("resultText")->text(), PanelTexts::resultLine(*model->lastReport()));
   EXPECT_TRUE(label("resultText")
@@ -212,7 +215,7 @@ TEST_F(MainPanelTest, EmptyListWhileScanningShowsTheHourglassAndProgress) {
   EXPECT_EQ(label("emptyText")->text(), t("panel.scanning"));
   home.scanHold.release();
   ASSERT_TRUE(test::waitUntilSettled(*model));
-  EXPECT_EQ(model->scanProgress().finished, 5u);
+  EXPECT_EQ(model->scanProgress().finished, model->scanProgress().total);
 }
 
 TEST_F(MainPanelTest, ScanProgressShowsBesideTheSpinner) {
@@ -221,13 +224,14 @@ TEST_F(MainPanelTest, ScanProgressShowsBesideTheSpinner) {
   button("scanButton")->click();
   EXPECT_FALSE(shown("scanProgress")) << "no count before the first part finishes";
   home.scanHold.release();
-  ASSERT_TRUE(test::waitFor([&] { return model->scanProgress().finished == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return model->scanProgress().finished >= 1; }));
   EXPECT_TRUE(shown("scanProgress"));
   EXPECT_TRUE(shown("scanSpinner"));
   const ScanProgress progress = model->scanProgress();
-  EXPECT_EQ(progress.total, 5u);
+  EXPECT_GT(progress.total, progress.finished);
   EXPECT_EQ(label("scanProgress")->text(),
-            QString::fromStdString(L10n::t("panel.progress", 1, 5, Format::bytes(progress.bytesFound))));
+            QString::fromStdString(L10n::t("panel.progress", static_cast<int>(progress.finished),
+                                           static_cast<int>(progress.total), Format::bytes(progress.bytesFound))));
   home.midScanHold.release();
   ASSERT_TRUE(test::waitUntilSettled(*model));
   EXPECT_FALSE(shown("scanProgress"));

@@ -48,8 +48,15 @@ TEST_F(OnboardingTest, ChooseManuallyRecordsTheSameAndThenOpensSettings) {
   EXPECT_EQ(events, (std::vector<std::string>{"done", "settings"}));
 }
 
-TEST_F(OnboardingTest, DetectionEnablesOnlyTheCleanDomainFamiliesFound) {
-  home.detected = {Family::python, Family::docker, Family::appLeftovers, Family::unusedApps};
+TEST_F(OnboardingTest, DetectionEnablesTheFamiliesOfTheToolsPresent) {
+  button("detectButton")->click();
+  ASSERT_TRUE(test::waitFor([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"done"}));
+  EXPECT_EQ(storedFamilies(), (std::vector<std::string>{"androidGradle", "devMisc", "jsPackages", "perProject"}));
+}
+
+TEST_F(OnboardingTest, DetectionNeverEnablesAPrepareDomainFamily) {
+  home.detectedOverride = {Family::python, Family::docker, Family::appLeftovers, Family::unusedApps};
   home.detectHold.arm();
   button("detectButton")->click();
   // The spinner row replaces the buttons for the whole detection.
@@ -66,7 +73,7 @@ TEST_F(OnboardingTest, DetectionEnablesOnlyTheCleanDomainFamiliesFound) {
 }
 
 TEST_F(OnboardingTest, DetectionThatFindsNothingRecordsAnEmptyChoice) {
-  home.detected = {};
+  home.empty();
   button("detectButton")->click();
   ASSERT_TRUE(test::waitFor([&] { return !events.empty(); }));
   EXPECT_EQ(events, (std::vector<std::string>{"done"}));
@@ -75,7 +82,7 @@ TEST_F(OnboardingTest, DetectionThatFindsNothingRecordsAnEmptyChoice) {
 }
 
 TEST_F(OnboardingTest, DetectionFinishesEvenWhenTheViewHasGone) {
-  home.detected = {Family::jvm};
+  home.detectedOverride = {Family::jvm};
   home.detectHold.arm();
   button("detectButton")->click();
   view.reset();

@@ -143,7 +143,7 @@ TEST_F(SettingsTest, KeepRecentStaysWithinZeroAndSixty) {
 
 TEST_F(SettingsTest, CategoryDetectionReplacesTheChoiceWithTheCleanDomainFamiliesFound) {
   SettingsView& settings = open();
-  home.detected = {Family::jvm, Family::appLeftovers};
+  home.detectedOverride = {Family::jvm, Family::appLeftovers};
   home.detectHold.arm();
   auto* button = child<QPushButton>(&settings, "scanCategoriesButton");
   button->click();
