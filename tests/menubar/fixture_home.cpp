@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
 #include "engine/process_probe.hpp"
@@ -12,23 +15,15 @@
 namespace vorn::test {
 namespace fs = std::filesystem;
 
-void Hold::arm() {
-  std::lock_guard lock(mutex_);
-  armed_ = true;
-}
+void Hold::arm() { armed_.store(true, std::memory_order_release); }
 
-void Hold::release() {
-  {
-    std::lock_guard lock(mutex_);
-    armed_ = false;
-  }
-  released_.notify_all();
-}
+void Hold::release() { armed_.store(false, std::memory_order_release); }
 
 void Hold::waitIfArmed() {
-  std::unique_lock lock(mutex_);
-  // Bounded, so a test that forgets to release fails instead of hanging.
-  released_.wait_for(lock, std::chrono::seconds(60), [this] { return !armed_; });
+  // Polls an atomic flag rather than waiting on a condition variable: the
+  // thread sanitizer follows atomics, but not the mutex hand-over inside
+  // the C library's condition waits.
+  while (armed_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FixtureHome::FixtureHome()

@@ -4,10 +4,9 @@
 
 #include <QTest>
 #include <QWidget>
-#include <condition_variable>
+#include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,9 +28,7 @@ class Hold {
   void waitIfArmed();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool armed_ = false;
+  std::atomic<bool> armed_{false};
 };
 
 // One reclaimable folder of the fixture home and the registry entry that finds it.
