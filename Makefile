@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run app test asan tsan fuzz soak format format-check build-dev build-release
+.PHONY: deps run app test asan tsan fuzz soak bench format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -59,6 +59,14 @@ SOAK_ROUNDS ?= 20000
 SOAK_TESTS = TreeRemover.SwappingAFolderForALinkNeverRedirectsTheRemoval:ConcurrentChange.SwappingFoldersForLinksNeverLetsACleanRunReachOutside:Config.ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent
 soak: build-dev
 	VORN_SOAK_ROUNDS=$(SOAK_ROUNDS) build/dev/bin/kit_tests --gtest_filter='$(SOAK_TESTS)'
+
+# VORN beside du, gdu, find and rm -rf on generated trees (bench/run; the trees
+# stay in build/bench-data). QUICK=1: small trees, under a minute.
+bench:
+	@scripts/install-deps --bench
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target vorn_bench
+	bench/run $(if $(QUICK),--quick)
 
 format:
 	$(FORMAT_FILES) | xargs -r clang-format -i
