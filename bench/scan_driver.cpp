@@ -1,22 +1,24 @@
 // A full clean-domain scan of the running user's environment (HOME, TMPDIR,
-// the configuration file), the work of `vorn scan`: the registry's cleaners of
-// the enabled families through the scanner, de-duplication included. Prints
-// the bytes found first, then the number of targets. Stands in for the
-// command-line tool where that is not built.
+// the configuration file), the work of `vorn scan --json`: the clean service's
+// scan (the registry's cleaners of the enabled families, de-duplicated),
+// largest first, encoded as the scan-plan document. Prints the bytes found
+// first, then the number of targets and the document's length. Stands in for
+// the command-line tool where that cannot scan yet.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
-#include "engine/scanner.hpp"
+#include "engine/clean_service.hpp"
+#include "engine/process_probe.hpp"
+#include "engine/scan_plan_json.hpp"
 #include "model/environment.hpp"
-#include "registry/cleaner_registry.hpp"
 
 int main() {
-  const auto env = vorn::Environment::live();
-  vorn::CleanerList kept;
-  for (auto& c : vorn::CleanerRegistry::makeCleaners(env)) {
-    if (!env.enabledFamilies || env.enabledFamilies->contains(c->family())) kept.push_back(std::move(c));
-  }
-  long long bytes = 0;
-  const auto targets = vorn::Scanner(std::move(kept)).scan();
-  for (const auto& t : targets) bytes += t.sizeBytes();
-  std::printf("%lld bytes in %zu targets\n", bytes, targets.size());
+  const vorn::CleanService service(vorn::Environment::live(), std::make_shared<vorn::LiveProcessProbe>());
+  auto targets = service.scan();
+  std::ranges::stable_sort(targets, [](const auto& a, const auto& b) { return a.sizeBytes() > b.sizeBytes(); });
+  const vorn::ScanPlanJSON plan(targets);
+  const auto document = plan.encoded();
+  std::printf("%lld bytes in %zu targets, a scan-plan document of %zu bytes\n",
+              static_cast<long long>(plan.totalBytes()), targets.size(), document.size());
 }
