@@ -18,7 +18,8 @@
 // through a link) is kept once, and a folder lying inside another kept
 // artefact (only possible through nested roots) is dropped, as its bytes are
 // already counted there. Two scans of one tree thus give identical targets.
-// The folders kept are then measured, again on a few threads.
+// The folders kept are then measured, by threads that hand them to the sizer's
+// walkers.
 
 #include "cleaners/per_project_cleaner.hpp"
 
@@ -46,6 +47,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
@@ -274,6 +276,18 @@ unsigned threadCount(unsigned maxThreads) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+// Threads that hand the kept folders to the sizer. They only wait while the
+// sizer's walker threads measure, so there are twice as many as walkers: when
+// a walker finishes a folder the next one is already queued, instead of
+// waiting for its caller to be scheduled again (on a busy machine that wait
+// dominated). Where callers walk alone (no walker threads), as many as walk.
+unsigned measuringThreadCount(unsigned maxThreads) {
+  if (maxThreads != 0) return maxThreads;
+  const unsigned walkers = WalkerPool::shared().walkers();
+  if (walkers == 0) return threadCount(0);
+  return std::clamp(2 * walkers, 8u, 32u);
+}
+
 std::string joinRelative(const std::string& rel, const std::string& name) {
   return rel.empty() ? name : rel + "/" + name;
 }
@@ -496,7 +510,8 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   std::vector<std::size_t> indices(paths.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   runPool(std::move(indices),
-          std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(paths.size(), 1))),
+          std::min<unsigned>(measuringThreadCount(maxThreads_),
+                             static_cast<unsigned>(std::max<std::size_t>(paths.size(), 1))),
           [&](unsigned, std::size_t i, std::vector<std::size_t>&) { sizes[i] = DirectorySizer::measure(paths[i]); });
 
   std::vector<CleanTarget> targets;

@@ -29,8 +29,10 @@ class PerProjectCleaner final : public Cleaner {
   };
 
   // Artefacts modified less than keepRecentDays before now are left alone.
-  // When two specs share a dirName the first one counts. The walk runs on up
-  // to maxThreads threads; 0 means one per core, at most eight.
+  // When two specs share a dirName the first one counts. The walk, and the
+  // hand-over of the folders found to the sizer, run on up to maxThreads
+  // threads; 0 means one per core, at most eight, for the walk, and twice the
+  // sizer's walkers, at most 32, for the hand-over.
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 
