@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/temp_tree.hpp"
+
 extern char** environ;
 
 namespace vorn::test {
@@ -25,11 +27,13 @@ SleepingCopy::SleepingCopy(const fs::path& executable) {
   }
   // posix_spawn may return before the child has executed the copy (sanitizer
   // runtimes replace it with fork and exec); until then the process table
-  // still shows the test's own program there.
-  const fs::path exe = fs::path("/proc") / std::to_string(pid_) / "exe";
+  // still shows the test's own program there. The argument list is what the
+  // probes read, and during exec it is set up after the executable's link,
+  // so it is the one waited for.
+  const fs::path cmdline = fs::path("/proc") / std::to_string(pid_) / "cmdline";
+  const std::string expected = program + '\0' + seconds + '\0';
   for (int i = 0; i < 1000; ++i) {
-    std::error_code ec;
-    if (fs::read_symlink(exe, ec) == executable) break;
+    if (readFile(cmdline) == expected) break;
     ::usleep(5000);
   }
 }
