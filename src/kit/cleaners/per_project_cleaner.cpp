@@ -11,6 +11,12 @@
 // is an artefact name is never entered: it is stat-ed once (its modification
 // time and identity) and put through the age, marker and protected-archive
 // tests; its siblings for the marker test are the listing already in hand.
+// Folders that hold other tools' own trees are never entered and never
+// offered: version-control internals, installed-package trees and Python
+// virtual environments (a folder whose listing holds pyvenv.cfg), since
+// names like "build" inside them belong to installed code, not to a project.
+// Folders the user excluded are not entered either, and a candidate that is,
+// lies in, or holds an excluded folder is left out.
 //
 // Tasks finish in any order, so the candidates are put into a fixed order
 // afterwards (root, then path below it). A folder reached twice (the same
@@ -47,6 +53,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/normal_form.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -276,6 +283,23 @@ unsigned threadCount(unsigned maxThreads) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+// Folders of other tools that the walk never enters, whatever they hold.
+bool isNeverEntered(std::string_view name) {
+  return name == ".git" || name == ".hg" || name == ".svn" || name == "site-packages" || name == "dist-packages";
+}
+
+// Whether a folder's listing is that of a Python virtual environment.
+bool isVirtualEnvironment(const Listing& listing) {
+  return std::any_of(listing.entries.begin(), listing.entries.end(),
+                     [](const Entry& e) { return e.name == "pyvenv.cfg" && e.type != DT_DIR; });
+}
+
+// Whether path lies below folder, comparing whole components.
+bool strictlyBelow(std::string_view path, std::string_view folder) {
+  if (folder == "/") return path.size() > 1 && path.front() == '/';
+  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
 // Threads that hand the kept folders to the sizer. They only wait while the
 // sizer's walker threads measure, so there are twice as many as walkers: when
 // a walker finishes a folder the next one is already queued, instead of
@@ -358,9 +382,16 @@ struct Candidate {
 
 class Walk {
  public:
-  Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, std::int64_t keepRecentDays,
+  Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, const std::vector<fs::path>& resolvedRoots,
+       const std::unordered_set<std::string>& exclusions, std::int64_t keepRecentDays,
        std::chrono::system_clock::time_point now, unsigned threads)
-      : specs_(specs), roots_(roots), keepRecentDays_(keepRecentDays), now_(now), found_(threads) {
+      : specs_(specs),
+        roots_(roots),
+        resolvedRoots_(resolvedRoots),
+        exclusions_(exclusions),
+        keepRecentDays_(keepRecentDays),
+        now_(now),
+        found_(threads) {
     // The first artefact kind of a name wins.
     for (std::size_t i = 0; i < specs.size(); ++i) byName_.emplace(specs[i].dirName, i);
   }
@@ -371,14 +402,19 @@ class Walk {
     int fd = item.parent->openChild(item.name);
     if (fd < 0) return;
     const Listing listing = listFolder(fd);
+    if (isVirtualEnvironment(listing)) {
+      ::close(fd);
+      return;
+    }
     std::vector<std::string> subFolders;
     for (const auto& e : listing.entries) {
+      if (isNeverEntered(e.name)) continue;
       struct stat st {};
       bool haveStat = false;
       if (entryType(fd, e, st, haveStat) != DT_DIR) continue;
       const auto match = byName_.find(e.name);
       if (match == byName_.end()) {
-        subFolders.push_back(e.name);
+        if (!isExcluded(item.root, joinRelative(item.rel, e.name))) subFolders.push_back(e.name);
       } else {
         consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item, found_[worker]);
       }
@@ -404,6 +440,11 @@ class Walk {
   }
 
  private:
+  // Whether the folder rel below a root is one the user excluded.
+  bool isExcluded(std::size_t root, const std::string& rel) const {
+    return !exclusions_.empty() && exclusions_.contains((resolvedRoots_[root] / rel).native());
+  }
+
   // Applies the age, marker and protected-archive tests to the artefact folder
   // name in parentFd, and adds it to found when it passes them.
   void consider(int parentFd, const std::string& name, std::size_t specIndex, const Listing& siblings,
@@ -425,6 +466,8 @@ class Walk {
 
   const std::vector<Spec>& specs_;
   const std::vector<fs::path>& roots_;
+  const std::vector<fs::path>& resolvedRoots_;
+  const std::unordered_set<std::string>& exclusions_;  // normal forms
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
   std::unordered_map<std::string_view, std::size_t> byName_;
@@ -441,10 +484,19 @@ fs::path resolvedOrAsIs(const fs::path& path) {
   return result;
 }
 
+// Whether deleting the folder at resolved would touch an excluded folder: it
+// is one, lies inside one or holds one.
+bool touchesExclusion(const std::string& resolved, const std::unordered_set<std::string>& exclusions) {
+  return std::any_of(exclusions.begin(), exclusions.end(), [&](const std::string& e) {
+    return e == resolved || strictlyBelow(resolved, e) || strictlyBelow(e, resolved);
+  });
+}
+
 // Sorts the candidates into their fixed order and keeps each folder once:
 // duplicates (by identity or resolved path) and folders inside another kept
-// one are dropped.
-std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::path>& resolvedRoots) {
+// one are dropped, and so are folders that touch an exclusion.
+std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::path>& resolvedRoots,
+                              const std::unordered_set<std::string>& exclusions) {
   std::sort(all.begin(), all.end(),
             [](const Candidate& a, const Candidate& b) { return std::tie(a.root, a.rel) < std::tie(b.root, b.rel); });
   std::set<Identity> identities;
@@ -463,7 +515,7 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
          slash = resolved.rfind('/', slash - 1)) {
       nested = resolvedPaths.contains(resolved.substr(0, slash));
     }
-    if (!nested) kept.push_back(std::move(c));
+    if (!nested && !touchesExclusion(resolved, exclusions)) kept.push_back(std::move(c));
   }
   return kept;
 }
@@ -479,12 +531,29 @@ PerProjectCleaner::PerProjectCleaner(std::vector<std::filesystem::path> roots, s
       now_(now),
       maxThreads_(maxThreads) {}
 
+PerProjectCleaner PerProjectCleaner::withExclusions(std::vector<std::filesystem::path> exclusions) const {
+  PerProjectCleaner copy = *this;
+  copy.exclusions_ = std::move(exclusions);
+  return copy;
+}
+
 std::vector<CleanTarget> PerProjectCleaner::scan() const {
   if (roots_.empty() || specs_.empty()) return {};
+
+  std::vector<fs::path> resolvedRoots;
+  for (const auto& r : roots_) resolvedRoots.push_back(resolvedOrAsIs(r));
+  std::unordered_set<std::string> exclusions;
+  for (const auto& e : exclusions_) {
+    if (auto normal = normalForm(e)) exclusions.insert(std::move(*normal).native());
+  }
 
   std::vector<WorkItem> start;
   std::set<Identity> rootIdentities;
   for (std::size_t i = 0; i < roots_.size(); ++i) {
+    const std::string& resolved = resolvedRoots[i].native();
+    if (std::any_of(exclusions.begin(), exclusions.end(),
+                    [&](const std::string& e) { return e == resolved || strictlyBelow(resolved, e); }))
+      continue;  // all of it is excluded
     // The root itself may be reached through links; below it none is followed.
     const int fd = ::open(roots_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
@@ -495,13 +564,11 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   }
 
   const unsigned threads = threadCount(maxThreads_);
-  Walk walk(specs_, roots_, keepRecentDays_, now_, threads);
+  Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, threads);
   runPool(std::move(start), threads,
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) { walk.folder(worker, item, more); });
 
-  std::vector<fs::path> resolvedRoots;
-  for (const auto& r : roots_) resolvedRoots.push_back(resolvedOrAsIs(r));
-  const auto kept = settle(std::move(walk).found(), resolvedRoots);
+  const auto kept = settle(std::move(walk).found(), resolvedRoots, exclusions);
 
   std::vector<fs::path> paths;
   paths.reserve(kept.size());

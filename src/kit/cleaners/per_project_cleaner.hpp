@@ -36,6 +36,11 @@ class PerProjectCleaner final : public Cleaner {
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 
+  // The same cleaner leaving out the given folders (as the user wrote them,
+  // compared in normal form): they are not walked, and an artefact folder that
+  // is one of them, lies in one or holds one is not reported.
+  PerProjectCleaner withExclusions(std::vector<std::filesystem::path> exclusions) const;
+
   // The 35 standard artefact kinds, in their order.
   static std::vector<ArtifactSpec> standardSpecs();
 
@@ -45,11 +50,14 @@ class PerProjectCleaner final : public Cleaner {
   const std::vector<std::filesystem::path>& roots() const { return roots_; }
   const std::vector<ArtifactSpec>& specs() const { return specs_; }
   std::int64_t keepRecentDays() const { return keepRecentDays_; }
+  const std::vector<std::filesystem::path>& exclusions() const { return exclusions_; }
   std::chrono::system_clock::time_point now() const { return now_; }
 
   // One target per artefact name with at least one byte, in the order of specs: id
   // "per-project-<dirName>", the folders sorted by root then path, each folder
-  // listed once however many roots reach it. Never fails; what cannot be read
+  // listed once however many roots reach it. Version-control internals,
+  // installed-package trees and Python virtual environments are never
+  // entered. Never fails; what cannot be read
   // is left out.
   std::vector<CleanTarget> scan() const override;
 
@@ -61,6 +69,7 @@ class PerProjectCleaner final : public Cleaner {
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
   unsigned maxThreads_;
+  std::vector<std::filesystem::path> exclusions_;
 };
 
 }  // namespace vorn

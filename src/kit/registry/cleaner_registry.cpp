@@ -435,8 +435,9 @@ CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, cons
     if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;
     cleaners.push_back(makeCleaner(row, env, at));
   }
-  cleaners.push_back(std::make_shared<PerProjectCleaner>(env.resolvedProjectRoots(), PerProjectCleaner::standardSpecs(),
-                                                         env.keepRecentDays, std::chrono::system_clock::now()));
+  const PerProjectCleaner perProject(env.resolvedProjectRoots(), PerProjectCleaner::standardSpecs(), env.keepRecentDays,
+                                     std::chrono::system_clock::now());
+  cleaners.push_back(std::make_shared<PerProjectCleaner>(perProject.withExclusions(env.resolvedExtraExclusions())));
   return cleaners;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "support/real_tool.hpp"
 #include "support/temp_tree.hpp"
 #include "util/l10n.hpp"
 
@@ -251,6 +252,85 @@ TEST(PerProjectCleaner, BuildFoldersHoldingReleaseArchivesAreSpared) {
     c.arrange(ws, elsewhere);
     const auto found = foldersById(cleanerFor({ws.root()}).scan());
     EXPECT_EQ(found.contains("per-project-build"), c.reported) << c.label;
+  }
+}
+
+TEST(PerProjectCleaner, OtherToolsTreesAreNeitherEnteredNorOffered) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> files;  // "name/" makes a folder
+    bool buildReported;
+  };
+  const std::vector<Case> cases{
+      {"a project's build folder", {"p/build/out.o"}, true},
+      {"inside git's own folder", {"p/.git/build/out.o"}, false},
+      {"inside mercurial's own folder", {"p/.hg/store/build/out.o"}, false},
+      {"inside subversion's own folder", {"p/.svn/pristine/build/out.o"}, false},
+      {"inside installed packages", {"p/lib/python3.11/site-packages/pip/_internal/operations/build/x.py"}, false},
+      {"inside system packages", {"usr/lib/python3/dist-packages/pkg/build/x.py"}, false},
+      {"inside a virtual environment", {"p/env/pyvenv.cfg", "p/env/src/tool/build/x.py"}, false},
+      {"beside a virtual environment's marker", {"p/env/pyvenv.cfg", "p/env/build/x.py"}, false},
+      {"a folder named like the marker is no marker", {"p/pyvenv.cfg/", "p/build/out.o"}, true},
+      {"names that only begin like them", {"p/.github/build/x", "p/site-packages-docs/build/x"}, true},
+  };
+  for (const auto& c : cases) {
+    test::TempTree ws;
+    for (const auto& f : c.files) f.ends_with('/') ? (void)ws.dir(f) : (void)ws.file(f, 4096);
+    EXPECT_EQ(foldersById(cleanerFor({ws.root()}).scan()).contains("per-project-build"), c.buildReported) << c.label;
+  }
+}
+
+TEST(PerProjectCleaner, RealVirtualEnvironmentsAreNotEntered) {
+  test::TempTree ws;
+  ws.file("proj/build/out.o", 4096);
+  if (!test::toolSucceeds("python3", {"-m", "venv", "--without-pip", (ws / "proj/env").string()})) {
+    GTEST_SKIP() << "python3 with the venv module is not installed";
+  }
+  fs::path sitePackages;
+  for (const auto& e : fs::recursive_directory_iterator(ws / "proj/env")) {
+    if (e.path().filename() == "site-packages") sitePackages = e.path();
+  }
+  ASSERT_FALSE(sitePackages.empty());
+  ws.file(fs::relative(sitePackages, ws.root()) / "pip/_internal/operations/build/prepare.py", 4096);
+  ws.file("proj/env/share/build/x", 4096);
+  // The environment's own folders are untouched, even reached from a root
+  // that is inside it.
+  EXPECT_EQ(foldersById(cleanerFor({ws.root(), sitePackages.parent_path()}).scan()),
+            (std::map<std::string, std::vector<fs::path>>{{"per-project-build", {ws / "proj/build"}}}));
+}
+
+TEST(PerProjectCleaner, AnExclusionSparesOnlyItsFolder) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> exclusions;  // below the workspace; "@" stands for the workspace itself
+    std::vector<std::string> reported;
+  };
+  const std::vector<Case> cases{
+      {"none", {}, {"a", "b", "c", "d/sub"}},
+      {"a project", {"a"}, {"b", "c", "d/sub"}},
+      {"an artefact folder", {"b/node_modules/"}, {"a", "c", "d/sub"}},
+      {"a folder inside an artefact", {"c/node_modules/keep"}, {"a", "b", "d/sub"}},
+      {"a missing folder inside an artefact", {"a/node_modules/missing"}, {"b", "c", "d/sub"}},
+      {"a folder holding a project", {"d"}, {"a", "b", "c"}},
+      {"written through a link", {"alias/node_modules"}, {"a", "c", "d/sub"}},
+      {"written with dots", {"a/../c/./node_modules"}, {"a", "b", "d/sub"}},
+      {"a name sharing a prefix", {"a/node", "b/node_modules_old"}, {"a", "b", "c", "d/sub"}},
+      {"the whole workspace", {"@"}, {}},
+  };
+  test::TempTree ws;
+  for (const char* p : {"a", "b", "c", "d/sub"}) ws.file(std::string(p) + "/node_modules/x", 4096);
+  ws.file("c/node_modules/keep/y", 4096);
+  ws.link("alias", ws / "b");
+  for (const auto& c : cases) {
+    std::vector<fs::path> exclusions;
+    for (const auto& e : c.exclusions) exclusions.push_back(e == "@" ? ws.root() : ws / e);
+    std::vector<fs::path> expected;
+    for (const auto& r : c.reported) expected.push_back(ws / r / "node_modules");
+    const auto found = foldersById(cleanerFor({ws.root()}).withExclusions(exclusions).scan());
+    EXPECT_EQ(
+        found.contains("per-project-node_modules") ? found.at("per-project-node_modules") : std::vector<fs::path>{},
+        expected)
+        << c.label;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -150,6 +151,25 @@ TEST_F(CleanServiceTest, TheGuardRefusesPathsOutsideTheRootsProtectedPathsAndExc
   EXPECT_TRUE(fs::exists(outside) && fs::exists(tree / "flutter/bin/cache") &&
               fs::exists(tree / "home/Library/Developer/Xcode/Archives") &&
               fs::exists(tree / "home/Documents/notes.txt"));
+}
+
+TEST_F(CleanServiceTest, AnExcludedProjectSparesOnlyItselfFromItsArtefactTarget) {
+  tree.file("home/work/kept/node_modules/x", 4096);
+  tree.file("home/work/old/node_modules/y", 4096);
+  env.projectRoots = {"~/work"};
+  env.keepRecentDays = 0;
+  env.extraExclusions = {"~/work/kept"};
+  const auto targets = service().scan();
+  const auto found = std::find_if(targets.begin(), targets.end(),
+                                  [](const CleanTarget& t) { return t.id() == "per-project-node_modules"; });
+  ASSERT_NE(found, targets.end());
+  EXPECT_EQ(found->kind(), CleanKind::path({tree / "home/work/old/node_modules"}));
+
+  const auto report = service().clean({*found}, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"per-project-node_modules"});
+  EXPECT_TRUE(report.skipped.empty());
+  EXPECT_FALSE(fs::exists(tree / "home/work/old/node_modules"));
+  EXPECT_TRUE(fs::exists(tree / "home/work/kept/node_modules/x"));
 }
 
 TEST_F(CleanServiceTest, ScanKeepsOnlyTheEnabledFamiliesWhileDetectionLooksAtAll) {
