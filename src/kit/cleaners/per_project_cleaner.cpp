@@ -15,6 +15,10 @@
 // offered: version-control internals, installed-package trees and Python
 // virtual environments (a folder whose listing holds pyvenv.cfg), since
 // names like "build" inside them belong to installed code, not to a project.
+// In a git work tree, a candidate that holds files the index tracks is the
+// project's own (a committed infra/build/Dockerfile), and so is one that is
+// a repository itself: neither is offered. Each work tree is read once per
+// walk, when a candidate in it first needs it.
 // Folders the user excluded are not entered either, and a candidate that is,
 // lies in, or holds an excluded folder is left out.
 //
@@ -54,6 +58,7 @@
 #include <utility>
 
 #include "model/normal_form.hpp"
+#include "platform/git_index.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -365,12 +370,66 @@ int heldDescriptorBudget() {
   return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 8, 4, 64));
 }
 
+// The git work tree folders of the walk lie in. It is opened when a candidate
+// in it first asks: most folders hold no candidate, so most repositories of a
+// walk are never read.
+class WorkTree {
+ public:
+  // The work tree whose top is top, the folder topRel below a root (it holds
+  // a `.git`); or, with upward, the work tree that the root top lies in.
+  WorkTree(fs::path top, std::string topRel, bool upward)
+      : top_(std::move(top)), topRel_(std::move(topRel)), upward_(upward) {}
+
+  // Whether the index tracks anything in the folder rel below the root.
+  bool tracksAnythingIn(const std::string& rel) const {
+    std::call_once(opened_, [this] { open(); });
+    if (!index_) return false;
+    const std::string inner = topRel_.empty() ? rel : rel.substr(topRel_.size() + 1);
+    return index_->tracksAnythingIn(prefix_ + inner);
+  }
+
+ private:
+  void open() const {
+    if (!upward_) {
+      index_ = GitIndex::openAt(top_);
+      return;
+    }
+    index_ = GitIndex::discover(top_);
+    if (!index_) return;
+    // The root's own place in the work tree, before every path below it.
+    char* resolved = ::realpath(top_.c_str(), nullptr);
+    const std::string root = resolved != nullptr ? resolved : "";
+    std::free(resolved);
+    const std::string& workTree = index_->workTree().native();
+    if (root == workTree) return;
+    const bool inside = root.size() > workTree.size() + 1 && root.starts_with(workTree) &&
+                        (workTree == "/" || root[workTree.size()] == '/');
+    if (!inside) {
+      index_.reset();
+      return;
+    }
+    prefix_ = root.substr(workTree == "/" ? 1 : workTree.size() + 1) + "/";
+  }
+
+  fs::path top_;
+  std::string topRel_;
+  bool upward_;
+  mutable std::once_flag opened_;
+  mutable std::shared_ptr<const GitIndex> index_;
+  mutable std::string prefix_;  // the root's path in the work tree, with a final "/"; empty at the top
+};
+
+bool hasEntry(const Listing& listing, std::string_view name) {
+  return std::any_of(listing.entries.begin(), listing.entries.end(), [&](const Entry& e) { return e.name == name; });
+}
+
 // A folder still to be listed: name, opened through its parent.
 struct WorkItem {
   std::shared_ptr<const Node> parent;
   std::string name;
   std::size_t root;
-  std::string rel;  // the folder below its root; empty for the root
+  std::string rel;                       // the folder below its root; empty for the root
+  std::shared_ptr<const WorkTree> tree;  // the git work tree it lies in, if any may
 };
 
 struct Candidate {
@@ -406,6 +465,11 @@ class Walk {
       ::close(fd);
       return;
     }
+    auto tree = item.tree;
+    if (hasEntry(listing, ".git")) {
+      tree = std::make_shared<const WorkTree>(item.rel.empty() ? roots_[item.root] : roots_[item.root] / item.rel,
+                                              item.rel, false);
+    }
     std::vector<std::string> subFolders;
     for (const auto& e : listing.entries) {
       if (isNeverEntered(e.name)) continue;
@@ -416,7 +480,7 @@ class Walk {
       if (match == byName_.end()) {
         if (!isExcluded(item.root, joinRelative(item.rel, e.name))) subFolders.push_back(e.name);
       } else {
-        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item, found_[worker]);
+        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item, tree.get(), found_[worker]);
       }
     }
     if (subFolders.empty()) {
@@ -429,7 +493,7 @@ class Walk {
       fd = -1;
     }
     const auto self = std::make_shared<const Node>(item.parent, item.name, fd, fd >= 0 ? &held_ : nullptr);
-    for (auto& name : subFolders) more.push_back({self, name, item.root, joinRelative(item.rel, name)});
+    for (auto& name : subFolders) more.push_back({self, name, item.root, joinRelative(item.rel, name), tree});
   }
 
   // Everything found, in no particular order.
@@ -448,7 +512,8 @@ class Walk {
   // Applies the age, marker and protected-archive tests to the artefact folder
   // name in parentFd, and adds it to found when it passes them.
   void consider(int parentFd, const std::string& name, std::size_t specIndex, const Listing& siblings,
-                const struct stat* known, const WorkItem& parent, std::vector<Candidate>& found) const {
+                const struct stat* known, const WorkItem& parent, const WorkTree* tree,
+                std::vector<Candidate>& found) const {
     const Spec& spec = specs_[specIndex];
     struct stat st {};
     const bool haveStat = known != nullptr || ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -459,6 +524,9 @@ class Walk {
         (!siblings.complete || !hasRequiredSiblings(spec.requiresSibling, siblings.entries)))
       return;
     const std::string rel = joinRelative(parent.rel, name);
+    struct stat repository {};
+    if (::fstatat(parentFd, (name + "/.git").c_str(), &repository, AT_SYMLINK_NOFOLLOW) == 0) return;
+    if (tree != nullptr && tree->tracksAnythingIn(rel)) return;
     if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, roots_[parent.root] / rel)) return;
     found.push_back(
         {specIndex, parent.root, rel, haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt});
@@ -560,7 +628,7 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     auto handle = std::make_shared<const Node>(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && !rootIdentities.insert({st.st_dev, st.st_ino}).second) continue;
-    start.push_back({std::move(handle), ".", i, ""});
+    start.push_back({std::move(handle), ".", i, "", std::make_shared<const WorkTree>(roots_[i], "", true)});
   }
 
   const unsigned threads = threadCount(maxThreads_);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "support/real_tool.hpp"
@@ -297,6 +298,100 @@ TEST(PerProjectCleaner, RealVirtualEnvironmentsAreNotEntered) {
   // that is inside it.
   EXPECT_EQ(foldersById(cleanerFor({ws.root(), sitePackages.parent_path()}).scan()),
             (std::map<std::string, std::vector<fs::path>>{{"per-project-build", {ws / "proj/build"}}}));
+}
+
+// Runs git in dir with an identity of its own; false when git failed or is missing.
+bool git(const fs::path& dir, std::vector<std::string> args) {
+  std::vector<std::string> all{"-C", dir.string(), "-c", "user.name=Dev", "-c", "user.email=dev@example.com"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::toolSucceeds("git", all);
+}
+
+TEST(PerProjectCleaner, FoldersHoldingTrackedFilesAreTheProjectsOwn) {
+  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  struct Case {
+    std::string label;
+    std::function<bool(const test::TempTree& ws)> arrange;  // false: git failed
+    std::vector<std::string> reported;                      // the build folders offered, below the workspace
+  };
+  const auto commit = [](const fs::path& repo, const std::vector<std::string>& files) {
+    std::vector<std::string> add{"add", "-f", "--"};
+    add.insert(add.end(), files.begin(), files.end());
+    return git(repo, add) && git(repo, {"commit", "-q", "-m", "work"});
+  };
+  const std::vector<Case> cases{
+      {"no repository",
+       [](auto& ws) {
+         ws.file("p/infra/build/Dockerfile", 4096);
+         return true;
+       },
+       {"p/infra/build"}},
+      {"a committed file in it",
+       [&](auto& ws) {
+         ws.file("p/infra/build/Dockerfile", 4096);
+         ws.file("p/app/build/out.o", 4096);
+         return git(ws / "p", {"init", "-q"}) && commit(ws / "p", {"infra/build/Dockerfile"});
+       },
+       {"p/app/build"}},
+      {"a file only added to the index",
+       [&](auto& ws) {
+         ws.file("p/build/keep.txt", 4096);
+         return git(ws / "p", {"init", "-q"}) && git(ws / "p", {"add", "-f", "build/keep.txt"});
+       },
+       {}},
+      {"only ignored files in it",
+       [&](auto& ws) {
+         ws.write("p/.gitignore", "build/\n");
+         ws.file("p/build/out.o", 4096);
+         return git(ws / "p", {"init", "-q"}) && commit(ws / "p", {".gitignore"});
+       },
+       {"p/build"}},
+      {"tracked names that only begin like it",
+       [&](auto& ws) {
+         ws.file("p/build-notes.txt", 10);
+         ws.file("p/build.gradle", 10);
+         ws.file("p/buildx/a", 10);
+         ws.file("p/build/out.o", 4096);
+         return git(ws / "p", {"init", "-q"}) && commit(ws / "p", {"build-notes.txt", "build.gradle", "buildx/a"});
+       },
+       {"p/build"}},
+      {"a repository of its own",
+       [&](auto& ws) {
+         ws.file("p/build/main.c", 4096);
+         return git(ws / "p/build", {"init", "-q"});
+       },
+       {}},
+      {"a repository nested in another",
+       [&](auto& ws) {
+         ws.file("outer/vendor/lib/build/config.h", 4096);
+         ws.file("outer/build/out.o", 4096);
+         return git(ws / "outer", {"init", "-q"}) && git(ws / "outer/vendor/lib", {"init", "-q"}) &&
+                commit(ws / "outer/vendor/lib", {"build/config.h"});
+       },
+       {"outer/build"}},
+  };
+  for (const auto& c : cases) {
+    test::TempTree ws;
+    ASSERT_TRUE(c.arrange(ws)) << c.label;
+    std::vector<fs::path> expected;
+    for (const auto& r : c.reported) expected.push_back(ws / r);
+    auto found = foldersById(cleanerFor({ws.root()}).scan());
+    EXPECT_EQ(found["per-project-build"], expected) << c.label;
+  }
+}
+
+TEST(PerProjectCleaner, ARootInsideAWorkTreeIsJudgedByThatTreesIndex) {
+  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  test::TempTree ws;
+  ws.file("mono/packages/app/build/schema.sql", 4096);
+  ws.file("mono/packages/web/build/bundle.js", 4096);
+  ASSERT_TRUE(git(ws / "mono", {"init", "-q"}) && git(ws / "mono", {"add", "packages/app/build/schema.sql"}) &&
+              git(ws / "mono", {"commit", "-q", "-m", "schema"}));
+  ws.link("linked", ws / "mono/packages");
+  for (const auto& root : {ws / "mono/packages", ws / "linked"}) {
+    EXPECT_EQ(foldersById(cleanerFor({root}).scan())["per-project-build"], std::vector<fs::path>{root / "web/build"})
+        << root;
+  }
 }
 
 TEST(PerProjectCleaner, AnExclusionSparesOnlyItsFolder) {
