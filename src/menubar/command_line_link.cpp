@@ -48,13 +48,13 @@ CommandLineLink::Outcome CommandLineLink::install() const {
   const fs::path link = linkPath().toStdString();
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder, ec);
-    if (ec) return {false, handRunCommand()};
+    if (ec) return {false, handRunCommand(), true};
   }
   // remove(), not remove_all(): a folder that happens to be at the link's
   // path is never emptied; the link then fails and the user is told.
   fs::remove(link, ec);
   fs::create_symlink(tool, link, ec);
-  if (ec) return {false, handRunCommand()};
+  if (ec) return {false, handRunCommand(), true};
   return {true, localized("settings.cli.ok")};
 }
 

@@ -11,7 +11,8 @@ class CommandLineLink {
  public:
   struct Outcome {
     bool installed = false;
-    QString message;  // what to show under the button
+    QString message;       // what to show under the button
+    bool handRun = false;  // message is the command line to run by hand
   };
 
   // toolPath: the tool to link to; linkFolder: where the link "vorn" goes.

@@ -15,7 +15,9 @@ namespace vorn::ImageTable {
 namespace {
 
 // Symbolic theme names only: they are single-colour like the own drawings, so
-// both take the requested colour the same way.
+// both take the requested colour the same way. A symbol drawn as a filled
+// circle has no theme name: the themes draw a bare mark ("−", "×", "✓") in its
+// place, which reads as a different control.
 constexpr std::array<Entry, 31> table{{
     {"arrow.down.circle.fill", ""},
     {"gearshape", "emblem-system-symbolic"},
@@ -24,12 +26,12 @@ constexpr std::array<Entry, 31> table{{
     {"sparkles", ""},
     {"checkmark.square.fill", "checkbox-checked-symbolic"},
     {"square", "checkbox-symbolic"},
-    {"checkmark.circle.fill", "emblem-default-symbolic"},
-    {"xmark.circle.fill", "window-close-symbolic"},
+    {"checkmark.circle.fill", ""},
+    {"xmark.circle.fill", ""},
     {"folder", "folder-symbolic"},
     {"lock", "changes-prevent-symbolic"},
     {"terminal", "utilities-terminal-symbolic"},
-    {"minus.circle.fill", "list-remove-symbolic"},
+    {"minus.circle.fill", ""},
     {"wand.and.stars", ""},
     {"trash", "user-trash-symbolic"},
     // The families' icons.

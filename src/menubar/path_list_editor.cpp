@@ -74,6 +74,10 @@ void PathListEditor::add() {
     rebuildRows();
     emit pathsChanged();
   }
+  // The next path is typed where the last one was: clearing disables the add
+  // button, and a focused button that is disabled would pass the focus on to
+  // whatever follows the editor.
+  field_->setFocus(Qt::OtherFocusReason);
   field_->clear();
 }
 

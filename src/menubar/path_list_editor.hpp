@@ -32,7 +32,7 @@ class PathListEditor : public QWidget {
   QPushButton* removeButton(const std::string& path) const;
 
   // Appends the field's trimmed text unless it is empty or already listed,
-  // then empties the field.
+  // then empties the field, which keeps the focus.
   void add();
   // Removes every entry equal to path.
   void remove(const std::string& path);

@@ -1,15 +1,19 @@
 #include "settings_view.hpp"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 #include "app_model.hpp"
 #include "colors.hpp"
@@ -80,14 +84,15 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   layout->addWidget(loginErrorLabel_);
   layout->addWidget(Controls::divider(this));
 
-  auto* scroll = new QScrollArea(this);
+  scroll_ = new QScrollArea(this);
+  auto* scroll = scroll_;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* body = new QWidget();
   auto* stack = new QVBoxLayout(body);
-  stack->setContentsMargins(0, 0, 6, 0);
+  stack->setContentsMargins(0, 0, 6, 6);
   stack->setSpacing(14);
   rootsEditor_ =
       new PathListEditor(localized("settings.projectFolders"), "folder", localized("settings.projectFolders.hint"),
@@ -103,10 +108,10 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   keep->addWidget(keepRecentLabel_, 1);
   keepRecentBox_ = new QSpinBox(body);
   keepRecentBox_->setObjectName(QStringLiteral("keepRecentStepper"));
-  keepRecentBox_->setRange(0, 60);
+  keepRecentBox_->setRange(kKeepRecentMin, kKeepRecentMax);
   keepRecentBox_->setSingleStep(1);
   keepRecentBox_->setFont(FontTable::font(TextStyle::callout));
-  connect(keepRecentBox_, &QSpinBox::valueChanged, this, &SettingsView::setKeepRecent);
+  connect(keepRecentBox_, &QSpinBox::valueChanged, this, [this](int days) { setKeepRecent(days); });
   keep->addWidget(keepRecentBox_);
   stack->addLayout(keep);
   stack->addWidget(Controls::divider(body));
@@ -208,6 +213,14 @@ QWidget* SettingsView::buildCommandLine() {
   cliMessageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Controls::setTextColor(cliMessageLabel_, Colors::secondary());
   layout->addWidget(cliMessageLabel_);
+  // The command to run by hand is copied whole: one line that scrolls
+  // sideways rather than wrapping inside a path.
+  cliCommandField_ = new QLineEdit(section);
+  cliCommandField_->setObjectName(QStringLiteral("cliCommand"));
+  cliCommandField_->setReadOnly(true);
+  cliCommandField_->setFont(FontTable::monospaced(TextStyle::caption2));
+  Controls::setTextColor(cliCommandField_, Colors::secondary());
+  layout->addWidget(cliCommandField_);
   return section;
 }
 
@@ -231,7 +244,7 @@ void SettingsView::loadIfNeeded() {
   const Config config = Config::load(Environment::currentHome());
   rootsEditor_->setPaths(config.projectRoots);
   exclusionsEditor_->setPaths(config.extraExclusions);
-  setKeepRecent(static_cast<int>(std::clamp<std::int64_t>(config.keepRecentDays, 0, 60)));
+  loadKeepRecent(config.keepRecentDays);
   defaultLevel_ = config.defaultLevel;
   if (!config.enabledFamilies) {
     enabledFamilies_ = allCleanDomain();
@@ -300,13 +313,28 @@ void SettingsView::installCLI() {
   const CommandLineLink::Outcome outcome = cliLink_.install();
   if (outcome.installed) cliInstalled_ = true;
   cliMessage_ = outcome.message;
+  cliHandRun_ = outcome.handRun;
   showCommandLine();
 }
 
-void SettingsView::setKeepRecent(int days) {
-  keepRecent_ = std::clamp(days, 0, 60);
+void SettingsView::loadKeepRecent(std::int64_t days) {
+  loadedKeepRecent_ = days;
+  // The stepper reaches the loaded value even when the file holds one it
+  // could not set itself; it can only show what fits its own type.
+  const int shown = static_cast<int>(std::clamp<std::int64_t>(days, INT_MIN, INT_MAX));
+  {
+    const QSignalBlocker block(keepRecentBox_);
+    keepRecentBox_->setRange(std::min(shown, kKeepRecentMin), std::max(shown, kKeepRecentMax));
+  }
+  setKeepRecent(days);
+}
+
+void SettingsView::setKeepRecent(std::int64_t days) {
+  // A value the user steps or types to lies within the stepper's own range;
+  // only the loaded value is kept as it is.
+  keepRecent_ = days == loadedKeepRecent_ ? days : std::clamp<std::int64_t>(days, kKeepRecentMin, kKeepRecentMax);
   const QSignalBlocker block(keepRecentBox_);
-  keepRecentBox_->setValue(keepRecent_);
+  keepRecentBox_->setValue(static_cast<int>(std::clamp<std::int64_t>(keepRecent_, INT_MIN, INT_MAX)));
   keepRecentLabel_->setText(localized("settings.keepRecent", keepRecent_));
 }
 
@@ -333,8 +361,24 @@ void SettingsView::showLaunchAtLogin() {
 
 void SettingsView::showCommandLine() {
   cliInstalledMark_->setVisible(cliInstalled_);
-  cliMessageLabel_->setVisible(cliMessage_.has_value());
-  cliMessageLabel_->setText(cliMessage_.value_or(QString()));
+  cliMessageLabel_->setVisible(cliMessage_.has_value() && !cliHandRun_);
+  cliMessageLabel_->setText(cliHandRun_ ? QString() : cliMessage_.value_or(QString()));
+  cliCommandField_->setVisible(cliMessage_.has_value() && cliHandRun_);
+  cliCommandField_->setText(cliHandRun_ ? cliMessage_.value_or(QString()) : QString());
+  cliCommandField_->setCursorPosition(0);
+  if (!cliMessage_) return;
+  // The answer appears at the foot of the scrolling area; bring it into view
+  // once the layout has made room for it.
+  QWidget* shown = cliHandRun_ ? static_cast<QWidget*>(cliCommandField_) : cliMessageLabel_;
+  QPointer<SettingsView> self(this);
+  QTimer::singleShot(0, this, [self, shown] {
+    if (!self) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The whole widget, not only its text cursor (what ensureWidgetVisible
+    // would aim at for a field).
+    const QRect area(shown->mapTo(self->scroll_->widget(), QPoint(0, 0)), shown->size());
+    self->scroll_->ensureVisible(area.center().x(), area.center().y(), area.width() / 2, area.height() / 2 + 8);
+  });
 }
 
 }  // namespace vorn

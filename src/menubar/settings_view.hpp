@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,7 +13,9 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace vorn {
@@ -46,7 +49,9 @@ class SettingsView : public QWidget {
 
   const std::vector<std::string>& roots() const;
   const std::vector<std::string>& exclusions() const;
-  int keepRecent() const { return keepRecent_; }
+  // The days being edited: what the file held until the user changes it,
+  // then a value the stepper can set (0 to 60).
+  std::int64_t keepRecent() const { return keepRecent_; }
   const std::string& defaultLevel() const { return defaultLevel_; }
   const std::set<Family>& enabledFamilies() const { return enabledFamilies_; }
   bool launchAtLogin() const { return launchAtLogin_; }
@@ -67,7 +72,8 @@ class SettingsView : public QWidget {
  private:
   QWidget* buildCategories();
   QWidget* buildCommandLine();
-  void setKeepRecent(int days);
+  void loadKeepRecent(std::int64_t days);
+  void setKeepRecent(std::int64_t days);
   void showFamilies();
   void showLaunchAtLogin();
   void showCommandLine();
@@ -77,7 +83,10 @@ class SettingsView : public QWidget {
   LoginItemService* loginItem_;
   CommandLineLink cliLink_;
 
-  int keepRecent_ = 3;
+  static constexpr int kKeepRecentMin = 0;
+  static constexpr int kKeepRecentMax = 60;
+  std::int64_t keepRecent_ = 3;
+  std::int64_t loadedKeepRecent_ = 3;
   std::string defaultLevel_ = "moderate";
   bool loaded_ = false;
   bool launchAtLogin_ = false;
@@ -86,6 +95,7 @@ class SettingsView : public QWidget {
   bool scanningCategories_ = false;
   std::optional<QString> cliMessage_;
   bool cliInstalled_ = false;
+  bool cliHandRun_ = false;
 
   QCheckBox* launchSwitch_ = nullptr;
   QLabel* loginErrorLabel_ = nullptr;
@@ -97,6 +107,8 @@ class SettingsView : public QWidget {
   std::vector<std::pair<Family, QCheckBox*>> familySwitches_;
   QLabel* cliInstalledMark_ = nullptr;
   QLabel* cliMessageLabel_ = nullptr;
+  QLineEdit* cliCommandField_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace vorn

@@ -90,6 +90,30 @@ TEST(ImageTable, ThemeLookupWorksWithoutADesktopSession) {
   EXPECT_FALSE(QIcon::hasThemeIcon(QStringLiteral("folder-nonexistent-variant-symbolic")));
 }
 
+TEST(ImageTable, FilledCirclesAreAlwaysTheOwnDrawings) {
+  // The theme has a bare mark by the names that would stand for them.
+  for (const char* themeName : {"list-remove-symbolic", "window-close-symbolic", "emblem-default-symbolic"}) {
+    ASSERT_TRUE(QIcon::hasThemeIcon(QString::fromUtf8(themeName))) << themeName;
+  }
+  for (const auto& entry : ImageTable::entries()) {
+    if (!entry.symbol.ends_with(".circle.fill")) continue;
+    EXPECT_FALSE(ImageTable::servedByTheme(entry.symbol)) << entry.symbol;
+    const QImage shown =
+        ImageTable::pixmap(entry.symbol, 24, Qt::black).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage own =
+        QIcon(ImageTable::resourcePath(entry.symbol)).pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), own.size());
+    // Same shape: the alpha of every pixel matches the own drawing's.
+    int differing = 0;
+    for (int y = 0; y < own.height(); ++y) {
+      for (int x = 0; x < own.width(); ++x) {
+        if (std::abs(shown.pixelColor(x, y).alpha() - own.pixelColor(x, y).alpha()) > 8) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << entry.symbol;
+  }
+}
+
 TEST(ImageTable, DisabledImagesAreFaded) {
   const QIcon icon = ImageTable::icon("gearshape", Qt::black);
   const QImage normal = icon.pixmap(QSize(24, 24), QIcon::Normal).toImage();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
@@ -141,6 +144,33 @@ TEST_F(SettingsTest, KeepRecentStaysWithinZeroAndSixty) {
   EXPECT_EQ(Config::load(home.home()).keepRecentDays, 12);
 }
 
+TEST_F(SettingsTest, ALoadedKeepRecentOutsideTheStepperRangeIsShownAndSavedUnchanged) {
+  for (const std::int64_t days : {std::int64_t{90}, std::int64_t{61}, std::int64_t{-5}, std::int64_t{3650}}) {
+    home.writeConfig(R"({"projectRoots": [], "extraExclusions": [], "defaultLevel": "moderate", "keepRecentDays": )" +
+                     std::to_string(days) + "}");
+    SettingsView& settings = open();
+    EXPECT_EQ(settings.keepRecent(), days);
+    EXPECT_EQ(settings.keepRecentStepper()->value(), days);
+    EXPECT_EQ(child<QLabel>(&settings, "keepRecentLabel")->text().toStdString(), L10n::t("settings.keepRecent", days));
+    // Only an exclusion is added: the days go back as they came.
+    settings.exclusionsEditor()->field()->setText(QStringLiteral("~/keep"));
+    settings.exclusionsEditor()->add();
+    settings.save();
+    EXPECT_EQ(Config::load(home.home()).keepRecentDays, days);
+    // Once the user steps, the value is one the stepper can set.
+    SettingsView& again = open();
+    if (days > 60) {
+      again.keepRecentStepper()->stepDown();
+      EXPECT_EQ(again.keepRecent(), 60) << days;
+    } else {
+      again.keepRecentStepper()->stepUp();
+      EXPECT_EQ(again.keepRecent(), 0) << days;
+    }
+    again.save();
+    EXPECT_EQ(Config::load(home.home()).keepRecentDays, again.keepRecent());
+  }
+}
+
 TEST_F(SettingsTest, CategoryDetectionReplacesTheChoiceWithTheCleanDomainFamiliesFound) {
   SettingsView& settings = open();
   home.detectedOverride = {Family::jvm, Family::appLeftovers};
@@ -254,7 +284,38 @@ TEST_F(SettingsTest, ALinkThatCannotBeMadeShowsTheCommandToRunByHand) {
                            QStringLiteral("/opt/My '\\''Apps'\\''/vorn' ") + q(home.home()) +
                            QStringLiteral("/usr/local/bin/vorn");
   EXPECT_EQ(*settings.cliMessage(), expected);
-  EXPECT_EQ(child<QLabel>(&settings, "cliMessage")->text(), expected);
+  // One line to copy whole, in a monospaced font, brought into view.
+  auto* command = child<QLineEdit>(&settings, "cliCommand");
+  EXPECT_TRUE(test::shownIn(command, &settings));
+  EXPECT_FALSE(test::shownIn(child<QLabel>(&settings, "cliMessage"), &settings));
+  EXPECT_EQ(command->text(), expected);
+  EXPECT_TRUE(command->isReadOnly());
+  EXPECT_TRUE(QFontInfo(command->font()).fixedPitch());
+  auto* viewport = settings.findChild<QScrollArea*>()->viewport();
+  const auto inView = [&] {
+    const QRect r(command->mapTo(viewport, QPoint(0, 0)), command->size());
+    return viewport->rect().contains(r);
+  };
+  EXPECT_TRUE(test::waitFor(inView)) << "the command sits below the visible part";
+}
+
+TEST_F(SettingsTest, AfterAddTheFocusStaysInTheFieldAddedTo) {
+  SettingsView& settings = open();
+  settings.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+  for (PathListEditor* editor : {settings.rootsEditor(), settings.exclusionsEditor()}) {
+    QLineEdit* field = editor->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("~/one"));
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    ASSERT_EQ(editor->paths().back(), "~/one");
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // What is typed next goes into the field, not into the days.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    EXPECT_EQ(field->text(), QStringLiteral("7"));
+    EXPECT_EQ(settings.keepRecent(), 3);
+    field->clear();
+  }
 }
 
 class PathListEditorTest : public ::testing::Test {
