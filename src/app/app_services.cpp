@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/process_probe.hpp"
+#include "history_recording.hpp"
 #include "prepare/app_metadata.hpp"
 #include "prepare/sim_runtime.hpp"
 
@@ -32,11 +33,12 @@ AppServices AppServices::of(std::shared_ptr<const CleanService> clean, std::shar
 }
 
 AppServices AppServices::live(const Environment& env) {
-  return of(std::make_shared<const CleanService>(env, std::make_shared<const LiveProcessProbe>()),
-            std::make_shared<const PrepareService>(env, std::make_shared<const LiveProcessProbe>(), &Executor::shell,
-                                                   unusedAfterMonths, std::chrono::system_clock::now(),
-                                                   std::make_shared<const LiveAppMetadata>(), &SimRuntimeLister::live,
-                                                   std::nullopt));
+  AppServices services = of(std::make_shared<const CleanService>(env, std::make_shared<const LiveProcessProbe>()),
+                            std::make_shared<const PrepareService>(
+                                env, std::make_shared<const LiveProcessProbe>(), &Executor::shell, unusedAfterMonths,
+                                std::chrono::system_clock::now(), std::make_shared<const LiveAppMetadata>(),
+                                &SimRuntimeLister::live, std::nullopt));
+  return withHistory(std::move(services), std::make_shared<const HistoryStore>(HistoryStore::defaultPath()));
 }
 
 }  // namespace vorn

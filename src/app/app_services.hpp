@@ -46,7 +46,8 @@ struct AppServices {
   // prepare service, each with a live process probe and the shell runner; the
   // prepare service counts applications unused for unusedAfterMonths as of
   // now, reads their metadata live, lists simulator runtimes live and looks
-  // for applications in the standard folders.
+  // for applications in the standard folders. Scans and clean runs are
+  // recorded in the history (HistoryStore::defaultPath()).
   static AppServices live(const Environment& env);
 };
 

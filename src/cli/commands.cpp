@@ -19,6 +19,7 @@
 #include "engine/process_probe.hpp"
 #include "engine/scan_plan_json.hpp"
 #include "family_list.hpp"
+#include "history_command.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"
 #include "table_printer.hpp"
@@ -110,6 +111,7 @@ int scanCommand(const Options& options, const Terminal& terminal) {
   const auto domain = makeDomain(options);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
+  CliHistory().recordScan(targets);
   if (options.json) {
     print(stdout, ScanPlanJSON(targets).encoded() + "\n");
     return kSuccess;
@@ -154,6 +156,8 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   const auto domain = makeDomain(options);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
+  const CliHistory history;
+  history.recordScan(targets);
 
   std::vector<CleanTarget> chosen;
   if (options.ids) {
@@ -200,7 +204,17 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     }
   }
 
-  const ExecutionReport report = domain->clean(chosen, dryRun, options.force ? Force::yes : Force::no);
+  const Force force = options.force ? Force::yes : Force::no;
+  ExecutionReport report;
+  if (dryRun == DryRun::yes) {
+    report = domain->clean(chosen, dryRun, force);
+  } else {
+    // One target at a time, so that the history knows what each one freed.
+    const PerTargetOutcome outcome = cleanTargetByTarget(
+        chosen, [&](const std::vector<CleanTarget>& one) { return domain->clean(one, dryRun, force); });
+    history.recordRun(makeRunRecord(outcome, history.source(), std::chrono::system_clock::now()));
+    report = outcome.report;
+  }
   if (options.json) {
     print(stdout, ExecutionReportJSON::encoded(report) + "\n");
   } else {
@@ -294,6 +308,7 @@ constexpr Command kCommands[] = {
     {"clean", "Remove the preselected targets, or those --ids names, after a confirmation", cleanOptions, cleanCommand},
     {"detect", "List the families of reclaimable data found on this machine", detectOptions, detectCommand},
     {"config", "Show where the configuration file is and what it holds", configOptions, configCommand},
+    {"history", "Show past clean runs, what they freed and what grows back fastest", historyOptions, historyCommand},
 };
 
 }  // namespace

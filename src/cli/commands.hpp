@@ -31,6 +31,7 @@ struct Options {
   bool force = false;
   bool yes = false;
   bool json = false;
+  std::optional<int> sinceDays;                   // history: absent, every run
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
 };
 

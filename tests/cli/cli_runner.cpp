@@ -149,6 +149,11 @@ std::vector<std::string> snapshot(const fs::path& root) {
   std::vector<std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const auto rel = fs::relative(it->path(), root).string();
+    // The tool's own history of runs and scans changes with every run.
+    if (it->path().filename() == "vorn" && it->path().parent_path().filename() == "state") {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (it->is_symlink()) {
       entries.push_back("l " + rel + " -> " + fs::read_symlink(it->path()).string());
     } else if (it->is_directory()) {

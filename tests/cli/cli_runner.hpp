@@ -48,6 +48,7 @@ class CliRunner {
 
 // Every entry below root with its kind and size ("d name", "f name 4096",
 // "l name -> target"), sorted: two snapshots are equal when nothing changed.
+// The tool's own state folder (.local/state/vorn, its history) is left out.
 std::vector<std::string> snapshot(const std::filesystem::path& root);
 
 // Whether text holds an ANSI colour or weight sequence (ESC [ ... m).

@@ -11,6 +11,8 @@ FixtureHome::FixtureHome() {
   tree_.dir("home");
   tree_.dir("tmp");
   tree_.dir("bin");
+  // As on any desktop; the tool keeps its history below it.
+  tree_.dir("home/.local/state");
   tree_.file("home/.cargo/registry/cache/serde.crate", 40 * 1024);
   tree_.file("home/.npm/_cacache/index-v5/ab/cd", 24 * 1024);
   tree_.file("home/.konan/dependencies/llvm.bin", 56 * 1024);

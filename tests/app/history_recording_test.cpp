@@ -1,0 +1,62 @@
+#include "history_recording.hpp"
+
+#include <QTest>
+#include <memory>
+
+#include "app/qt_test_registry.hpp"
+#include "app_model.hpp"
+#include "engine/clean_service.hpp"
+#include "engine/process_probe.hpp"
+#include "model/config.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+
+// The tray's scans and clean runs, through the model and the real clean
+// service over a fixture home, end up in the history as the tray's.
+class HistoryRecordingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void scansAndCleanRunsOfTheModelAreRecorded() {
+    test::TempTree home;
+    const test::ScopedEnv homeVariable("HOME", home.root().string());
+    const test::ScopedEnv path("PATH", (home.root() / "no-tools").string());
+    const test::ScopedEnv tmp("TMPDIR", home.dir("tmp").string());
+    home.file(".npm/_cacache/index-v5/entry", 8 * 1024);
+    home.file(".cache/uv/archive-v0/wheel.whl", 32 * 1024);
+    QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"devMisc", "jsPackages"}).save(home.root()));
+    const auto history = std::make_shared<const HistoryStore>(home / "state/history.sqlite");
+    const ServiceFactory factory = [history](const Environment& env) {
+      const auto probe =
+          std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
+      return withHistory(AppServices::of(std::make_shared<const CleanService>(env, probe), {}), history);
+    };
+    AppModel model(factory(Environment::live()), std::nullopt, factory);
+
+    const auto scanned = model.startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(scanned.isFinished(), 60000);
+    QCOMPARE(model.targets().size(), 2u);
+    const auto ran = model.run(DryRun::no, Force::no);
+    QTRY_VERIFY_WITH_TIMEOUT(ran.isFinished(), 60000);
+    QCOMPARE(model.lastReport()->deleted.size(), 2u);
+
+    const auto report = history->report(std::nullopt);
+    QVERIFY(report.has_value());
+    QCOMPARE(report->runs.size(), 1u);
+    QCOMPARE(report->runs[0].source, RunSource::tray);
+    QCOMPARE(report->runs[0].freedBytes, model.lastReport()->freedBytes);
+    QCOMPARE(report->runs[0].targets.size(), 2u);
+    for (const auto& t : report->runs[0].targets) {
+      QCOMPARE(QString::fromStdString(t.outcome), QStringLiteral("deleted"));
+      QVERIFY(t.freedBytes > 0);
+    }
+  }
+};
+
+VORN_QT_TEST(HistoryRecordingTest);
+
+}  // namespace vorn
+
+#include "history_recording_test.moc"
