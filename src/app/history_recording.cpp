@@ -16,8 +16,8 @@ DomainService recorded(DomainService service, std::shared_ptr<const HistoryStore
   };
   out.clean = [clean = service.clean, history](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
     if (dryRun == DryRun::yes || targets.empty()) return clean(targets, dryRun, force);
-    const PerTargetOutcome outcome = cleanTargetByTarget(
-        targets, [&](const std::vector<CleanTarget>& one) { return clean(one, dryRun, force); });
+    const PerTargetOutcome outcome =
+        cleanTargetByTarget(targets, [&](const std::vector<CleanTarget>& one) { return clean(one, dryRun, force); });
     (void)history->recordRun(makeRunRecord(outcome, RunSource::tray, std::chrono::system_clock::now()));
     return outcome.report;
   };
