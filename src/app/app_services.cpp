@@ -35,7 +35,7 @@ AppServices AppServices::of(std::shared_ptr<const CleanService> clean, std::shar
 AppServices AppServices::live(const Environment& env) {
   AppServices services = of(std::make_shared<const CleanService>(env, std::make_shared<const LiveProcessProbe>()),
                             std::make_shared<const PrepareService>(
-                                env, std::make_shared<const LiveProcessProbe>(), &Executor::shell, unusedAfterMonths,
+                                env, std::make_shared<const LiveProcessProbe>(), RunCommand{}, unusedAfterMonths,
                                 std::chrono::system_clock::now(), std::make_shared<const LiveAppMetadata>(),
                                 &SimRuntimeLister::live, std::nullopt));
   return withHistory(std::move(services), std::make_shared<const HistoryStore>(HistoryStore::defaultPath()));

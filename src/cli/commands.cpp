@@ -153,6 +153,13 @@ IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<
 }
 
 int cleanCommand(const Options& options, const Terminal& terminal) {
+  if (!Environment::isUsableHome(Environment::currentHome())) {
+    printError(
+        fmt::format("the home folder \"{}\" is not one this tool can clean in (it must be an absolute path "
+                    "other than \"/\"); nothing was removed (set HOME to your own home folder)",
+                    Environment::currentHome().string()));
+    return kRefused;
+  }
   const auto domain = makeDomain(options);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
@@ -228,7 +235,7 @@ int detectCommand(const Options& options, const Terminal& terminal) {
   {
     ProgressLine progress(terminal.errorIsTerminal);
     progress.show("Looking for every family...");
-    found = CleanService(Environment::live(), std::make_shared<LiveProcessProbe>(), runCleanCommand, options.platform)
+    found = CleanService(Environment::live(), std::make_shared<LiveProcessProbe>(), RunCommand{}, options.platform)
                 .detectFamilies();
   }
   if (options.json) {

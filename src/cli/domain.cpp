@@ -17,9 +17,11 @@ constexpr int kUnusedAfterMonths = 6;
 
 }  // namespace
 
-int runCleanCommand(const std::string& commandLine) {
-  const ProcessResult result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError);
-  return result.started ? result.exitStatus : -1;
+RunCommand cleanCommandRunner(const Environment& env) {
+  return [variables = Executor::commandVariables(env)](const std::string& commandLine) -> std::int32_t {
+    const ProcessResult result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError, variables);
+    return result.started ? result.exitStatus : -1;
+  };
 }
 
 Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only,
@@ -28,14 +30,14 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
   if (kind == DomainKind::clean) {
     Environment restricted = env;
     if (only) restricted.enabledFamilies = only;
-    const CleanService service(restricted, probe, runCleanCommand, platform);
+    const CleanService service(restricted, probe, cleanCommandRunner(restricted.resolved()), platform);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
       return service.clean(targets, dryRun, force);
     };
   } else {
-    const PrepareService service(env, probe, runCleanCommand, kUnusedAfterMonths, std::chrono::system_clock::now(),
-                                 nullptr);
+    const PrepareService service(env, probe, cleanCommandRunner(env.resolved()), kUnusedAfterMonths,
+                                 std::chrono::system_clock::now(), nullptr);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
       return service.clean(targets, dryRun, force);

@@ -41,10 +41,11 @@ class Domain {
   std::optional<std::set<Family>> only_;
 };
 
-// Runs a clean command through /bin/sh with the command's standard output sent
-// to standard error, so that a tool's chatter never mixes with this program's
-// own output (the JSON documents above all). Returns the exit status, -1 when
-// the shell cannot be started.
-int runCleanCommand(const std::string& commandLine);
+// Runs a clean command through /bin/sh, with the run's HOME and TMPDIR
+// (Executor::commandVariables), and the command's standard output sent to
+// standard error, so that a tool's chatter never mixes with this program's own
+// output (the JSON documents above all). Returns the exit status, -1 when the
+// shell cannot be started.
+RunCommand cleanCommandRunner(const Environment& env);
 
 }  // namespace vorn::cli

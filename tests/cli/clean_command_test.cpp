@@ -116,6 +116,27 @@ TEST(CleanCommand, RefusalsRemoveNothing) {
   EXPECT_NE(fixture.runner().run({"clean"}).err.find("--yes"), std::string::npos);
 }
 
+// Containers may give an arbitrary user a home of "/": a clean run there
+// refuses outright, while a scan may still look.
+TEST(CleanCommand, AHomeOfTheRootOrARelativeHomeRefusesToClean) {
+  const FixtureHome fixture;
+  const auto before = snapshot(fixture.root());
+  for (const std::string home : {"/", "home"}) {
+    const CliRunner runner(home, fixture.tmpDir(), fixture.bin().string());
+    for (const auto& args :
+         {std::vector<std::string>{"clean", "--yes"}, std::vector<std::string>{"clean", "--dry-run", "--json"}}) {
+      const CliRun run = runner.run(args);
+      EXPECT_EQ(run.exitCode, 2) << home << ": " << run.out << run.err;
+      EXPECT_EQ(run.out, "") << home;
+      EXPECT_TRUE(run.err.starts_with("vorn: ") && std::ranges::count(run.err, '\n') == 1) << run.err;
+      EXPECT_NE(run.err.find("HOME"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(CliRunner("/", fixture.tmpDir(), fixture.bin().string()).run({"scan", "--json", "--only", "js"}).exitCode,
+            0);
+  EXPECT_EQ(snapshot(fixture.root()), before);
+}
+
 TEST(CleanCommand, OnlyRestrictsTheSelection) {
   const FixtureHome fixture;
   const CliRun run = fixture.runner().run({"clean", "--only", "NPM-is-not-a-family"});

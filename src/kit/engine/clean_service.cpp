@@ -1,5 +1,8 @@
 #include "engine/clean_service.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "registry/cleaner_registry.hpp"
@@ -8,9 +11,11 @@ namespace vorn {
 
 CleanService::CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand,
                            RegistryPlatform platform)
-    : env_(std::move(env)), probe_(std::move(probe)), runCommand_(std::move(runCommand)), platform_(platform) {
+    : env_(env.resolved()),
+      probe_(std::move(probe)),
+      runCommand_(runCommand ? std::move(runCommand) : Executor::shellIn(env_)),
+      platform_(platform) {
   if (!probe_) throw std::invalid_argument("CleanService needs a process probe");
-  if (!runCommand_) throw std::invalid_argument("CleanService needs a command runner");
 }
 
 std::set<Family> CleanService::detectFamilies() const {
@@ -27,9 +32,35 @@ std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) con
   return Scanner(std::move(cleaners), std::move(onProgress)).scan();
 }
 
+namespace {
+
+bool contains(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const auto rel = standardized(path).lexically_relative(standardized(folder));
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A folder of this user's own, which a clean run may take artefacts from.
+bool ownedByUser(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> CleanService::allowedRoots() const {
-  std::vector<std::filesystem::path> roots{env_.home, env_.tmpDir};
+  std::vector<std::filesystem::path> roots;
+  if (Environment::isUsableHome(env_.home)) roots.push_back(env_.home);
+  // A temporary folder that is the file-system root, or holds home (TMPDIR=/,
+  // TMPDIR=/home), would admit far more than scratch files.
+  if (env_.tmpDir.is_absolute() && env_.tmpDir != "/" && !contains(env_.tmpDir, env_.home)) {
+    roots.push_back(env_.tmpDir);
+  }
   if (env_.flutterBinCache) roots.push_back(standardized(*env_.flutterBinCache).parent_path());
+  // Project folders outside home (another disk, /srv/work) hold per-project
+  // artefacts too; only the user's own folders count.
+  for (const auto& root : env_.resolvedProjectRoots()) {
+    if (root.is_absolute() && ownedByUser(root)) roots.push_back(root);
+  }
   return roots;
 }
 

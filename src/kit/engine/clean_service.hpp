@@ -25,7 +25,10 @@ class CleanService {
  public:
   // probe must be set. platform chooses the registry's table, so that a home
   // folder of the other system (a mounted disk, a backup) can be scanned.
-  CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand = Executor::shell,
+  // The service keeps env.resolved().
+  // An empty runCommand is the live shell of this environment
+  // (Executor::shellIn).
+  CleanService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand = {},
                RegistryPlatform platform = currentPlatform());
 
   // The families present on this machine: those of which at least one target
@@ -41,9 +44,10 @@ class CleanService {
   // anything outside the allowed roots.
   ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
 
-  // Below these, and nowhere else, a clean run may delete: home, the
-  // temporary folder, and the folder holding the Flutter SDK's cache when
-  // there is one.
+  // Below these, and nowhere else, a clean run may delete: home (unless it is
+  // "/" or relative), the temporary folder (unless it is "/" or holds home),
+  // the folder holding the Flutter SDK's cache when there is one, and the
+  // project roots that are folders of the running user's own. All resolved.
   std::vector<std::filesystem::path> allowedRoots() const;
 
   // The guard of a clean run: the allowed roots, the registry's protected

@@ -55,6 +55,17 @@ std::int32_t Executor::shell(const std::string& commandLine) {
   return result.started ? result.exitStatus : -1;
 }
 
+EnvironmentOverrides Executor::commandVariables(const Environment& env) {
+  return {{"HOME", env.home.string()}, {"TMPDIR", env.tmpDir.string()}};
+}
+
+RunCommand Executor::shellIn(const Environment& env) {
+  return [variables = commandVariables(env)](const std::string& commandLine) -> std::int32_t {
+    const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit, variables);
+    return result.started ? result.exitStatus : -1;
+  };
+}
+
 std::optional<std::string> Executor::processRunningReason(const CleanTarget& target) const {
   for (const auto name : guardedProcesses(target.family())) {
     if (probe_->isRunning(name)) return L10n::t("exec.skip.processRunning", std::string(name));

@@ -11,6 +11,8 @@
 #include "engine/process_probe.hpp"
 #include "engine/safety_guard.hpp"
 #include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "platform/process.hpp"
 
 namespace vorn {
 
@@ -47,6 +49,13 @@ class Executor {
   // standard streams. The shell's exit status (127 for a command it cannot
   // find), 128 + N for a shell killed by signal N, -1 when it cannot start.
   static std::int32_t shell(const std::string& commandLine);
+
+  // The variables a clean command of a run gets: the run's home as HOME and
+  // its temporary folder as TMPDIR, so that "$TMPDIR/..." in a command names
+  // the folder the run scanned, whatever this process was started with.
+  static EnvironmentOverrides commandVariables(const Environment& env);
+  // The live shell runner of a run: shell() with commandVariables(env).
+  static RunCommand shellIn(const Environment& env);
 
   const SafetyGuard& safety() const { return safety_; }
   bool dryRun() const { return dryRun_ == DryRun::yes; }

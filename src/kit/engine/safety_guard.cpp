@@ -22,9 +22,11 @@ bool strictlyBelow(const fs::path& path, const fs::path& folder) {
 // The first of roots whose normal form strictly contains p (already normal).
 std::optional<fs::path> firstRootContaining(const fs::path& p, const std::vector<fs::path>& roots) {
   for (const auto& root : roots) {
-    // An empty root names no folder and so admits nothing.
+    // An empty root names no folder and so admits nothing; nor does the
+    // file-system root, which would make every path on the system deletable
+    // (a home of "/" is what some containers give an arbitrary user).
     const auto r = SafetyGuard::normalForm(root);
-    if (r && strictlyBelow(p, *r)) return r;
+    if (r && r->native() != "/" && strictlyBelow(p, *r)) return r;
   }
   return std::nullopt;
 }

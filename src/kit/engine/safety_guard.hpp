@@ -19,8 +19,9 @@ class SafetyGuard {
   // True when path, in normal form, lies strictly below an allowed root, is
   // not the home folder, and is neither equal to, inside, nor a container of
   // a protected path or an exclusion. A root equal to the path does not admit
-  // it (another root containing it may). A missing path is judged by the part
-  // of it that can be resolved. An empty path is never deletable.
+  // it (another root containing it may); the file-system root admits nothing.
+  // A missing path is judged by the part of it that can be resolved. An empty
+  // path is never deletable.
   bool isDeletable(const std::filesystem::path& path) const;
 
   // The normal form of the first allowed root that strictly contains the

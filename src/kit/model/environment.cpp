@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/config.hpp"
+#include "model/normal_form.hpp"
 #include "platform/path_search.hpp"
 #include "util/text.hpp"
 
@@ -28,6 +30,29 @@ std::filesystem::path Environment::currentTmpDir() {
   return "/tmp";
 }
 
+namespace {
+
+// The folder as the file system resolves it, when it is an absolute path;
+// a relative one is left as written (it names no folder of its own).
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return folder;
+  return normalForm(folder).value_or(folder);
+}
+
+}  // namespace
+
+Environment Environment::resolved() const {
+  Environment env = *this;
+  env.home = resolvedFolder(home);
+  env.tmpDir = resolvedFolder(tmpDir);
+  if (flutterBinCache) env.flutterBinCache = resolvedFolder(*flutterBinCache);
+  return env;
+}
+
+bool Environment::isUsableHome(const std::filesystem::path& home) {
+  return home.is_absolute() && resolvedFolder(home) != "/";
+}
+
 Environment Environment::live() {
   Environment env;
   env.home = currentHome();
@@ -44,7 +69,7 @@ Environment Environment::live() {
     env.enabledFamilies = std::move(families);
   }
   env.flutterBinCache = resolveFlutterCache();
-  return env;
+  return env.resolved();
 }
 
 std::optional<std::filesystem::path> Environment::expand(std::string_view raw, const std::filesystem::path& home) {
@@ -52,7 +77,10 @@ std::optional<std::filesystem::path> Environment::expand(std::string_view raw, c
   if (text.empty()) return std::nullopt;
   if (text == "~") return home;
   if (text.starts_with("~/")) {
-    const auto rest = text.substr(2);
+    // Every slash after the tilde is a separator: "~//x" is home/x, never /x
+    // (appending an absolute path would replace home altogether).
+    auto rest = text.substr(1);
+    rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
     return rest.empty() ? home : home / std::string(rest);
   }
   if (text.starts_with("~")) return std::nullopt;
@@ -61,12 +89,15 @@ std::optional<std::filesystem::path> Environment::expand(std::string_view raw, c
 }
 
 std::vector<std::filesystem::path> Environment::resolvedProjectRoots() const {
-  const auto homeStd = standardized(home);
+  const auto homeFolder = resolvedFolder(home);
   std::vector<std::filesystem::path> roots;
   for (const auto& entry : projectRoots) {
-    auto url = expand(entry, home);
-    if (!url || standardized(*url) == homeStd) continue;
-    roots.push_back(std::move(*url));
+    const auto url = expand(entry, home);
+    if (!url) continue;
+    auto root = resolvedFolder(*url);
+    // Neither home itself nor the whole file system is a project folder.
+    if (standardized(root) == standardized(homeFolder) || root == "/") continue;
+    roots.push_back(std::move(root));
   }
   return roots;
 }
@@ -74,7 +105,7 @@ std::vector<std::filesystem::path> Environment::resolvedProjectRoots() const {
 std::vector<std::filesystem::path> Environment::resolvedExtraExclusions() const {
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : extraExclusions) {
-    if (auto url = expand(entry, home)) paths.push_back(std::move(*url));
+    if (const auto url = expand(entry, home)) paths.push_back(resolvedFolder(*url));
   }
   return paths;
 }

@@ -25,18 +25,31 @@ struct Environment {
 
   // The running user's environment: home from $HOME (the password database
   // when unset), the temporary folder from $TMPDIR or /tmp, the rest from the
-  // configuration file and the Flutter SDK found on PATH.
+  // configuration file and the Flutter SDK found on PATH; resolved().
   static Environment live();
 
-  // The project roots as folders; unexpandable entries and the home folder
-  // itself are dropped. Computed on every call.
+  // This environment with home, the temporary folder and the Flutter cache
+  // as the file system resolves them now (links and dot segments, as far as
+  // they exist; relative paths stay as written). Every path a run builds
+  // starts from these forms, so a home reached through a link (/home linked
+  // to /var/home, /tmp to /private/tmp) is ordinary and only links below it
+  // meet the link checks. The services resolve the environment they are given.
+  Environment resolved() const;
+
+  // Whether a home folder can bear a clean run: an absolute path that is not
+  // the file-system root (a home of "/" would make the whole system a root).
+  static bool isUsableHome(const std::filesystem::path& home);
+
+  // The project roots as resolved folders; unexpandable entries, the home
+  // folder itself and the file-system root are dropped. Computed on every call.
   std::vector<std::filesystem::path> resolvedProjectRoots() const;
-  // The exclusions as paths; unexpandable entries dropped (home is kept).
+  // The exclusions as resolved paths; unexpandable entries dropped (home is kept).
   std::vector<std::filesystem::path> resolvedExtraExclusions() const;
 
-  // One path as the user writes it: trimmed; "~" and "~/..." relative to home;
-  // "/..." as it is; anything else relative to home; "~user" and blank text
-  // give nothing. No other expansion.
+  // One path as the user writes it: trimmed; "~" and "~/..." relative to home
+  // (any run of slashes after the tilde is one separator, so it never leaves
+  // home: "~//x" is home/x); "/..." as it is; anything else relative to home;
+  // "~user" and blank text give nothing. No other expansion.
   static std::optional<std::filesystem::path> expand(std::string_view raw, const std::filesystem::path& home);
 
   // The `bin/cache` folder of the Flutter SDK whose `flutter` is first on PATH.

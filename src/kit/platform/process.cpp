@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -37,10 +39,30 @@ int waitFor(pid_t pid) {
   return -1;
 }
 
+// This process's environment with the overrides in place of the variables
+// of the same names; the strings stay alive in `storage`.
+std::vector<char*> environmentWith(const EnvironmentOverrides& overrides, std::vector<std::string>& storage) {
+  std::vector<char*> envp;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) {
+      return entry.size() > o.first.size() && entry.starts_with(o.first) && entry[o.first.size()] == '=';
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  storage.reserve(overrides.size());
+  for (const auto& [name, value] : overrides) {
+    storage.push_back(name + "=" + value);
+    envp.push_back(storage.back().data());
+  }
+  envp.push_back(nullptr);
+  return envp;
+}
+
 }  // namespace
 
-ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         StdStreams streams) {
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args, StdStreams streams,
+                         const EnvironmentOverrides& overrides) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   std::string argv0 = program.string();
@@ -65,7 +87,11 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
   }
 
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv0.c_str(), actions.get(), nullptr, argv.data(), environ);
+  std::vector<std::string> variables;
+  std::vector<char*> envp;
+  if (!overrides.empty()) envp = environmentWith(overrides, variables);
+  const int rc = ::posix_spawn(&pid, argv0.c_str(), actions.get(), nullptr, argv.data(),
+                               overrides.empty() ? environ : envp.data());
   if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   ProcessResult result;
   if (rc != 0) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -24,8 +25,13 @@ enum class StdStreams {
   outputToError,  // like inherit, but the child's stdout goes to this process's stderr
 };
 
+// Environment variables (name, value) a program gets in place of this
+// process's own values of those names.
+using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
+
 // Runs program with args (argv[0] is the program's path) and waits for it.
+// The program inherits this process's environment, with `overrides` set.
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         StdStreams streams = StdStreams::captureOutput);
+                         StdStreams streams = StdStreams::captureOutput, const EnvironmentOverrides& overrides = {});
 
 }  // namespace vorn

@@ -8,9 +8,9 @@ namespace vorn {
 PrepareService::PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand,
                                int olderThanMonths, TimePoint now, std::shared_ptr<const AppMetadata> metadata,
                                SimLister simLister, std::optional<std::vector<std::filesystem::path>> appIndexDirs)
-    : env_(std::move(env)),
+    : env_(env.resolved()),
       probe_(probe ? std::move(probe) : std::make_shared<LiveProcessProbe>()),
-      runCommand_(runCommand ? std::move(runCommand) : RunCommand(&Executor::shell)),
+      runCommand_(runCommand ? std::move(runCommand) : Executor::shellIn(env_)),
       olderThanMonths_(olderThanMonths),
       now_(now),
       metadata_(metadata ? std::move(metadata) : std::make_shared<LiveAppMetadata>()),
@@ -25,7 +25,9 @@ std::vector<CleanTarget> PrepareService::scan(ScanProgressCallback onProgress) c
 }
 
 std::vector<std::filesystem::path> PrepareService::allowedRoots() const {
-  std::vector<std::filesystem::path> roots{env_.home, "/Applications"};
+  std::vector<std::filesystem::path> roots;
+  if (Environment::isUsableHome(env_.home)) roots.push_back(env_.home);
+  roots.emplace_back("/Applications");
   if (env_.flutterBinCache) roots.push_back(standardized(*env_.flutterBinCache).parent_path());
   return roots;
 }

@@ -27,10 +27,12 @@ class PrepareService {
   using TimePoint = std::chrono::system_clock::time_point;
   using SimLister = std::function<std::vector<SimRuntime>()>;
 
-  // An empty runCommand means the live shell runner (Executor::shell), an
+  // An empty runCommand means the live shell of this environment
+  // (Executor::shellIn), an
   // empty simLister the live runtime list (SimRuntimeLister::live), a null
   // metadata LiveAppMetadata and a null probe LiveProcessProbe. Without
   // appIndexDirs, installed applications are looked up in the standard folders.
+  // The service keeps env.resolved().
   PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand, int olderThanMonths,
                  TimePoint now, std::shared_ptr<const AppMetadata> metadata, SimLister simLister = {},
                  std::optional<std::vector<std::filesystem::path>> appIndexDirs = {});

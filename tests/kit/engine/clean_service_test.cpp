@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -217,6 +219,95 @@ TEST_F(CleanServiceTest, ScansAndDetectsWithTheTableOfItsPlatform) {
   tree.file("home/.cache/unity3d/bee/x", 4096);
   EXPECT_FALSE(mac.detectFamilies().contains(Family::gameEngines));
   EXPECT_TRUE(linux.detectFamilies().contains(Family::gameEngines));
+}
+
+TEST_F(CleanServiceTest, AllowedRootsNeverTakeTheWholeSystemNorTheFoldersAboveHome) {
+  env.flutterBinCache.reset();
+  const fs::path home = tree / "home";
+  const fs::path work = tree.dir("work");
+  tree.link("worklink", work);
+  struct Case {
+    const char* what;
+    fs::path home;
+    fs::path tmpDir;
+    std::vector<std::string> projectRoots;
+    std::vector<fs::path> roots;
+  };
+  const Case cases[] = {
+      {"home and its own temporary folder", home, tree / "tmp", {}, {home, tree / "tmp"}},
+      {"a temporary folder of /", home, "/", {}, {home}},
+      {"a temporary folder holding home", home, tree.root(), {}, {home}},
+      {"a temporary folder that is home", home, home, {}, {home}},
+      {"a relative temporary folder", home, "tmp", {}, {home}},
+      {"a home of /", "/", tree / "tmp", {}, {tree / "tmp"}},
+      {"a relative home", "home", tree / "tmp", {}, {tree / "tmp"}},
+      {"project folders of the user, through a link too",
+       home,
+       tree / "tmp",
+       {(tree / "worklink").string(), "~/work", "/", (tree / "missing").string()},
+       {home, tree / "tmp", work}},
+  };
+  for (const auto& c : cases) {
+    env.home = c.home;
+    env.tmpDir = c.tmpDir;
+    env.projectRoots = c.projectRoots;
+    EXPECT_EQ(service().allowedRoots(), c.roots) << c.what;
+  }
+}
+
+TEST_F(CleanServiceTest, OnlyTheUsersOwnProjectFoldersAreRoots) {
+  const fs::path mine = tree.dir("mine");
+  const fs::path theirs = tree.dir("theirs");
+  test::openPathForEveryone(mine);
+  test::openPathForEveryone(theirs);
+  const int rc = test::runUnprivileged([&] {
+    // The child is now another user, who owns only "mine".
+    if (::mkdir((mine / "p").c_str(), 0755) != 0) return 10;
+    env.projectRoots = {(mine / "p").string(), theirs.string()};
+    const auto roots = service().allowedRoots();
+    return std::ranges::count(roots, mine / "p") == 1 && std::ranges::count(roots, theirs) == 0 ? 0 : 1;
+  });
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
+}
+
+// /home linked to /var/home, a workspace on another disk: the paths of every
+// target are built from the resolved folders, so the removal meets no link
+// above them and goes ahead.
+TEST_F(CleanServiceTest, HomeAndProjectRootsReachedThroughLinksAreCleaned) {
+  tree.link("homelink", tree / "home");
+  tree.file("disk/work/app/node_modules/left-pad/index.js", 8192);
+  tree.write("disk/work/app/package.json", "{}\n");
+  test::setModifiedSecondsAgo(tree / "disk/work/app/node_modules", 10 * 86400);
+  tree.link("home/workspace", tree / "disk/work");
+  env.home = tree / "homelink";
+  env.projectRoots = {"~/workspace"};
+  env.flutterBinCache.reset();
+
+  std::vector<CleanTarget> chosen;
+  for (const auto& t : service().scan()) {
+    if (t.id() == "gradle-caches" || t.id() == "per-project-node_modules") chosen.push_back(t);
+  }
+  ASSERT_EQ(chosen.size(), 2u);
+  const auto report = service().clean(chosen, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted, ids(chosen));
+  EXPECT_TRUE(report.skipped.empty()) << report.skipped.front().reason;
+  EXPECT_FALSE(fs::exists(tree / "home/.gradle/caches"));
+  EXPECT_FALSE(fs::exists(tree / "disk/work/app/node_modules"));
+  EXPECT_TRUE(fs::exists(tree / "disk/work/app/package.json"));
+}
+
+TEST_F(CleanServiceTest, CleanCommandsRunWithTheRunsHomeAndTemporaryFolder) {
+  tree.link("homelink", tree / "home");
+  env.home = tree / "homelink";
+  const CleanTarget command("say-where", "name", Family::devMisc,
+                            CleanKind::command(R"(printf '%s|%s' "$HOME" "$TMPDIR" > "$TMPDIR/where")"), 0,
+                            Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
+  // The live shell of the service, with this process's own HOME and TMPDIR
+  // quite different.
+  const auto report = CleanService(env, probe).clean({command}, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"say-where"});
+  EXPECT_EQ(test::readFile(tree / "tmp/where"), (tree / "home").string() + "|" + (tree / "tmp").string());
 }
 
 }  // namespace

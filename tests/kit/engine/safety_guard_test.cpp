@@ -34,6 +34,7 @@ TEST(SafetyGuard, Rules) {
   const SafetyGuard nested(home, {t / "Users", home / "Library"}, {}, {});
   const SafetyGuard linkedRoot(home, {t / "homelink"}, {}, {});
   const SafetyGuard everything(home, {"/"}, {}, {});
+  const SafetyGuard everythingDot(home, {"/."}, {}, {});
   const SafetyGuard emptyRoot(home, {""}, {}, {});
 
   struct Case {
@@ -80,7 +81,8 @@ TEST(SafetyGuard, Rules) {
       {"inside an exclusion", clean, home / "Projects/Keep/x", false},
       {"containing an exclusion", clean, home / "Projects", false},
       {"beside an exclusion", clean, home / "Projects/Other", true},
-      {"the file-system root as a root: a folder", everything, t / "outside", true},
+      {"the file-system root as a root admits nothing", everything, t / "outside", false},
+      {"the file-system root as a root, written with a dot", everythingDot, t / "outside", false},
       {"the file-system root as a root: itself", everything, "/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.guard.isDeletable(c.path), c.deletable) << c.what << ": " << c.path;

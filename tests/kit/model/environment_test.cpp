@@ -28,6 +28,11 @@ TEST(Environment, Expand) {
       {"Projects", "/home/u/Projects"},
       {"~/a/../b", "/home/u/a/../b"},
       {"$HOME/x", "/home/u/$HOME/x"},
+      // Expansion never leaves home, however many slashes follow the tilde.
+      {"~//x", "/home/u/x"},
+      {"~//", "/home/u"},
+      {"~///work//keep", "/home/u/work//keep"},
+      {"//x", "//x"},
   };
   for (const auto& [raw, expected] : cases) EXPECT_EQ(Environment::expand(raw, home), expected) << raw;
 }
@@ -35,16 +40,60 @@ TEST(Environment, Expand) {
 TEST(Environment, ResolvedProjectRootsDropHomeAndUnexpandableEntries) {
   Environment env;
   env.home = "/home/u";
-  env.projectRoots = {"~", "~/", "~/workspace", "/Volumes/Work", "~alice", "~/a", "~/a", "/home/u/."};
+  env.projectRoots = {"~",   "~/", "~/workspace", "/Volumes/Work", "~alice", "~/a", "~/a", "/home/u/.",
+                      "~//", "/",  "/.",          "~//work"};
   EXPECT_EQ(env.resolvedProjectRoots(),
-            (std::vector<fs::path>{"/home/u/workspace", "/Volumes/Work", "/home/u/a", "/home/u/a"}));
+            (std::vector<fs::path>{"/home/u/workspace", "/Volumes/Work", "/home/u/a", "/home/u/a", "/home/u/work"}));
 }
 
-TEST(Environment, ResolvedExclusionsKeepHome) {
+TEST(Environment, ResolvedExclusionsKeepHomeAndStayInIt) {
   Environment env;
   env.home = "/home/u";
-  env.extraExclusions = {"~", "", "~x"};
-  EXPECT_EQ(env.resolvedExtraExclusions(), std::vector<fs::path>{"/home/u"});
+  env.extraExclusions = {"~", "", "~x", "~//work/keep"};
+  EXPECT_EQ(env.resolvedExtraExclusions(), (std::vector<fs::path>{"/home/u", "/home/u/work/keep"}));
+}
+
+// Folders reached through links (/home linked to /var/home, ~/workspace to
+// another disk) are taken in their resolved forms, so every path built from
+// them is free of links.
+TEST(Environment, ResolvedTakesFoldersThroughLinks) {
+  test::TempTree t;
+  const fs::path realHome = t.dir("var/home/u");
+  const fs::path disk = t.dir("disk/work");
+  t.dir("private/tmp");
+  t.link("home", t / "var/home");
+  t.link("var/home/u/workspace", disk);
+  t.link("tmp", t / "private/tmp");
+
+  Environment env;
+  env.home = t / "home/u";
+  env.tmpDir = t / "tmp/";
+  env.flutterBinCache = t / "home/u/sdk/../flutter/bin/cache";
+  env.projectRoots = {"~/workspace", "~/missing/x", (t / "home/u").string()};
+  env.extraExclusions = {"~/workspace/keep"};
+  const Environment resolved = env.resolved();
+  EXPECT_EQ(resolved.home, realHome);
+  EXPECT_EQ(resolved.tmpDir, t / "private/tmp");
+  EXPECT_EQ(resolved.flutterBinCache, realHome / "flutter/bin/cache");
+  EXPECT_EQ(resolved.projectRoots, env.projectRoots);  // still as written
+  const std::vector<fs::path> roots{disk, realHome / "missing/x"};
+  EXPECT_EQ(env.resolvedProjectRoots(), roots);
+  EXPECT_EQ(resolved.resolvedProjectRoots(), roots);
+  EXPECT_EQ(resolved.resolvedExtraExclusions(), std::vector<fs::path>{disk / "keep"});
+
+  // A relative folder names nothing of its own and stays as written.
+  Environment relative;
+  relative.home = "home/u";
+  EXPECT_EQ(relative.resolved().home, fs::path("home/u"));
+}
+
+TEST(Environment, AHomeOfTheRootOrARelativeOneCannotBearACleanRun) {
+  test::TempTree t;
+  t.link("rootlink", "/");
+  const std::vector<std::pair<fs::path, bool>> cases{
+      {"/", false}, {"//", false}, {t / "rootlink", false}, {"home/u", false}, {"", false}, {t.root(), true},
+  };
+  for (const auto& [home, usable] : cases) EXPECT_EQ(Environment::isUsableHome(home), usable) << home;
 }
 
 TEST(Environment, LiveReadsHomeTmpAndTheConfiguration) {
@@ -69,6 +118,20 @@ TEST(Environment, LiveWithoutConfigurationEnablesEveryFamily) {
   test::TempTree home;
   const ScopedEnv h("HOME", home.root().string());
   EXPECT_FALSE(Environment::live().enabledFamilies.has_value());
+}
+
+TEST(Environment, LiveResolvesAHomeAndTemporaryFolderReachedThroughLinks) {
+  test::TempTree t;
+  t.dir("var/home/u");
+  t.dir("private/tmp");
+  t.link("home", t / "var/home");
+  t.link("tmp", t / "private/tmp");
+  const ScopedEnv h("HOME", (t / "home/u").string());
+  const ScopedEnv tmp("TMPDIR", (t / "tmp").string());
+  const ScopedEnv p("PATH", (t / "nobin").string());
+  const Environment env = Environment::live();
+  EXPECT_EQ(env.home, t / "var/home/u");
+  EXPECT_EQ(env.tmpDir, t / "private/tmp");
 }
 
 TEST(Environment, FlutterCacheIsFoundThroughPathAndLinks) {
