@@ -47,5 +47,32 @@ TEST(PrepareDomain, ScansFiltersAndRemovesLeftovers) {
   EXPECT_TRUE(fs::exists(fixture.npmCache()));
 }
 
+// A removed Flatpak application's data is listed, not preselected, and said to
+// be removed for good; cleaning it by id removes exactly that folder.
+TEST(PrepareDomain, ListsAndRemovesTheDataOfARemovedFlatpakApplication) {
+  const FixtureHome fixture;
+  fixture.file(".local/share/flatpak/app/org.example.Kept/current/active/metadata", 100);
+  fixture.file(".var/app/org.example.Kept/config/settings", 4096);
+  const fs::path gone = fixture.file(".var/app/org.example.Gone/data/state.db", 8192).parent_path().parent_path();
+
+  const CliRun scan = fixture.runner().run({"scan", "--domain", "prepare", "--json"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  const json plan = json::parse(scan.out);
+  ASSERT_EQ(idsOf(plan), std::vector<std::string>{"flatpak:org.example.Gone"});
+  EXPECT_EQ(plan["targets"][0]["family"], "appLeftovers");
+  EXPECT_EQ(plan["targets"][0]["preselected"], false);
+
+  const CliRun table = fixture.runner().run({"scan", "--domain", "prepare"});
+  EXPECT_NE(table.out.find("[ ]"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("flatpak:org.example.Gone"), std::string::npos) << table.out;
+
+  const CliRun clean =
+      fixture.runner().run({"clean", "--domain", "prepare", "--ids", "flatpak:org.example.Gone", "--yes", "--json"});
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(json::parse(clean.out)["deleted"], json::array({"flatpak:org.example.Gone"}));
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(fixture.home() / ".var/app/org.example.Kept/config/settings"));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -90,7 +90,7 @@ std::optional<fs::path> Executor::runningBundle(const CleanTarget& target) const
 
 std::optional<std::string> Executor::protectedAppReason(const CleanTarget& target) {
   if (target.family() != Family::appLeftovers && target.family() != Family::unusedApps) return std::nullopt;
-  for (const std::string_view prefix : {"app:", "leftover:"}) {
+  for (const std::string_view prefix : {"app:", "leftover:", "flatpak:", "snap:"}) {
     if (!target.id().starts_with(prefix)) continue;
     const std::string bundleID = target.id().substr(prefix.size());
     if (PrepareRegistry::isProtectedBundleID(bundleID)) return L10n::t("exec.skip.protectedApp.id", bundleID);

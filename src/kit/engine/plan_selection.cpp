@@ -5,6 +5,8 @@ namespace vorn {
 bool PlanSelection::isPreselected(const CleanTarget& target) {
   if (target.reversibility() != Reversibility::regenerable) return false;
   if (target.level() == Level::aggressive) return false;
+  // An old toolchain version is ticked by the person who knows no project needs it.
+  if (target.family() == Family::oldToolchains) return false;
   return !(target.kind().isCommand() && target.sizeBytes() == 0);
 }
 

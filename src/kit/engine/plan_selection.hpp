@@ -17,7 +17,7 @@ class PlanSelection {
   explicit PlanSelection(std::vector<CleanTarget> targets);
 
   // Regenerable data of level safe or moderate, except clean commands of
-  // unknown size (a command target of size 0).
+  // unknown size (a command target of size 0) and old toolchain versions.
   static bool isPreselected(const CleanTarget& target);
 
   // Flips the selection of the target at index; an index outside the list

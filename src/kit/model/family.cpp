@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 4> androidProcs{"studio", "qemu-system-x8
 constexpr std::array<std::string_view, 2> dockerProcs{"Docker", "com.docker.backend"};
 constexpr std::array<std::string_view, 2> gameProcs{"Unity", "UnrealEditor"};
 
-constexpr std::array<FamilyInfo, 19> families{{
+constexpr std::array<FamilyInfo, 20> families{{
     {Family::xcodeCore, "xcodeCore", "hammer", xcodeProcs},
     {Family::simulators, "simulators", "iphone", simulatorProcs},
     {Family::cocoapods, "cocoapods", "shippingbox", {}},
@@ -43,9 +43,10 @@ constexpr std::array<FamilyInfo, 19> families{{
     {Family::python, "python", "terminal", {}},
     {Family::gameEngines, "gameEngines", "gamecontroller", gameProcs},
     {Family::otherLangs, "otherLangs", "curlybraces", {}},
+    {Family::oldToolchains, "oldToolchains", "hammer", {}},
 }};
 
-constexpr std::array<std::pair<std::string_view, Family>, 26> aliases{{
+constexpr std::array<std::pair<std::string_view, Family>, 27> aliases{{
     {"xcode", Family::xcodeCore},
     {"gradle", Family::androidGradle},
     {"flutter", Family::flutterDart},
@@ -72,12 +73,17 @@ constexpr std::array<std::pair<std::string_view, Family>, 26> aliases{{
     {"unity", Family::gameEngines},
     {"unreal", Family::gameEngines},
     {"langs", Family::otherLangs},
+    {"toolchains", Family::oldToolchains},
 }};
+
+constexpr bool isPrepareFamily(Family f) {
+  return f == Family::appLeftovers || f == Family::unusedApps || f == Family::oldToolchains;
+}
 
 const FamilyInfo& info(Family family) { return families.at(static_cast<size_t>(family)); }
 
-constexpr std::array<Family, 19> all = [] {
-  std::array<Family, 19> list{};
+constexpr std::array<Family, families.size()> all = [] {
+  std::array<Family, families.size()> list{};
   for (size_t i = 0; i < families.size(); ++i) list[i] = families[i].family;
   return list;
 }();
@@ -86,7 +92,7 @@ constexpr std::array<Family, 17> cleanDomain = [] {
   std::array<Family, 17> list{};
   size_t n = 0;
   for (const auto& f : families) {
-    if (f.family != Family::appLeftovers && f.family != Family::unusedApps) list[n++] = f.family;
+    if (!isPrepareFamily(f.family)) list[n++] = f.family;
   }
   return list;
 }();

@@ -32,6 +32,7 @@ enum class Family {
   python,
   gameEngines,
   otherLangs,
+  oldToolchains,  // old versions kept by language version managers; prepare domain only
 };
 
 std::string_view rawValue(Family family);
@@ -43,9 +44,10 @@ std::optional<Family> familyFromAlias(std::string_view alias);
 // The names familyFromAlias accepts (lower case), in lookup order.
 std::span<const std::pair<std::string_view, Family>> familyAliases();
 
-// The 19 families in declaration order.
+// The 20 families in declaration order.
 std::span<const Family> allFamilies();
-// The 17 families of the clean domain: all but appLeftovers and unusedApps.
+// The 17 families of the clean domain: all but appLeftovers, unusedApps and
+// oldToolchains, which belong to the prepare domain.
 std::span<const Family> cleanDomainFamilies();
 
 // Localized name, looked up anew on every call ("family." + raw value).

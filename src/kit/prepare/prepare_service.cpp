@@ -7,7 +7,8 @@ namespace vorn {
 
 PrepareService::PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand,
                                int olderThanMonths, TimePoint now, std::shared_ptr<const AppMetadata> metadata,
-                               SimLister simLister, std::optional<std::vector<std::filesystem::path>> appIndexDirs)
+                               SimLister simLister, std::optional<std::vector<std::filesystem::path>> appIndexDirs,
+                               SystemFolders system, std::shared_ptr<const SandboxProbe> sandbox)
     : env_(env.resolved()),
       probe_(probe ? std::move(probe) : std::make_shared<LiveProcessProbe>()),
       runCommand_(runCommand ? std::move(runCommand) : Executor::shellIn(env_)),
@@ -15,12 +16,14 @@ PrepareService::PrepareService(Environment env, std::shared_ptr<const ProcessPro
       now_(now),
       metadata_(metadata ? std::move(metadata) : std::make_shared<LiveAppMetadata>()),
       simLister_(simLister ? std::move(simLister) : SimLister(&SimRuntimeLister::live)),
-      appIndexDirs_(std::move(appIndexDirs)) {}
+      appIndexDirs_(std::move(appIndexDirs)),
+      system_(std::move(system)),
+      sandbox_(sandbox ? std::move(sandbox) : std::make_shared<LiveSandboxProbe>()) {}
 
 std::vector<CleanTarget> PrepareService::scan(ScanProgressCallback onProgress) const {
-  return Scanner(
-             PrepareRegistry::makePreparers(env_, olderThanMonths_, now_, metadata_, simLister_, appIndexDirs_, probe_),
-             std::move(onProgress))
+  return Scanner(PrepareRegistry::makePreparers(env_, olderThanMonths_, now_, metadata_, simLister_, appIndexDirs_,
+                                                probe_, system_, sandbox_),
+                 std::move(onProgress))
       .scan();
 }
 

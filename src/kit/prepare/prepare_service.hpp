@@ -14,12 +14,15 @@
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "prepare/app_metadata.hpp"
+#include "prepare/sandbox_probe.hpp"
 #include "prepare/sim_runtime.hpp"
+#include "prepare/system_folders.hpp"
 
 namespace vorn {
 
 // The façade of the preparation domain: finds data of uninstalled
-// applications, large unused applications and old simulator runtimes, and
+// applications (macOS applications, Flatpak applications, snaps), large
+// unused applications and old simulator runtimes, and
 // removes a selection of them through the executor. An immutable value; `now`
 // is the reference moment of every scan of this service.
 class PrepareService {
@@ -33,11 +36,14 @@ class PrepareService {
   // metadata LiveAppMetadata and a null probe LiveProcessProbe. Without
   // appIndexDirs, installed applications are looked up in the standard folders.
   // The service keeps env.resolved().
+  // system names the system's Flatpak and snap folders (the live ones by
+  // default); a null sandbox probe means LiveSandboxProbe.
   PrepareService(Environment env, std::shared_ptr<const ProcessProbe> probe, RunCommand runCommand, int olderThanMonths,
                  TimePoint now, std::shared_ptr<const AppMetadata> metadata, SimLister simLister = {},
-                 std::optional<std::vector<std::filesystem::path>> appIndexDirs = {});
+                 std::optional<std::vector<std::filesystem::path>> appIndexDirs = {}, SystemFolders system = {},
+                 std::shared_ptr<const SandboxProbe> sandbox = {});
 
-  // Runs the three detectors concurrently (every one, whatever families the
+  // Runs the detectors concurrently (every one, whatever families the
   // environment enables) and returns their de-duplicated targets. Never throws.
   std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
 
@@ -63,6 +69,8 @@ class PrepareService {
   const std::shared_ptr<const AppMetadata>& metadata() const { return metadata_; }
   const SimLister& simLister() const { return simLister_; }
   const std::optional<std::vector<std::filesystem::path>>& appIndexDirs() const { return appIndexDirs_; }
+  const SystemFolders& system() const { return system_; }
+  const std::shared_ptr<const SandboxProbe>& sandbox() const { return sandbox_; }
 
  private:
   Environment env_;
@@ -73,6 +81,8 @@ class PrepareService {
   std::shared_ptr<const AppMetadata> metadata_;
   SimLister simLister_;
   std::optional<std::vector<std::filesystem::path>> appIndexDirs_;
+  SystemFolders system_;
+  std::shared_ptr<const SandboxProbe> sandbox_;
 };
 
 }  // namespace vorn

@@ -9,11 +9,12 @@
 namespace vorn::PrepareSummary {
 
 std::string line(const std::vector<CleanTarget>& targets) {
-  std::int64_t leftovers = 0, apps = 0, runtimes = 0, unknown = 0, total = 0;
+  std::int64_t leftovers = 0, apps = 0, runtimes = 0, toolchains = 0, unknown = 0, total = 0;
   for (const auto& t : targets) {
     leftovers += t.family() == Family::appLeftovers;
     apps += t.family() == Family::unusedApps;
     runtimes += t.family() == Family::simulators;
+    toolchains += t.family() == Family::oldToolchains;
     unknown += t.kind().isCommand() && t.sizeBytes() == 0;
     if (__builtin_add_overflow(total, t.sizeBytes(), &total)) {
       total = t.sizeBytes() > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
@@ -23,6 +24,7 @@ std::string line(const std::vector<CleanTarget>& targets) {
   if (leftovers > 0) parts.push_back(L10n::t("prepare.summary.leftovers", leftovers));
   if (apps > 0) parts.push_back(L10n::t("prepare.summary.apps", apps));
   if (runtimes > 0) parts.push_back(L10n::t("prepare.summary.runtimes", runtimes));
+  if (toolchains > 0) parts.push_back(L10n::t("prepare.summary.toolchains", toolchains));
 
   std::string text = L10n::t("prepare.summary.willFree", Format::bytes(total));
   if (!parts.empty()) {

@@ -1,17 +1,37 @@
 #include "prepare/preparers.hpp"
 
+#include "prepare/flatpak_leftover_detector.hpp"
 #include "prepare/installed_apps.hpp"
 #include "prepare/old_sim_runtime_detector.hpp"
 #include "prepare/orphaned_leftover_detector.hpp"
+#include "prepare/snap_leftover_detector.hpp"
 #include "prepare/unused_app_detector.hpp"
+#include "registry/xdg_dirs.hpp"
 
 namespace vorn::PrepareRegistry {
+namespace {
+
+// Where the user's Flatpak installation is: ~/.local/share/flatpak, and
+// $XDG_DATA_HOME/flatpak when that names another absolute folder.
+std::vector<std::filesystem::path> userFlatpakInstallations(const Environment& env) {
+  std::vector<std::filesystem::path> places{env.home / ".local/share/flatpak"};
+  const auto dataHome = XdgDirs::fromEnvironment().dataHome;
+  if (dataHome && std::filesystem::path(*dataHome).is_absolute()) {
+    const auto moved = standardized(std::filesystem::path(*dataHome) / "flatpak");
+    if (moved != standardized(places.front())) places.push_back(moved);
+  }
+  return places;
+}
+
+}  // namespace
 
 CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chrono::system_clock::time_point now,
                           std::shared_ptr<const AppMetadata> metadata,
                           std::function<std::vector<SimRuntime>()> simLister,
                           const std::optional<std::vector<std::filesystem::path>>& appIndexDirs,
-                          std::shared_ptr<const ProcessProbe> probe) {
+                          std::shared_ptr<const ProcessProbe> probe, const SystemFolders& system,
+                          std::shared_ptr<const SandboxProbe> sandbox) {
+  if (!sandbox) sandbox = std::make_shared<LiveSandboxProbe>();
   auto installed = InstalledApps::scan(appIndexDirs ? *appIndexDirs : InstalledApps::standardAppDirs(env.home));
   StringSet installedIDs;
   for (const auto& app : installed) installedIDs.insert(app.bundleID);
@@ -19,9 +39,10 @@ CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chro
       std::make_shared<OrphanedLeftoverDetector>(env.home, std::move(installedIDs), protectedBundleIDs(),
                                                  protectedNames()),
       std::make_shared<UnusedAppDetector>(userAppDirs(env), env.home, std::move(installed), olderThanMonths, now,
-                                          std::move(metadata), std::move(probe), protectedBundleIDs(),
-                                          protectedNames()),
+                                          std::move(metadata), probe, protectedBundleIDs(), protectedNames()),
       std::make_shared<OldSimRuntimeDetector>(std::move(simLister), olderThanMonths, now),
+      std::make_shared<FlatpakLeftoverDetector>(env.home, userFlatpakInstallations(env), system, probe, sandbox),
+      std::make_shared<SnapLeftoverDetector>(env.home, system, probe, sandbox),
   };
 }
 

@@ -6,9 +6,9 @@ namespace vorn {
 namespace {
 
 CleanTarget target(std::string id, CleanKind kind, std::int64_t size, Level level = Level::safe,
-                   Reversibility reversibility = Reversibility::regenerable) {
-  return CleanTarget(std::move(id), "name", Family::devMisc, std::move(kind), size, reversibility, RegenCost::rebuild,
-                     level, "");
+                   Reversibility reversibility = Reversibility::regenerable, Family family = Family::devMisc) {
+  return CleanTarget(std::move(id), "name", family, std::move(kind), size, reversibility, RegenCost::rebuild, level,
+                     "");
 }
 
 std::vector<std::string> ids(const std::vector<CleanTarget>& targets) {
@@ -32,6 +32,8 @@ TEST(PlanSelection, Preselection) {
       {target("command of unknown size", command, 0), false},
       {target("command with an estimate", command, 1), true},
       {target("aggressive command with an estimate", command, 1, Level::aggressive), false},
+      {target("old toolchain version", path, 5, Level::moderate, Reversibility::regenerable, Family::oldToolchains),
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlanSelection::isPreselected(c.target), c.preselected) << c.target.id();

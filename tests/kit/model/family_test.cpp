@@ -10,9 +10,9 @@ namespace vorn {
 namespace {
 
 TEST(Family, RawValuesRoundTripInDeclarationOrder) {
-  ASSERT_EQ(allFamilies().size(), 19u);
+  ASSERT_EQ(allFamilies().size(), 20u);
   EXPECT_EQ(rawValue(allFamilies().front()), "xcodeCore");
-  EXPECT_EQ(rawValue(allFamilies().back()), "otherLangs");
+  EXPECT_EQ(rawValue(allFamilies().back()), "oldToolchains");
   for (const Family f : allFamilies()) EXPECT_EQ(fromRawValue<Family>(rawValue(f)), f);
   EXPECT_EQ(fromRawValue<Family>("docker"), Family::docker);
   EXPECT_EQ(fromRawValue<Family>("Docker"), std::nullopt);
@@ -20,18 +20,25 @@ TEST(Family, RawValuesRoundTripInDeclarationOrder) {
 
 TEST(Family, AliasLookup) {
   const std::vector<std::pair<std::string, std::optional<Family>>> cases{
-      {"Docker", Family::docker},   {"DOCKER", Family::docker},
-      {" docker", std::nullopt},    {".NET", Family::dotNet},
-      {"xcodecore", std::nullopt},  {"xcodeCore", std::nullopt},
-      {"devMisc", Family::devMisc}, {"py", Family::python},
-      {"Kotlin", Family::jvm},      {"leftovers", Family::appLeftovers},
-      {"apps", Family::unusedApps}, {"", std::nullopt},
+      {"Docker", Family::docker},
+      {"DOCKER", Family::docker},
+      {" docker", std::nullopt},
+      {".NET", Family::dotNet},
+      {"xcodecore", std::nullopt},
+      {"xcodeCore", std::nullopt},
+      {"devMisc", Family::devMisc},
+      {"py", Family::python},
+      {"Kotlin", Family::jvm},
+      {"leftovers", Family::appLeftovers},
+      {"apps", Family::unusedApps},
+      {"", std::nullopt},
+      {"Toolchains", Family::oldToolchains},
   };
   for (const auto& [alias, expected] : cases) EXPECT_EQ(familyFromAlias(alias), expected) << alias;
 }
 
 TEST(Family, PublishedAliasesAreTheOnesTheLookupAccepts) {
-  ASSERT_EQ(familyAliases().size(), 26u);
+  ASSERT_EQ(familyAliases().size(), 27u);
   for (const auto& [alias, family] : familyAliases()) EXPECT_EQ(familyFromAlias(alias), family) << alias;
   // Every family can be named by some alias.
   for (const Family f : allFamilies()) {
@@ -49,6 +56,7 @@ TEST(Family, CleanDomainLeavesOutThePrepareFamilies) {
   for (const Family f : domain) {
     EXPECT_NE(f, Family::appLeftovers);
     EXPECT_NE(f, Family::unusedApps);
+    EXPECT_NE(f, Family::oldToolchains);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/plan_selection.hpp"
 #include "kit/prepare/plist_fixtures.hpp"
 #include "registry/cleaner_registry.hpp"
 #include "registry/prepare_registry.hpp"
@@ -65,7 +66,8 @@ struct ServiceFixture {
     };
     return PrepareService(
         env, std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}), run, 6, kNow,
-        std::move(metadata), lister, indexDirs ? indexDirs : std::optional(std::vector{apps}));
+        std::move(metadata), lister, indexDirs ? indexDirs : std::optional(std::vector{apps}),
+        SystemFolders::under(tree / "root"), std::make_shared<StubSandboxProbe>());
   }
 };
 
@@ -75,9 +77,9 @@ TEST(PrepareServiceTest, ScansAndCleansAFixtureHome) {
   int progressCalls = 0;
   const auto targets = service.scan([&](const ScanProgress& p) {
     ++progressCalls;
-    EXPECT_EQ(p.total, 3u);
+    EXPECT_EQ(p.total, 5u);
   });
-  EXPECT_EQ(progressCalls, 3);
+  EXPECT_EQ(progressCalls, 5);
   EXPECT_EQ(sortedIDs(targets),
             (std::vector<std::string>{"app:com.example.old", "leftover:com.example.gone", "sim-runtime:RT-OLD"}));
 
@@ -93,6 +95,34 @@ TEST(PrepareServiceTest, ScansAndCleansAFixtureHome) {
   EXPECT_TRUE(std::filesystem::exists(f.apps / "Keep.app"));
   EXPECT_TRUE(std::filesystem::exists(f.tree / "home/Library/Caches/com.example.keep"));
   EXPECT_EQ(f.commands, std::vector<std::string>{"xcrun simctl runtime delete RT-OLD"});
+}
+
+// The leftovers of a removed Flatpak application and of a removed snap are
+// found and removed through the guard and the executor like every target, and
+// are not preselected.
+TEST(PrepareServiceTest, LinuxLeftoversAreFoundAndRemoved) {
+  ServiceFixture f;
+  f.tree.dir("home/.local/share/flatpak/app/org.example.Kept");
+  f.tree.file("home/.var/app/org.example.Kept/data", 4000);
+  f.tree.file("home/.var/app/org.example.Gone/data", 4000);
+  f.tree.dir("root/snap/kept/1");
+  f.tree.file("home/snap/kept/1/x", 4000);
+  f.tree.file("home/snap/gone/common/x", 4000);
+  const auto service = f.service();
+  auto targets = service.scan();
+  std::erase_if(targets, [](const CleanTarget& t) { return t.family() != Family::appLeftovers; });
+  ASSERT_EQ(sortedIDs(targets),
+            (std::vector<std::string>{"flatpak:org.example.Gone", "leftover:com.example.gone", "snap:gone"}));
+  for (const auto& t : targets) {
+    EXPECT_EQ(PlanSelection::isPreselected(t), t.id().starts_with("leftover:")) << t.id();
+  }
+  const auto report = service.clean(targets, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted.size(), 3u);
+  EXPECT_TRUE(report.skipped.empty());
+  EXPECT_FALSE(std::filesystem::exists(f.tree / "home/.var/app/org.example.Gone"));
+  EXPECT_FALSE(std::filesystem::exists(f.tree / "home/snap/gone"));
+  EXPECT_TRUE(std::filesystem::exists(f.tree / "home/.var/app/org.example.Kept/data"));
+  EXPECT_TRUE(std::filesystem::exists(f.tree / "home/snap/kept/1/x"));
 }
 
 TEST(PrepareServiceTest, InstalledApplicationsComeFromTheIndexFolders) {
@@ -148,6 +178,9 @@ TEST(PrepareServiceTest, DefaultsAreTheLiveCollaborators) {
   EXPECT_TRUE(static_cast<bool>(service.runCommand()));
   EXPECT_TRUE(static_cast<bool>(service.simLister()));
   EXPECT_FALSE(service.appIndexDirs());
+  EXPECT_EQ(service.system(), SystemFolders{});
+  EXPECT_EQ(service.system().snap, "/snap");
+  EXPECT_NE(dynamic_cast<const LiveSandboxProbe*>(service.sandbox().get()), nullptr);
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ TEST(PrepareSummaryTest, EmptyList) { EXPECT_EQ(PrepareSummary::line({}), willFr
 
 TEST(PrepareSummaryTest, PartsInOrderJoinedByMiddleDots) {
   const std::vector<CleanTarget> targets = {
-      target("r", Family::simulators, 1000),
-      target("l1", Family::appLeftovers, 2000),
+      target("r", Family::simulators, 1000),    target("l1", Family::appLeftovers, 2000),
       target("x", Family::docker, 4000),  // counted in the total, in no part
-      target("l2", Family::appLeftovers, 3000),
+      target("l2", Family::appLeftovers, 3000), target("t", Family::oldToolchains, 500),
   };
-  EXPECT_EQ(PrepareSummary::line(targets), willFree(10000) + " (" + L10n::t("prepare.summary.leftovers", 2) +
-                                               " \u00B7 " + L10n::t("prepare.summary.runtimes", 1) + ")" + kPermanent);
+  EXPECT_EQ(PrepareSummary::line(targets), willFree(10500) + " (" + L10n::t("prepare.summary.leftovers", 2) +
+                                               " \u00B7 " + L10n::t("prepare.summary.runtimes", 1) + " \u00B7 " +
+                                               L10n::t("prepare.summary.toolchains", 1) + ")" + kPermanent);
 }
 
 TEST(PrepareSummaryTest, ApplicationsAreCountedAndAnnounced) {

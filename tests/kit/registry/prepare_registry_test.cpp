@@ -83,7 +83,7 @@ TEST(PrepareRegistryTest, UserAppDirs) {
             (std::vector<std::filesystem::path>{"/Applications", "/Users/someone/Applications"}));
 }
 
-TEST(PrepareRegistryTest, ThreeDetectorsInOrder) {
+TEST(PrepareRegistryTest, DetectorsInOrder) {
   test::TempTree tree;
   Environment env;
   env.home = tree.dir("home");
@@ -95,10 +95,12 @@ TEST(PrepareRegistryTest, ThreeDetectorsInOrder) {
       env, 6, now, std::make_shared<StubAppMetadata>(std::map<std::string, std::chrono::system_clock::time_point>{}),
       [] { return std::vector<SimRuntime>{}; }, std::vector{apps},
       std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}));
-  ASSERT_EQ(preparers.size(), 3u);
+  ASSERT_EQ(preparers.size(), 5u);
   EXPECT_EQ(preparers[0]->id(), "app-leftovers");
   EXPECT_EQ(preparers[1]->id(), "unused-apps");
   EXPECT_EQ(preparers[2]->id(), "sim-runtimes");
+  EXPECT_EQ(preparers[3]->id(), "flatpak-leftovers");
+  EXPECT_EQ(preparers[4]->id(), "snap-leftovers");
   const auto& leftovers = dynamic_cast<const OrphanedLeftoverDetector&>(*preparers[0]);
   EXPECT_EQ(leftovers.installedBundleIDs(), (StringSet{"com.example.keep", "com.example.old"}));
   EXPECT_EQ(leftovers.protectedBundleIDs(), PrepareRegistry::protectedBundleIDs());

@@ -1,0 +1,48 @@
+#include "prepare/snap_leftover_detector.hpp"
+
+#include <sys/stat.h>
+
+#include "prepare/presence.hpp"
+#include "registry/prepare_registry.hpp"
+#include "util/directory_sizer.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+
+SnapLeftoverDetector::SnapLeftoverDetector(std::filesystem::path home, SystemFolders system,
+                                           std::shared_ptr<const ProcessProbe> probe,
+                                           std::shared_ptr<const SandboxProbe> sandbox)
+    : home_(std::move(home)), system_(std::move(system)), probe_(std::move(probe)), sandbox_(std::move(sandbox)) {}
+
+bool SnapLeftoverDetector::isRunning(const std::string& snapName) const {
+  // A snap's programs run from its mount (/snap/<name>/<revision>/…) or its
+  // launchers (/snap/bin/<name>, /snap/bin/<name>.<app>), and keep their data
+  // in ~/snap/<name>; a short name alone would be found in unrelated command lines.
+  const std::string mount = (std::filesystem::path("/snap") / snapName).string() + "/";
+  const std::string launcher = "/snap/bin/" + snapName;
+  const std::string data = (home_ / "snap" / snapName).string();
+  return probe_->isRunningUnder(mount) || probe_->isRunningUnder(launcher) || probe_->isRunningUnder(data) ||
+         sandbox_->isRunningInSandbox(snapName);
+}
+
+std::vector<CleanTarget> SnapLeftoverDetector::scan() const {
+  std::vector<CleanTarget> targets;
+  if (!probe_ || !sandbox_) return targets;
+  struct stat st {};
+  if (::stat(system_.snap.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return targets;  // snapd is not here
+  const auto data = visibleFolders(home_ / "snap");
+  if (!data) return targets;
+  for (const auto& snapName : *data) {
+    if (presenceOf(system_.snap / snapName) != Presence::absent) continue;
+    if (PrepareRegistry::isProtectedBundleID(snapName) || isRunning(snapName)) continue;
+    const std::filesystem::path folder = home_ / "snap" / snapName;
+    const auto size = DirectorySizer::measure(folder);
+    if (size.bytes < 1) continue;
+    targets.emplace_back("snap:" + snapName, L10n::t("cleaner.snapLeftover.target", snapName), Family::appLeftovers,
+                         CleanKind::path({folder}), size.bytes, Reversibility::userData, RegenCost::redownload,
+                         Level::moderate, L10n::t("cleaner.removedApp.note"));
+  }
+  return targets;
+}
+
+}  // namespace vorn

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cleaners/cleaner.hpp"
+#include "engine/process_probe.hpp"
+#include "prepare/sandbox_probe.hpp"
+#include "prepare/system_folders.hpp"
+
+namespace vorn {
+
+// Finds the data of removed snaps: a folder ~/snap/<name> with no mounted
+// /snap/<name> becomes one target ("snap:<name>"), in ascending order of name.
+// When the snaps folder does not exist (or cannot be read) nothing is offered.
+// Never offers a snap that runs (a process started from its folders, or one
+// inside its sandbox), nor one the prepare domain protects. Reads folders
+// only; starts no process.
+class SnapLeftoverDetector final : public Cleaner {
+ public:
+  // A null probe means nothing can be known not to run, so nothing is offered.
+  SnapLeftoverDetector(std::filesystem::path home, SystemFolders system, std::shared_ptr<const ProcessProbe> probe,
+                       std::shared_ptr<const SandboxProbe> sandbox);
+
+  const std::string& id() const override { return id_; }
+  const std::string& name() const override { return name_; }
+  Family family() const override { return Family::appLeftovers; }
+  std::vector<CleanTarget> scan() const override;
+
+ private:
+  bool isRunning(const std::string& snapName) const;
+
+  std::string id_ = "snap-leftovers";
+  std::string name_ = "Snap leftovers";
+  std::filesystem::path home_;
+  SystemFolders system_;
+  std::shared_ptr<const ProcessProbe> probe_;
+  std::shared_ptr<const SandboxProbe> sandbox_;
+};
+
+}  // namespace vorn
