@@ -36,10 +36,10 @@ struct FlatpakHome {
 
   std::vector<CleanTarget> scan(std::vector<std::string> runningFragments = {},
                                 std::set<std::string, std::less<>> sandboxed = {}) const {
-    return FlatpakLeftoverDetector(home, {home / ".local/share/flatpak"}, system,
-                                   std::make_shared<StubProcessProbe>(std::vector<std::string>{},
-                                                                      std::move(runningFragments)),
-                                   std::make_shared<StubSandboxProbe>(std::move(sandboxed)))
+    return FlatpakLeftoverDetector(
+               home, {home / ".local/share/flatpak"}, system,
+               std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::move(runningFragments)),
+               std::make_shared<StubSandboxProbe>(std::move(sandboxed)))
         .scan();
   }
 };
@@ -102,8 +102,7 @@ TEST(FlatpakLeftoverDetectorTest, WithoutEvidenceNothingIsOffered) {
 TEST(FlatpakLeftoverDetectorTest, RunningAndProtectedApplicationsAreNotOffered) {
   FlatpakHome f;
   f.tree.file("home/.var/app/org.mozilla.firefox/cache/x", 6000);
-  EXPECT_EQ(idsOf(f.scan({"bwrap --args 31 org.example.GoneA"}, {"org.example.GoneB"})),
-            std::vector<std::string>{});
+  EXPECT_EQ(idsOf(f.scan({"bwrap --args 31 org.example.GoneA"}, {"org.example.GoneB"})), std::vector<std::string>{});
   EXPECT_EQ(idsOf(f.scan({"du -s /home/me/.var/app/org.example.GoneA"}, {"org.example.GoneB"})),
             std::vector<std::string>{});
   // A command line that names a target only glued to other text is not the application.

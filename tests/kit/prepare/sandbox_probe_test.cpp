@@ -73,13 +73,15 @@ TEST(SandboxProbeTest, StubAnswersFromItsSet) {
 }
 
 TEST(KeyFileTest, GroupsValuesAndWhatIsNoKeyFile) {
-  const auto file = KeyFile::parse("# comment\n[Installation \"extra\"]\nPath=/mnt/x\nDisplayName=Extra \\s\n\n[B]\nk=v\n");
+  const auto file =
+      KeyFile::parse("# comment\n[Installation \"extra\"]\nPath=/mnt/x\nDisplayName=Extra \\s\n\n[B]\nk=v\n");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->groups(), (std::vector<std::string>{"Installation \"extra\"", "B"}));
   EXPECT_EQ(file->value("Installation \"extra\"", "Path"), "/mnt/x");
   EXPECT_EQ(file->value("Installation \"extra\"", "DisplayName"), "Extra  ");
   EXPECT_EQ(file->value("B", "Path"), std::nullopt);
-  for (const char* text : {"Path=/x\n", "[Open\nk=v\n", "[A]\njust words\n"}) EXPECT_FALSE(KeyFile::parse(text)) << text;
+  for (const char* text : {"Path=/x\n", "[Open\nk=v\n", "[A]\njust words\n"})
+    EXPECT_FALSE(KeyFile::parse(text)) << text;
   EXPECT_TRUE(KeyFile::parse(""));
 }
 

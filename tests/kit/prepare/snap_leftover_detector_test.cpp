@@ -79,8 +79,7 @@ TEST(SnapLeftoverDetectorTest, WhatIsNotOffered) {
       {"a program of the snap runs", [](SnapHome&) {}, {"/snap/gone-tool/42/usr/bin/gone-tool --x"}, {}},
       {"its launcher runs", [](SnapHome&) {}, {"/snap/bin/gone-tool.helper"}, {}},
       {"a process inside its sandbox", [](SnapHome&) {}, {}, {"gone-tool"}},
-      {"a protected name", [](SnapHome& f) { fs::rename(f.home / "snap/gone-tool", f.home / "snap/firefox"); }, {},
-       {}},
+      {"a protected name", [](SnapHome& f) { fs::rename(f.home / "snap/gone-tool", f.home / "snap/firefox"); }, {}, {}},
   };
   for (const auto& c : cases) {
     SnapHome f;
