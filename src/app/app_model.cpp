@@ -129,14 +129,19 @@ std::vector<CleanTarget> AppModel::selectedTargets() const {
 }
 
 QFuture<void> AppModel::startScan() {
+  if (cleanRunning()) return QtFuture::makeReadyFuture();
   if (scanTask_) scanTask_->cancelled = true;
   scanTask_ = std::make_shared<ScanTask>();
   return runScan(scanTask_);
 }
 
-QFuture<void> AppModel::scan() { return runScan(std::make_shared<ScanTask>()); }
+QFuture<void> AppModel::scan() {
+  if (cleanRunning()) return QtFuture::makeReadyFuture();
+  return runScan(std::make_shared<ScanTask>());
+}
 
 QFuture<void> AppModel::runScan(std::shared_ptr<ScanTask> task) {
+  task->cleanEpoch = cleanEpoch_;
   setPhase(Phase::scanning);
   setLastReport(std::nullopt);
   setScanProgress({});
@@ -174,7 +179,7 @@ QFuture<void> AppModel::runScan(std::shared_ptr<ScanTask> task) {
 
 void AppModel::finishScan(const ScanTask& task, std::vector<CleanTarget> found) {
   --scansRunning_;
-  if (task.cancelled) {
+  if (task.cancelled || task.cleanEpoch != cleanEpoch_ || cleanRunning()) {
     // Whoever cancelled this scan has already moved the phase on (a newer
     // scan, cancelScan(), a clean run); only a phase left scanning with no
     // scan behind it returns to idle.
@@ -207,6 +212,8 @@ void AppModel::toggle(const std::string& id) {
 }
 
 QFuture<void> AppModel::run(DryRun dryRun, Force force) {
+  ++cleansRunning_;
+  ++cleanEpoch_;
   setPhase(Phase::cleaning);
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
@@ -225,6 +232,8 @@ QFuture<void> AppModel::run(DryRun dryRun, Force force) {
 }
 
 void AppModel::finishRun(const ExecutionReport& report) {
+  --cleansRunning_;
+  ++cleanEpoch_;
   setLastReport(report);
   std::set<std::string> removed(report.deleted.begin(), report.deleted.end());
   removed.insert(report.partial.begin(), report.partial.end());
@@ -236,7 +245,7 @@ void AppModel::finishRun(const ExecutionReport& report) {
   std::erase_if(selected, [&](const std::string& id) { return removed.contains(id); });
   setSelectedIDs(std::move(selected));
   refreshDisk();
-  setPhase(Phase::done);
+  if (!cleanRunning()) setPhase(Phase::done);
 }
 
 QFuture<std::set<Family>> AppModel::detectCategories() {

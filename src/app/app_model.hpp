@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QThreadPool>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -85,6 +86,8 @@ class AppModel final : public QObject {
   // Ids chosen for the next clean run; not checked against targets.
   const std::set<std::string>& selectedIDs() const { return selectedIDs_; }
   Phase phase() const { return phase_; }
+  // A clean run has begun and its report has not been applied yet.
+  bool cleanRunning() const { return cleansRunning_ > 0; }
   // Report of the last clean run; cleared by the next scan.
   const std::optional<ExecutionReport>& lastReport() const { return lastReport_; }
   // Capacity of the home folder's volume; none when it cannot be read.
@@ -114,6 +117,10 @@ class AppModel final : public QObject {
   // service's order), the default selection, a fresh disk reading and phase
   // idle. A scan started here cannot be cancelled. The future finishes once
   // the result has been applied.
+  //
+  // While a clean run is under way no scan starts (the future is finished at
+  // once), and the result of a scan that began before a clean run ended is
+  // discarded: it may list what the run removed.
   QFuture<void> scan();
   // Flips the selection of one id.
   void toggle(const std::string& id);
@@ -121,8 +128,8 @@ class AppModel final : public QObject {
   // worker thread of high priority: phase cleaning at once; when the report
   // comes, it becomes lastReport, the targets it lists as deleted or partly
   // deleted leave targets and the selection (skipped ones and those with
-  // errors stay), the disk is read again and the phase is done. The future
-  // finishes once the report has been applied.
+  // errors stay), the disk is read again and the phase is done once no run
+  // is left. The future finishes once the report has been applied.
   QFuture<void> run(DryRun dryRun, Force force);
   // The families present on this machine (the clean service's detection).
   // The result is delivered on the main thread, through the future and
@@ -168,6 +175,9 @@ class AppModel final : public QObject {
   // One scan's claim on the result; set only on the main thread.
   struct ScanTask {
     bool cancelled = false;
+    // cleanEpoch_ when the scan began: a clean run that began or ended since
+    // makes its result stale.
+    std::uint64_t cleanEpoch = 0;
   };
 
   QFuture<void> runScan(std::shared_ptr<ScanTask> task);
@@ -181,6 +191,9 @@ class AppModel final : public QObject {
   ServiceFactory rebuild_;
   std::shared_ptr<ScanTask> scanTask_;  // the scan of the last startScan()
   int scansRunning_ = 0;
+  int cleansRunning_ = 0;
+  // Counts the beginnings and ends of clean runs.
+  std::uint64_t cleanEpoch_ = 0;
 
   Domain domain_ = Domain::clean;
   std::vector<CleanTarget> targets_;

@@ -72,8 +72,10 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   layout->addWidget(Controls::divider(this));
   buildFooter(layout, updater);
 
-  // Another domain's targets mean nothing here: switching clears them.
+  // Another domain's targets mean nothing here: switching clears them and
+  // ends a confirmation, which was about the old domain's selection.
   connect(model_, &AppModel::domainChanged, this, [this] {
+    confirming_ = false;
     model_->clearResults();
     refresh();
   });
@@ -277,6 +279,7 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   connect(cancel, &QPushButton::clicked, this, [this] { setConfirming(false); });
   QPushButton* remove = Controls::prominentButton(localized("panel.confirm.delete"), Colors::red(), true, confirmBox_);
   remove->setObjectName(QStringLiteral("confirmDeleteButton"));
+  confirmDelete_ = remove;
   connect(remove, &QPushButton::clicked, this, [this] {
     setConfirming(false);
     // The one call that removes anything, never as a dry run or forced.
@@ -417,8 +420,13 @@ void MainPanel::refresh() {
 
   cleanSegment_->setChecked(model_->domain() == AppModel::Domain::clean);
   prepareSegment_->setChecked(model_->domain() == AppModel::Domain::prepare);
-  cleanSegment_->setEnabled(!isBusy);
-  prepareSegment_->setEnabled(!isBusy);
+  // While the box asks about the current selection, or work is under way,
+  // nothing may start a scan, switch domain or change the selection: what
+  // the box names is what gets removed, and a scan from before a clean run
+  // would bring back what it removed.
+  const bool locked = isBusy || confirming_;
+  cleanSegment_->setEnabled(!locked);
+  prepareSegment_->setEnabled(!locked);
   settingsButton_->setEnabled(!isBusy);
   selectedValue_->setText(bytesText(selected));
   setLabelColor(selectedValue_, selected < 1 ? Colors::secondary() : Colors::accent());
@@ -432,21 +440,27 @@ void MainPanel::refresh() {
   }
 
   scanButton_->setText(Controls::buttonText(localized(hasTargets ? "panel.rescan" : "panel.scan")));
-  scanButton_->setEnabled(!isBusy);
+  scanButton_->setEnabled(!locked);
   scanSpinner_->setVisible(scanning);
   cancelButton_->setVisible(scanning);
   refreshProgress();
   selectAllButton_->setVisible(hasTargets);
   selectNoneButton_->setVisible(hasTargets);
-  selectAllButton_->setEnabled(!isBusy);
-  selectNoneButton_->setEnabled(!isBusy);
+  selectAllButton_->setEnabled(!locked);
+  selectNoneButton_->setEnabled(!locked);
 
   content_->setCurrentIndex(hasTargets ? 0 : 1);
   const char* emptySymbol = scanning ? "hourglass" : "sparkles";
   emptyImage_->setProperty("symbol", QString::fromUtf8(emptySymbol));
   emptyImage_->setPixmap(ImageTable::pixmap(emptySymbol, 30, Colors::secondary(), devicePixelRatioF()));
   emptyText_->setText(localized(scanning ? "panel.scanning" : "panel.emptyHint"));
-  for (const auto& [id, row] : rowsById_) row->setSelected(selectedIDs.contains(id));
+  // The rows stay clickable while a scan runs; its result replaces the
+  // selection anyway.
+  const bool rowsLocked = confirming_ || phase == AppModel::Phase::cleaning;
+  for (const auto& [id, row] : rowsById_) {
+    row->setSelected(selectedIDs.contains(id));
+    row->setEnabled(!rowsLocked);
+  }
 
   const auto& report = model_->lastReport();
   resultLine_->setVisible(report.has_value() && !confirming_);
@@ -461,6 +475,7 @@ void MainPanel::refresh() {
   actionButton_->setText(
       Controls::buttonText(PanelTexts::actionTitle(model_->domain(), !selectedIDs.empty(), selected)));
   actionButton_->setEnabled(!selectedIDs.empty() && !isBusy);
+  confirmDelete_->setEnabled(!selectedIDs.empty() && !isBusy);
   confirmMessage_->setText(
       localized("panel.confirm.message", static_cast<int>(selectedIDs.size()), Format::bytes(selected)));
   // The stack takes the height of what it shows, not of its tallest page.

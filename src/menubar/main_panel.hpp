@@ -93,6 +93,7 @@ class MainPanel : public QWidget {
   QFrame* confirmBox_ = nullptr;
   QLabel* confirmMessage_ = nullptr;
   QPushButton* actionButton_ = nullptr;
+  QPushButton* confirmDelete_ = nullptr;
   std::map<std::string, TargetRow*> rowsById_;
   std::vector<Family> sections_;
 };

@@ -418,6 +418,78 @@ class AppModelTest : public QObject {
     QCOMPARE(phases.size(), 2);
   }
 
+  // A scan that began before a clean run ended may list what the run
+  // removed: its result is dropped, whether it comes during the run or after.
+  void scanResultFromBeforeACleanRunEndedIsDiscarded_data() {
+    QTest::addColumn<bool>("scanReturnsDuringTheRun");
+    QTest::newRow("during the run") << true;
+    QTest::newRow("after the run") << false;
+  }
+  void scanResultFromBeforeACleanRunEndedIsDiscarded() {
+    QFETCH(bool, scanReturnsDuringTheRun);
+    ScriptedScans scans({{target("leftover", 826), target("other", 1)}});
+    std::atomic<bool> cleanReleased = false;
+    AppServices services = scanning(scans.function());
+    services.clean.clean = [&](const Targets& targets, DryRun, Force) {
+      while (!cleanReleased.load()) QThread::msleep(1);
+      ExecutionReport report;
+      for (const auto& t : targets) report.deleted.push_back(t.id());
+      report.freedBytes = 826;
+      return report;
+    };
+    AppModel model(std::move(services), std::nullopt, noRebuild());
+    const auto release = qScopeGuard([&] {
+      scans.releaseAll();
+      cleanReleased = true;
+    });
+    model.setTargets({target("leftover", 826), target("other", 1)});
+    model.setSelectedIDs({"leftover"});
+
+    const QFuture<void> scan = model.startScan();
+    QTRY_COMPARE_WITH_TIMEOUT(scans.calls(), 1u, kPatienceMs);
+    const QFuture<void> run = model.run(DryRun::no, Force::no);
+    QCOMPARE(model.phase(), AppModel::Phase::cleaning);
+    if (scanReturnsDuringTheRun) {
+      scans.releaseAll();
+      VORN_AWAIT(scan);
+      QCOMPARE(model.phase(), AppModel::Phase::cleaning);
+      QCOMPARE(ids(model.selectedIDs()), QStringList({"leftover"}));
+      cleanReleased = true;
+      VORN_AWAIT(run);
+    } else {
+      cleanReleased = true;
+      VORN_AWAIT(run);
+      scans.releaseAll();
+      VORN_AWAIT(scan);
+    }
+    QCOMPARE(ids(model.targets()), QStringList({"other"}));
+    QVERIFY(model.selectedIDs().empty());
+    QCOMPARE(model.phase(), AppModel::Phase::done);
+    QCOMPARE(model.lastReport()->freedBytes, 826);
+  }
+
+  void noScanStartsWhileACleanRuns() {
+    ScriptedScans scans({{target("found", 1)}}, true);
+    std::atomic<bool> cleanReleased = false;
+    AppServices services = scanning(scans.function());
+    services.clean.clean = [&](const Targets&, DryRun, Force) {
+      while (!cleanReleased.load()) QThread::msleep(1);
+      return ExecutionReport{};
+    };
+    AppModel model(std::move(services), std::nullopt, noRebuild());
+    const auto release = qScopeGuard([&] { cleanReleased = true; });
+    const QFuture<void> run = model.run(DryRun::no, Force::no);
+    QVERIFY(model.cleanRunning());
+    QVERIFY(model.startScan().isFinished());
+    QVERIFY(model.scan().isFinished());
+    QCOMPARE(model.phase(), AppModel::Phase::cleaning);
+    cleanReleased = true;
+    VORN_AWAIT(run);
+    QVERIFY(!model.cleanRunning());
+    QCOMPARE(scans.calls(), 0u);
+    QCOMPARE(model.phase(), AppModel::Phase::done);
+  }
+
   void runCleansWithTheServiceOfTheCurrentDomain() {
     RecordedClean clean;
     RecordedClean prepare;

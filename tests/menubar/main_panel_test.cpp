@@ -145,6 +145,66 @@ TEST_F(MainPanelTest, ConfirmationIsTheOnlyWayToARunAndCancelReturns) {
   EXPECT_FALSE(model->lastReport());
 }
 
+TEST_F(MainPanelTest, WhileConfirmingOrCleaningNothingScansSwitchesDomainOrChangesTheSelection) {
+  scan();
+  const auto selected = model->selectedIDs();
+  const auto locked = [&](const char* when) {
+    for (const char* name : {"scanButton", "domainClean", "domainPrepare", "selectAllButton", "selectNoneButton"}) {
+      EXPECT_FALSE(button(name)->isEnabled()) << name << " " << when;
+    }
+    button("scanButton")->click();
+    button("domainPrepare")->click();
+    button("selectNoneButton")->click();
+    QTest::mouseClick(panel->rows()[0], Qt::LeftButton);
+    EXPECT_NE(model->phase(), AppModel::Phase::scanning) << when;
+    EXPECT_EQ(model->domain(), AppModel::Domain::clean) << when;
+    EXPECT_EQ(model->selectedIDs(), selected) << when;
+  };
+  button("actionButton")->click();
+  ASSERT_TRUE(panel->confirming());
+  locked("confirming");
+  EXPECT_TRUE(button("confirmDeleteButton")->isEnabled());
+  button("confirmCancelButton")->click();
+  EXPECT_TRUE(button("scanButton")->isEnabled());
+  EXPECT_TRUE(panel->rows()[0]->isEnabled());
+
+  home.cleanHold.arm();
+  button("actionButton")->click();
+  button("confirmDeleteButton")->click();
+  ASSERT_EQ(model->phase(), AppModel::Phase::cleaning);
+  locked("cleaning");
+  home.cleanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_EQ(model->phase(), AppModel::Phase::done);
+  EXPECT_TRUE(button("scanButton")->isEnabled());
+}
+
+TEST_F(MainPanelTest, TheBoxCannotDeleteWhileAScanRunsOrWithNothingSelected) {
+  scan();
+  button("actionButton")->click();
+  // However a scan comes to run while the box is open, Delete waits for it.
+  home.scanHold.arm();
+  model->startScan();
+  EXPECT_FALSE(button("confirmDeleteButton")->isEnabled());
+  home.scanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  EXPECT_TRUE(button("confirmDeleteButton")->isEnabled());
+  model->setSelectedIDs({});
+  EXPECT_FALSE(button("confirmDeleteButton")->isEnabled());
+}
+
+TEST_F(MainPanelTest, SwitchingDomainEndsConfirming) {
+  scan();
+  button("actionButton")->click();
+  ASSERT_TRUE(shown("confirmBox"));
+  model->setDomain(AppModel::Domain::prepare);
+  EXPECT_FALSE(panel->confirming());
+  EXPECT_FALSE(shown("confirmBox"));
+  EXPECT_TRUE(shown("actionButton"));
+  EXPECT_FALSE(button("actionButton")->isEnabled());
+  EXPECT_TRUE(button("domainClean")->isEnabled());
+}
+
 TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
   scan();
   button("selectNoneButton")->click();
