@@ -180,6 +180,17 @@ bool hasRequiredSiblings(const std::vector<std::string>& patterns, const std::ve
   return std::all_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return satisfies(p, siblings); });
 }
 
+// Whether the folder name in parentFd holds an entry of each of names (a link
+// counts: only its name is asked for).
+bool holdsAll(int parentFd, const std::string& name, const std::vector<std::string>& names) {
+  const int fd = ::openat(parentFd, name.c_str(), kOpenFolder);
+  if (fd < 0) return false;
+  const Fd guard(fd);
+  struct stat st {};
+  return std::all_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return ::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; });
+}
+
 enum class ResolveLinks { yes, no };
 
 bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, std::set<Identity>& visitedTargets);
@@ -452,7 +463,23 @@ class Walk {
         now_(now),
         found_(threads) {
     // The first artefact kind of a name wins.
-    for (std::size_t i = 0; i < specs.size(); ++i) byName_.emplace(specs[i].dirName, i);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      const std::string_view name = specs[i].dirName;
+      if (name.size() > 1 && name.ends_with('*')) {
+        byPrefix_.emplace_back(name.substr(0, name.size() - 1), i);
+      } else {
+        byName_.emplace(name, i);
+      }
+    }
+  }
+
+  // The artefact kind a folder name names, if any.
+  std::optional<std::size_t> match(const std::string& name) const {
+    if (const auto exact = byName_.find(name); exact != byName_.end()) return exact->second;
+    for (const auto& [prefix, index] : byPrefix_) {
+      if (name.size() > prefix.size() && name.starts_with(prefix)) return index;
+    }
+    return std::nullopt;
   }
 
   // Lists one folder on thread worker: tests its artefact folders and puts
@@ -476,11 +503,11 @@ class Walk {
       struct stat st {};
       bool haveStat = false;
       if (entryType(fd, e, st, haveStat) != DT_DIR) continue;
-      const auto match = byName_.find(e.name);
-      if (match == byName_.end()) {
+      const auto spec = match(e.name);
+      if (!spec) {
         if (!isExcluded(item.root, joinRelative(item.rel, e.name))) subFolders.push_back(e.name);
       } else {
-        consider(fd, e.name, match->second, listing, haveStat ? &st : nullptr, item, tree.get(), found_[worker]);
+        consider(fd, e.name, *spec, listing, haveStat ? &st : nullptr, item, tree.get(), found_[worker]);
       }
     }
     if (subFolders.empty()) {
@@ -523,6 +550,7 @@ class Walk {
     if (!spec.requiresSibling.empty() &&
         (!siblings.complete || !hasRequiredSiblings(spec.requiresSibling, siblings.entries)))
       return;
+    if (!spec.requiresInside.empty() && !holdsAll(parentFd, name, spec.requiresInside)) return;
     const std::string rel = joinRelative(parent.rel, name);
     struct stat repository {};
     if (::fstatat(parentFd, (name + "/.git").c_str(), &repository, AT_SYMLINK_NOFOLLOW) == 0) return;
@@ -539,7 +567,8 @@ class Walk {
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
   std::unordered_map<std::string_view, std::size_t> byName_;
-  std::vector<std::vector<Candidate>> found_;  // one list per thread
+  std::vector<std::pair<std::string_view, std::size_t>> byPrefix_;  // name patterns, in spec order
+  std::vector<std::vector<Candidate>> found_;                       // one list per thread
   std::atomic<int> held_{0};
   int budget_ = heldDescriptorBudget();
 };
@@ -715,6 +744,44 @@ std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::standardSpecs() 
       {"DerivedDataCache", safe, regen, rebuild, unrealProject},
       {"Intermediate", safe, regen, rebuild, unrealProject},
   };
+}
+
+std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::catalogueSpecs() {
+  using enum Level;
+  using enum RegenCost;
+  constexpr auto regen = Reversibility::regenerable;
+  const std::vector<std::string> none;
+  auto specs = standardSpecs();
+  const std::vector<ArtifactSpec> more{
+      // Cargo's build directory ("target" beside Cargo.toml, The Cargo Book:
+      // Build Cache) and Maven's (${project.build.directory}, the POM
+      // reference's Build settings): one name, either manifest.
+      {"target", moderate, regen, rebuild, {"Cargo.toml|pom.xml"}},
+      // CLion's CMake profiles build into cmake-build-<profile> (CLion help:
+      // CMake profiles, "Build directory").
+      {"cmake-build-*", moderate, regen, rebuild, {"CMakeLists.txt"}},
+      // A virtual environment holds pyvenv.cfg at its top (Python docs: venv,
+      // "How venvs work"); its packages must be installed again.
+      {".venv", moderate, regen, redownload, none, {"pyvenv.cfg"}},
+      {"venv", moderate, regen, redownload, none, {"pyvenv.cfg"}},
+      // Stack's work directory beside stack.yaml (Stack docs: stack work directories).
+      {".stack-work", moderate, regen, rebuild, {"stack.yaml"}},
+      // cabal v2-build's build directory (Cabal user guide: dist-newstyle).
+      {"dist-newstyle", moderate, regen, rebuild, {"cabal.project|*.cabal"}},
+      // elm make's compiled-module cache beside elm.json (Elm guide: elm.json).
+      {"elm-stuff", safe, regen, rebuild, {"elm.json"}},
+      // zig build's default install prefix beside build.zig (Zig build system guide).
+      {"zig-out", moderate, regen, rebuild, {"build.zig"}},
+      // The Android Gradle plugin's externalNativeBuild intermediates (Android
+      // developers: Configure CMake, ".cxx").
+      {".cxx", safe, regen, rebuild, {"build.gradle|build.gradle.kts"}},
+      // Jekyll's output and cache beside _config.yml (Jekyll docs: Directory
+      // structure; Configuration, cache_dir).
+      {"_site", moderate, regen, rebuild, {"_config.yml"}},
+      {".jekyll-cache", safe, regen, rebuild, {"_config.yml"}},
+  };
+  specs.insert(specs.end(), more.begin(), more.end());
+  return specs;
 }
 
 }  // namespace vorn

@@ -17,7 +17,10 @@ class PerProjectCleaner final : public Cleaner {
  public:
   // One kind of artefact folder.
   struct ArtifactSpec {
-    std::string dirName;  // the exact, case-sensitive folder name
+    // The exact, case-sensitive folder name; one ending in "*" names every
+    // folder that starts with what comes before it ("cmake-build-*"). An exact
+    // name is matched before any such pattern.
+    std::string dirName;
     Level level;
     Reversibility reversibility;
     RegenCost regenCost;
@@ -26,6 +29,9 @@ class PerProjectCleaner final : public Cleaner {
     // alternatives separated by "|": "*.ext" is satisfied by any name ending
     // in ".ext", anything else only by that exact name.
     std::vector<std::string> requiresSibling;
+    // Names that must all exist inside the artefact folder itself (a virtual
+    // environment is known by its own pyvenv.cfg); empty means no condition.
+    std::vector<std::string> requiresInside = {};
   };
 
   // Artefacts modified less than keepRecentDays before now are left alone.
@@ -43,6 +49,10 @@ class PerProjectCleaner final : public Cleaner {
 
   // The 35 standard artefact kinds, in their order.
   static std::vector<ArtifactSpec> standardSpecs();
+  // The catalogue's artefact kinds: the standard ones, then those of Rust,
+  // Maven, CLion, Python virtual environments, Haskell, Elm, Zig, Android
+  // native builds and Jekyll.
+  static std::vector<ArtifactSpec> catalogueSpecs();
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }

@@ -122,7 +122,16 @@ std::span<const std::pair<std::string_view, Family>> familyAliases() { return al
 std::span<const Family> allFamilies() { return all; }
 std::span<const Family> cleanDomainFamilies() { return cleanDomain; }
 
-std::string displayName(Family family) { return L10n::t("family." + std::string(rawValue(family))); }
+std::string displayName(Family family) {
+  const std::string key = "family." + std::string(rawValue(family));
+#if !defined(__APPLE__)
+  // A family whose name speaks of macOS has a name of its own elsewhere
+  // (macosGeneral holds the trash, editors' caches and logs on Linux too).
+  const std::string local = key + ".linux";
+  if (std::string text = L10n::t(local); text != local) return text;
+#endif
+  return L10n::t(key);
+}
 std::string_view iconName(Family family) { return info(family).icon; }
 std::span<const std::string_view> guardedProcesses(Family family) { return info(family).guarded; }
 

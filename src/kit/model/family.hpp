@@ -50,7 +50,9 @@ std::span<const Family> allFamilies();
 // oldToolchains, which belong to the prepare domain.
 std::span<const Family> cleanDomainFamilies();
 
-// Localized name, looked up anew on every call ("family." + raw value).
+// Localized name, looked up anew on every call ("family." + raw value; on
+// systems other than macOS "family." + raw value + ".linux" where the tables
+// have that).
 std::string displayName(Family family);
 // Name of the family's symbol image.
 std::string_view iconName(Family family);

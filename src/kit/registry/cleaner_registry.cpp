@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cleaners/command_cleaner.hpp"
+#include "cleaners/old_copies_cleaner.hpp"
 #include "cleaners/path_cleaner.hpp"
 #include "cleaners/per_project_cleaner.hpp"
 #include "cleaners/versioned_dir_cleaner.hpp"
@@ -16,7 +17,15 @@
 namespace vorn::CleanerRegistry {
 namespace {
 
-enum class Kind { path, command, versioned };
+enum class Kind {
+  path,
+  command,
+  versioned,
+  oldCopies,  // every copy but the newest, below up to four parents
+};
+
+// Which tables a row belongs to.
+enum class Tables { both, linuxOnly };
 
 // Where a row's folders are taken from.
 enum class Base {
@@ -44,6 +53,8 @@ struct Row {
   Texts linux = {};
   Texts prefixes = {};
   Base base = Base::home;
+  Tables tables = Tables::both;
+  OldCopiesCleaner::Newest newest = OldCopiesCleaner::Newest::modified;  // old-copies rows
 };
 
 using enum Kind;
@@ -51,8 +62,8 @@ using enum Family;
 using enum Level;
 using enum RegenCost;
 
-// The catalogue, in list order. The per-project cleaner follows it as the last
-// entry (its levels and costs are per artefact).
+// The catalogue, in list order. The per-project cleaner (its levels and costs
+// are per artefact) comes after the original rows, before the added ones.
 constexpr auto kRows = std::to_array<Row>({
     {"derived-data", path, xcodeCore, safe, rebuild, {"Library/Developer/Xcode/DerivedData"}},
     {"xcode-app-cache", path, xcodeCore, safe, rebuild, {"Library/Caches/com.apple.dt.Xcode"}},
@@ -310,9 +321,75 @@ constexpr auto kRows = std::to_array<Row>({
      redownload,
      {"Library/Caches/Unity/upm"},
      {".config/unity3d/cache/npm", ".config/unity3d/cache/packages"}},
+
+    // Rows added after the original catalogue; each names where the tool
+    // documents its folder.
+
+    // Bazel's outputRoot: ~/.cache/bazel on Linux, ~/Library/Caches/bazel on
+    // macOS from Bazel 9 (bazel.build, "Output directory layout").
+    {"bazel-cache", path, devMisc, moderate, redownload, {"Library/Caches/bazel"}, {".cache/bazel"}},
+    // BAZELISK_HOME defaults to the system cache folder's bazelisk (Bazelisk README).
+    {"bazelisk-cache", path, devMisc, safe, redownload, {"Library/Caches/bazelisk"}, {".cache/bazelisk"}},
+    // PRE_COMMIT_HOME defaults to ~/.cache/pre-commit everywhere (pre-commit.com,
+    // "Managing CI Caches").
+    {"pre-commit-cache", path, devMisc, safe, redownload, {".cache/pre-commit"}},
+    // Yarn Berry's global cache: globalFolder (~/.yarn/berry) plus cache
+    // (yarnpkg.com, configuration: enableGlobalCache, globalFolder).
+    {"yarn-berry-cache", path, jsPackages, safe, redownload, {".yarn/berry/cache"}},
+    // The TypeScript server's automatic type acquisition cache: the system
+    // cache folder's typescript (TypeScript wiki, "Standalone Server (tsserver)").
+    {"typescript-cache", path, jsPackages, safe, redownload, {"Library/Caches/typescript"}, {".cache/typescript"}},
+    // TORCH_HOME defaults to ~/.cache/torch (PyTorch docs: torch.hub, "Where are
+    // my downloaded models saved?").
+    {"torch-cache", path, devMisc, aggressive, redownload, {".cache/torch"}},
+    // The freedesktop.org thumbnail cache, $XDG_CACHE_HOME/thumbnails
+    // (Thumbnail Managing Standard, "Thumbnail Directory").
+    {"thumbnails", path, macosGeneral, safe, rebuild, {}, {".cache/thumbnails"}, {}, Base::home, Tables::linuxOnly},
+    // VS Code Remote keeps one server per editor update in ~/.vscode-server:
+    // bin/<commit>, and cli/servers/<quality>-<commit> since the CLI-based
+    // server (code.visualstudio.com, Remote Development FAQ: "cleaning up the
+    // VS Code Server on the remote").
+    {"vscode-server", oldCopies, macosGeneral, safe, redownload, {".vscode-server/bin", ".vscode-server/cli/servers"}},
+    // Cursor's remote server is VS Code's, in ~/.cursor-server (Cursor docs:
+    // Remote SSH).
+    {"cursor-server", oldCopies, macosGeneral, safe, redownload, {".cursor-server/bin", ".cursor-server/cli/servers"}},
+    // Toolchains the go command downloads live in the module cache as
+    // golang.org/toolchain@<version> (go.dev/doc/toolchain, "Downloading toolchains").
+    {"go-toolchains",
+     oldCopies,
+     devMisc,
+     moderate,
+     redownload,
+     {"go/pkg/mod/golang.org"},
+     {},
+     {"toolchain@"},
+     Base::home,
+     Tables::both,
+     OldCopiesCleaner::Newest::version},
+    // docs.podman.io, podman-system-prune(1): unused pods, containers, images
+    // and build cache.
+    {"podman-prune", command, docker, aggressive, redownload, {"podman system prune -f"}},
+    // docs.flatpak.org, flatpak-uninstall(1): --unused removes runtimes and
+    // extensions no installed application needs.
+    {"flatpak-unused",
+     command,
+     macosGeneral,
+     moderate,
+     redownload,
+     {},
+     {"flatpak uninstall --user --unused -y"},
+     {},
+     Base::home,
+     Tables::linuxOnly},
+    // Nix manual, nix-collect-garbage: without -d only store paths nothing
+    // refers to go; old generations (rollbacks) stay.
+    {"nix-collect-garbage", command, devMisc, moderate, redownload, {"nix-collect-garbage"}},
 });
 
-static_assert(kRows.size() == 102);
+// The original catalogue's rows come first, in their order; the per-project
+// cleaner follows them.
+constexpr std::size_t kOriginalRows = 102;
+static_assert(kRows.size() == kOriginalRows + 13);
 
 // Folders that hold the user's own work (archives, device images, settings),
 // never caches, whatever a row or an exclusion list says.
@@ -412,6 +489,15 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
     case Kind::command:
       return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::string(at.texts(row)[0]),
                                               row.level, reversibility, row.regenCost, 0);
+    case Kind::oldCopies: {
+      std::vector<std::filesystem::path> parents;
+      for (const auto t : at.texts(row)) {
+        if (!t.empty()) parents.push_back(env.home / at.relative(t));
+      }
+      return std::make_shared<OldCopiesCleaner>(std::move(id), std::move(name), row.family, std::move(parents),
+                                                strings(row.prefixes), row.newest, row.level, reversibility,
+                                                row.regenCost);
+    }
     case Kind::versioned:
       return std::make_shared<VersionedDirCleaner>(
           std::move(id), std::move(name), row.family,
@@ -431,13 +517,19 @@ CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, cons
   const Locations at(env, platform, xdg);
   CleanerList cleaners;
   cleaners.reserve(kRows.size() + 1);
-  for (const auto& row : kRows) {
+  for (std::size_t i = 0; i < kRows.size(); ++i) {
+    // The per-project cleaner closes the original catalogue; the rows added
+    // since follow it, so every original row keeps its place.
+    if (i == kOriginalRows) {
+      const PerProjectCleaner perProject(env.resolvedProjectRoots(), PerProjectCleaner::catalogueSpecs(),
+                                         env.keepRecentDays, std::chrono::system_clock::now());
+      cleaners.push_back(std::make_shared<PerProjectCleaner>(perProject.withExclusions(env.resolvedExtraExclusions())));
+    }
+    const Row& row = kRows[i];
     if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;
+    if (row.tables == Tables::linuxOnly && platform != RegistryPlatform::linux) continue;
     cleaners.push_back(makeCleaner(row, env, at));
   }
-  const PerProjectCleaner perProject(env.resolvedProjectRoots(), PerProjectCleaner::standardSpecs(), env.keepRecentDays,
-                                     std::chrono::system_clock::now());
-  cleaners.push_back(std::make_shared<PerProjectCleaner>(perProject.withExclusions(env.resolvedExtraExclusions())));
   return cleaners;
 }
 

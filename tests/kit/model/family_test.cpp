@@ -67,6 +67,13 @@ TEST(Family, IconsGuardedProcessesAndNames) {
   EXPECT_EQ(guardedProcesses(Family::androidGradle)[2], "qemu-system-aarch64");
   EXPECT_TRUE(guardedProcesses(Family::python).empty());
   EXPECT_EQ(displayName(Family::jvm), L10n::t("family.jvm"));
+#if !defined(__APPLE__)
+  // The family that holds the trash, editors' caches and logs is not called
+  // after macOS elsewhere; its raw value stays.
+  EXPECT_EQ(displayName(Family::macosGeneral), L10n::t("family.macosGeneral.linux"));
+  EXPECT_NE(displayName(Family::macosGeneral), L10n::t("family.macosGeneral"));
+  EXPECT_EQ(rawValue(Family::macosGeneral), "macosGeneral");
+#endif
   EXPECT_NE(displayName(Family::jvm), "family.jvm");
 }
 

@@ -1,0 +1,125 @@
+#include "cleaners/old_copies_cleaner.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "util/directory_sizer.hpp"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Copy {
+  fs::path path;
+  std::string name;
+  timespec modified{};
+};
+
+const timespec& modificationTime(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_mtimespec;
+#else
+  return st.st_mtim;
+#endif
+}
+
+// The real, non-hidden sub-folders of parent whose names start with a prefix.
+void listCopies(const fs::path& parent, const std::vector<std::string>& prefixes, std::vector<Copy>& into) {
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with('.')) continue;
+    if (!prefixes.empty() &&
+        std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.starts_with(p); }))
+      continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    into.push_back({parent / e->d_name, std::string(name), modificationTime(st)});
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+bool versionNameLess(std::string_view a, std::string_view b) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      std::size_t ie = i;
+      std::size_t je = j;
+      while (ie < a.size() && isDigit(a[ie])) ++ie;
+      while (je < b.size() && isDigit(b[je])) ++je;
+      // Compare the numbers without leading zeros: longer is larger, then digit by digit.
+      auto x = a.substr(i, ie - i);
+      auto y = b.substr(j, je - j);
+      while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
+      while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      i = ie;
+      j = je;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+OldCopiesCleaner::OldCopiesCleaner(std::string id, std::string name, Family family, std::vector<fs::path> parents,
+                                   std::vector<std::string> prefixes, Newest newest, Level level,
+                                   Reversibility reversibility, RegenCost regenCost, PathsInUse pathsInUse)
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      family_(family),
+      parents_(std::move(parents)),
+      prefixes_(std::move(prefixes)),
+      newest_(newest),
+      level_(level),
+      reversibility_(reversibility),
+      regenCost_(regenCost),
+      pathsInUse_(std::move(pathsInUse)) {}
+
+std::vector<CleanTarget> OldCopiesCleaner::scan() const {
+  std::vector<Copy> copies;
+  for (const auto& parent : parents_) listCopies(parent, prefixes_, copies);
+  if (copies.size() < 2) return {};
+
+  const auto older = [&](const Copy& a, const Copy& b) {
+    if (newest_ == Newest::version) {
+      if (versionNameLess(a.name, b.name)) return true;
+      if (versionNameLess(b.name, a.name)) return false;
+    } else if (a.modified.tv_sec != b.modified.tv_sec || a.modified.tv_nsec != b.modified.tv_nsec) {
+      return std::tie(a.modified.tv_sec, a.modified.tv_nsec) < std::tie(b.modified.tv_sec, b.modified.tv_nsec);
+    }
+    return a.name < b.name;  // a fixed choice between equals
+  };
+  const auto newest = std::max_element(copies.begin(), copies.end(), older);
+  const std::size_t keep = static_cast<std::size_t>(newest - copies.begin());
+
+  const std::vector<fs::path> inUse = pathsInUse_ ? pathsInUse_() : std::vector<fs::path>{};
+  std::vector<CleanTarget> targets;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (i == keep) continue;
+    const Copy& c = copies[i];
+    if (ProcessFiles::anyInside(inUse, c.path)) continue;
+    const auto m = DirectorySizer::measure(c.path);
+    if (m.bytes < 1) continue;
+    targets.emplace_back(id_ + "/" + c.name, name_ + ": " + c.name, family_, CleanKind::path({c.path}), m.bytes,
+                         reversibility_, regenCost_, level_,
+                         m.hadErrors ? CleanTarget::partialSizeNote() : std::string());
+  }
+  return targets;
+}
+
+}  // namespace vorn
