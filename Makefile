@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run app test asan tsan fuzz soak bench format format-check build-dev build-release
+.PHONY: deps run app deb test asan tsan fuzz soak bench format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -17,9 +17,21 @@ build-release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# The main job: a scan of the current user's home, shown as a table.
-run: build-release
-	build/release/bin/vorn scan
+# The main job: a scan of the current user's home, shown as a table. Builds
+# only the program it runs, and shows the build's output only when it fails.
+run: deps
+	@mkdir -p build
+	@{ cmake --preset release && cmake --build --preset release -j $(JOBS) --target vorn; } >build/run.log 2>&1 \
+	  || { cat build/run.log; echo "make run: the build failed (log in build/run.log)"; exit 1; }
+	@build/release/bin/vorn scan
+
+# The Debian package: both programs, texts, manual pages, completions, desktop
+# entry, icons and metainfo, in build/release/package/vorn_<version>_amd64.deb.
+deb: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target vorn vorn-menubar vorn_docs vorn_package_docs
+	cpack --config build/release/CPackConfig.cmake -G DEB -B build/release/package
+	@ls build/release/package/*.deb
 
 # The tray application (vorn-menubar), from the release build.
 app: build-release

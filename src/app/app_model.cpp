@@ -10,6 +10,7 @@
 #include "engine/plan_selection.hpp"
 #include "min_version_download.hpp"
 #include "model/config.hpp"
+#include "util/build_settings.hpp"
 #include "util/version.hpp"
 
 namespace vorn {
@@ -62,6 +63,9 @@ AppModel::~AppModel() {
 }
 
 VersionGate AppModel::liveVersionGate() {
+  // A build without a minimum-version address never asks and never reads an
+  // earlier cached answer: nothing can lock it.
+  if (BuildSettings::minVersionUrl.empty()) return VersionGate(currentVersion(), nullptr, {});
   return VersionGate(currentVersion(), VersionGate::liveStore(), MinVersionDownload::live());
 }
 

@@ -1,6 +1,7 @@
 #include "cli.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,14 +13,24 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.hpp"
+#include "completion.hpp"
 #include "util/version.hpp"
 
 namespace vorn::cli {
 namespace {
 
+// The completion command lives here rather than in the command table: it
+// describes the parsed command tree itself.
+constexpr std::string_view completionName = "completion";
+
+bool isCommandName(std::string_view name) {
+  return name == completionName || std::ranges::any_of(commands(), [&](const Command& c) { return c.name == name; });
+}
+
 std::string commandNames() {
   std::vector<std::string_view> names;
   for (const Command& c : commands()) names.push_back(c.name);
+  names.push_back(completionName);
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
@@ -40,14 +51,19 @@ int run(int argc, char** argv) {
     command.addOptions(*sub, options);
     subcommands.emplace_back(sub, &command);
   }
+  std::string shellName;
+  CLI::App* completion = app.add_subcommand(std::string(completionName),
+                                            "Print a completion script for bash, zsh or fish (see the manual)");
+  completion->add_option("shell", shellName, "The shell: bash, zsh or fish")
+      ->required()
+      ->check(CLI::IsMember({"bash", "zsh", "fish"}));
 
   // Plain words for the two mistakes CLI11 would describe in its own terms.
   if (argc < 2) {
     printError(fmt::format("a command is needed: {} (see 'vorn --help')", commandNames()));
     return kRefused;
   }
-  if (const std::string_view first = argv[1];
-      !first.starts_with('-') && std::ranges::none_of(commands(), [&](const Command& c) { return c.name == first; })) {
+  if (const std::string_view first = argv[1]; !first.starts_with('-') && !isCommandName(first)) {
     printError(fmt::format("unknown command \"{}\"; the commands are {} (see 'vorn --help')", first, commandNames()));
     return kRefused;
   }
@@ -57,7 +73,8 @@ int run(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // Help and version are "errors" with status 0; CLI11 prints them itself.
     if (e.get_exit_code() == 0) return app.exit(e);
-    if (std::ranges::none_of(subcommands, [](const auto& entry) { return entry.first->parsed(); })) {
+    if (!completion->parsed() &&
+        std::ranges::none_of(subcommands, [](const auto& entry) { return entry.first->parsed(); })) {
       printError(fmt::format("a command is needed: {} (see 'vorn --help')", commandNames()));
       return kRefused;
     }
@@ -65,6 +82,13 @@ int run(int argc, char** argv) {
     printError(
         fmt::format("{} (see 'vorn {}--help')", e.what(), first.starts_with('-') ? "" : fmt::format("{} ", first)));
     return kRefused;
+  }
+
+  if (completion->parsed()) {
+    const std::string script = completionScript(app, *shellFromName(shellName));
+    return std::fwrite(script.data(), 1, script.size(), stdout) == script.size() && std::fflush(stdout) == 0
+               ? kSuccess
+               : kCleanErrors;
   }
 
   try {

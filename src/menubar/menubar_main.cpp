@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <iostream>
+#include <string_view>
 
 #include "app_model.hpp"
 #include "app_shell.hpp"
@@ -13,7 +14,36 @@
 
 namespace vorn {
 
+namespace {
+
+constexpr const char* usage =
+    "Usage: vorn-menubar [--screenshot FILE [--screen NAME] [--scan]]\n"
+    "\n"
+    "The tray application of VORN: finds the disk space that software development leaves behind\n"
+    "and removes what you choose. Without options it puts its icon in the system tray.\n"
+    "\n"
+    "Options:\n"
+    "  --screenshot FILE  Render one screen offscreen to a PNG file and exit\n"
+    "  --screen NAME      The screen to render: panel (the default), onboarding, settings or update\n"
+    "  --scan             Scan the home folder before rendering\n"
+    "  --version          Print the version and exit\n"
+    "  -h, --help         Print this help and exit\n";
+
+}  // namespace
+
 int runMenuBar(int argc, char** argv) {
+  // Answered before the application object exists, so they need no display.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version") {
+      std::cout << "vorn-menubar " << VORNKit::version << "\n";
+      return 0;
+    }
+    if (argument == "--help" || argument == "-h") {
+      std::cout << usage;
+      return 0;
+    }
+  }
   const bool screenshot = Screenshot::requested(argc, argv);
   // A screenshot needs no display.
   if (screenshot) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -33,12 +33,15 @@ UpdateRequiredView::UpdateRequiredView(Updater* updater, std::function<void(cons
   QPushButton* update = Controls::prominentButton(localized("update.required.button"), Colors::accent(), true, this);
   update->setObjectName(QStringLiteral("updateButton"));
   connect(update, &QPushButton::clicked, this, [updater, openWebPage] {
-    if (updater) {
+    if (updater && updater->hasFeed()) {
       updater->checkForUpdates();
     } else {
       openWebPage(QUrl(qt(BuildSettings::webPage)));
     }
   });
+  // A build with neither a feed nor a web page has nowhere to send the user:
+  // its updates come from the package manager.
+  update->setVisible((updater && updater->hasFeed()) || !BuildSettings::webPage.empty());
   layout->addWidget(update);
   QPushButton* quit = Controls::linkButton(localized("panel.quit"), TextStyle::caption, this);
   quit->setObjectName(QStringLiteral("quitButton"));

@@ -100,7 +100,7 @@ Updater::~Updater() {
 
 void Updater::start() {
   started_ = true;
-  if (!reply_) setCanCheck(true);
+  if (!reply_ && hasFeed()) setCanCheck(true);
 }
 
 void Updater::setCanCheck(bool value) {

@@ -69,6 +69,9 @@ class Updater : public QObject {
 
   // Makes checks possible.
   void start();
+  // False when the build names no feed: updates then come from the system's
+  // package manager and no check is ever made.
+  bool hasFeed() const { return !feedUrl_.isEmpty() && feedUrl_.isValid(); }
   bool canCheckForUpdates() const { return canCheck_; }
   // A user-initiated check; ignored while canCheckForUpdates is false.
   void checkForUpdates();

@@ -20,8 +20,14 @@ void UpdaterViewModel::assign(bool value) {
 
 UpdatesMenuButton::UpdatesMenuButton(Updater* updater, QWidget* parent)
     : QPushButton(parent), updater_(updater), vm_(new UpdaterViewModel(updater, this)) {
-  setText(Controls::buttonText(localized("panel.checkUpdates")));
   Controls::styleAsLink(this, TextStyle::caption);
+  if (!updater->hasFeed()) {
+    setText(Controls::buttonText(localized("panel.updatesFromPackageManager")));
+    setToolTip(localized("panel.updatesFromPackageManager.help"));
+    setEnabled(false);
+    return;
+  }
+  setText(Controls::buttonText(localized("panel.checkUpdates")));
   setEnabled(vm_->canCheckForUpdates());
   connect(vm_, &UpdaterViewModel::canCheckForUpdatesChanged, this, &QWidget::setEnabled);
   connect(this, &QPushButton::clicked, this, [this] { updater_->checkForUpdates(); });

@@ -26,6 +26,7 @@
 #include "prepare/prepare_service.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
+#include "util/build_settings.hpp"
 #include "util/version.hpp"
 #include "versiongate/in_memory_store.hpp"
 
@@ -827,6 +828,16 @@ class AppModelTest : public QObject {
     QCOMPARE(QString::fromStdString(AppModel::currentVersion()), "4.5.6");
     QCOMPARE(QString::fromStdString(AppModel::liveVersionGate().currentVersion), "4.5.6");
     QCoreApplication::setApplicationVersion({});
+  }
+
+  // A build that names no minimum-version address asks nobody and keeps no
+  // cached verdict, so no server can lock the installation.
+  void liveGateWithoutAnAddressAsksNothing() {
+    if (!BuildSettings::minVersionUrl.empty()) QSKIP("this build names a minimum-version address");
+    const VersionGate gate = AppModel::liveVersionGate();
+    QVERIFY(!gate.fetch);
+    QVERIFY(!gate.store);
+    QCOMPARE(gate.check(), VersionStatus::ok);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "settings_view.hpp"
 #include "update_required_view.hpp"
 #include "updater.hpp"
+#include "util/build_settings.hpp"
 
 namespace vorn {
 namespace {
@@ -167,9 +168,14 @@ TEST_F(PanelViewTest, UpdateButtonWithoutUpdaterOpensTheWebPage) {
   const auto model = home.model(test::gateWithMinimum("9.0.0"));
   const auto panel = makePanel(model.get());
   ASSERT_TRUE(test::waitFor([&] { return panel->screen() == Screen::updateRequired; }));
-  child<QPushButton>(panel->updateRequiredView(), "updateButton")->click();
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+  auto* update = child<QPushButton>(panel->updateRequiredView(), "updateButton");
+  // Without a web page (the build names none) there is nothing to open.
+  EXPECT_EQ(update->isVisibleTo(panel.get()), !BuildSettings::webPage.empty());
+  if (!BuildSettings::webPage.empty()) {
+    update->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString().toStdString(), std::string(BuildSettings::webPage));
+  }
   child<QPushButton>(panel->updateRequiredView(), "quitButton")->click();
   EXPECT_EQ(terminated, 1);
 }

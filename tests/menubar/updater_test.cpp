@@ -134,16 +134,33 @@ TEST(Updater, NoCheckBeforeStart) {
   EXPECT_EQ(flag.count(), 1);
 }
 
+const QUrl someFeed(QStringLiteral("https://vorn.example/latest.json"));
+
 TEST(UpdaterController, StartsTheUpdaterWhenAsked) {
-  const UpdaterController started(QUrl(), QStringLiteral("0.1.0"), std::make_unique<RecordingDriver>(), true);
+  const UpdaterController started(someFeed, QStringLiteral("0.1.0"), std::make_unique<RecordingDriver>(), true);
   EXPECT_TRUE(started.updater()->canCheckForUpdates());
-  const UpdaterController idle(QUrl(), QStringLiteral("0.1.0"), std::make_unique<RecordingDriver>(), false);
+  const UpdaterController idle(someFeed, QStringLiteral("0.1.0"), std::make_unique<RecordingDriver>(), false);
   EXPECT_FALSE(idle.updater()->canCheckForUpdates());
+}
+
+// A build without a feed address is updated by the package manager: the
+// updater never checks, and the menu entry says where updates come from.
+TEST(UpdatesMenuButton, WithoutAFeedPointsToThePackageManager) {
+  RecordingDriver driver;
+  Updater updater(QUrl(), QStringLiteral("0.1.0"), &driver);
+  updater.start();
+  EXPECT_FALSE(updater.hasFeed());
+  EXPECT_FALSE(updater.canCheckForUpdates());
+  UpdatesMenuButton button(&updater);
+  EXPECT_FALSE(button.isEnabled());
+  EXPECT_EQ(button.text().toStdString(), L10n::t("panel.updatesFromPackageManager"));
+  button.click();
+  EXPECT_TRUE(driver.results.empty());
 }
 
 TEST(UpdatesMenuButton, FollowsTheUpdatersFlagFromTheStart) {
   RecordingDriver driver;
-  Updater updater(QUrl(), QStringLiteral("0.1.0"), &driver);
+  Updater updater(someFeed, QStringLiteral("0.1.0"), &driver);
   UpdatesMenuButton before(&updater);
   EXPECT_FALSE(before.isEnabled());
   updater.start();

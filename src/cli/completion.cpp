@@ -1,0 +1,360 @@
+#include "completion.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <CLI/CLI.hpp>
+
+#include "model/family.hpp"
+
+namespace vorn::cli {
+namespace {
+
+// What the word after an option (or a positional word) can be.
+enum class ValueKind { none, free, fixed, families, ids };
+
+struct OptionInfo {
+  std::string name;  // "--domain", or the positional's name
+  bool positional = false;
+  std::string help;
+  ValueKind kind = ValueKind::none;
+  std::vector<std::string> choices;  // for ValueKind::fixed
+};
+
+struct CommandInfo {
+  std::string name;
+  std::string help;
+  std::vector<OptionInfo> options;
+};
+
+std::vector<std::string> familyNames() {
+  std::vector<std::string> names;
+  const auto add = [&names](std::string_view name) {
+    if (std::ranges::find(names, name) == names.end()) names.emplace_back(name);
+  };
+  for (const Family family : allFamilies()) add(rawValue(family));
+  for (const auto& [alias, family] : familyAliases()) add(alias);
+  return names;
+}
+
+OptionInfo describe(const CLI::Option& option) {
+  OptionInfo info;
+  info.positional = option.get_positional() && option.get_lnames().empty() && option.get_snames().empty();
+  info.name = info.positional ? option.get_name() : "--" + option.get_lnames().front();
+  info.help = option.get_description();
+  if (option.get_expected_min() == 0 && !info.positional) return info;
+  info.kind = ValueKind::free;
+  if (info.name == "--domain") {
+    info.kind = ValueKind::fixed;
+    info.choices = {"clean", "prepare"};
+  } else if (info.name == "--platform") {
+    info.kind = ValueKind::fixed;
+    info.choices = {"macos", "linux"};
+  } else if (info.name == "shell") {
+    info.kind = ValueKind::fixed;
+    info.choices = {"bash", "zsh", "fish"};
+  } else if (info.name == "--only") {
+    info.kind = ValueKind::families;
+  } else if (info.name == "--ids" || info.name == "ids" || info.name == "id") {
+    info.kind = ValueKind::ids;
+  }
+  return info;
+}
+
+std::vector<CommandInfo> commandTree(const CLI::App& app) {
+  std::vector<CommandInfo> out;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    CommandInfo command{sub->get_name(), sub->get_description(), {}};
+    for (const CLI::Option* option : sub->get_options()) {
+      if (option->get_lnames().empty() && !option->get_positional()) continue;
+      if (!option->get_lnames().empty() && option->get_lnames().front() == "help") continue;
+      command.options.push_back(describe(*option));
+    }
+    out.push_back(std::move(command));
+  }
+  return out;
+}
+
+// A text inside single quotes in any of the three shells ('it'\''s').
+std::string singleQuoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Extracts the ids from the scan-plan document without a JSON tool: each
+// target's "id" member sits on a line of its own in the pretty-printed output.
+constexpr std::string_view idsPipeline =
+    R"sh(command vorn scan --json 2>/dev/null | sed -n 's/^ *"id": *"\([^"]*\)".*/\1/p')sh";
+
+std::string bashScript(const std::vector<CommandInfo>& tree) {
+  std::string commandWords;
+  for (const auto& command : tree) commandWords += command.name + " ";
+  commandWords += "--help --version";
+
+  std::string cases;
+  for (const auto& command : tree) {
+    std::string words = "--help";
+    std::string valueCases;
+    std::string positional;
+    for (const auto& option : command.options) {
+      std::string completeValue;
+      switch (option.kind) {
+        case ValueKind::none:
+          break;
+        case ValueKind::free:
+          completeValue = "return";
+          break;
+        case ValueKind::fixed:
+          completeValue = fmt::format("COMPREPLY=($(compgen -W {} -- \"$cur\")); return",
+                                      singleQuoted(fmt::format("{}", fmt::join(option.choices, " "))));
+          break;
+        case ValueKind::families:
+          completeValue = "_vorn_list \"$(_vorn_families)\"; return";
+          break;
+        case ValueKind::ids:
+          completeValue = option.positional ? "" : "_vorn_list \"$(_vorn_ids)\"; return";
+          break;
+      }
+      if (option.positional) {
+        if (option.kind == ValueKind::ids) positional = " $(_vorn_ids)";
+        if (option.kind == ValueKind::fixed) positional = " " + fmt::format("{}", fmt::join(option.choices, " "));
+        continue;
+      }
+      words += " " + option.name;
+      if (!completeValue.empty()) valueCases += fmt::format("        {}) {} ;;\n", option.name, completeValue);
+    }
+    cases += fmt::format("    {})\n", command.name);
+    if (!valueCases.empty()) cases += fmt::format("      case $prev in\n{}      esac\n", valueCases);
+    cases += fmt::format("      words=\"{}\"\n", words);
+    if (!positional.empty()) cases += fmt::format("      [[ $cur == -* ]] || words=\"{}\"\n", positional.substr(1));
+    cases += "      ;;\n";
+  }
+
+  return fmt::format(R"sh(# bash completion for vorn; generated by 'vorn completion bash'
+
+_vorn_ids() {{
+  {ids}
+}}
+
+_vorn_families() {{
+  printf '%s\n' {families}
+}}
+
+# Completes the piece of a comma-separated list after its last comma.
+_vorn_list() {{
+  local head= piece=$cur
+  if [[ $cur == *,* ]]; then
+    head=${{cur%,*}},
+    piece=${{cur##*,}}
+  fi
+  COMPREPLY=($(compgen -P "$head" -W "$1" -- "$piece"))
+}}
+
+_vorn() {{
+  local cur=${{COMP_WORDS[COMP_CWORD]}} prev= cmd= words= i
+  (( COMP_CWORD > 0 )) && prev=${{COMP_WORDS[COMP_CWORD-1]}}
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${{COMP_WORDS[i]}} in
+      -*) ;;
+      *) cmd=${{COMP_WORDS[i]}}; break ;;
+    esac
+  done
+  case $cmd in
+    '')
+      words="{commands}"
+      ;;
+{cases}  esac
+  COMPREPLY=($(compgen -W "$words" -- "$cur"))
+}}
+
+complete -F _vorn vorn
+)sh",
+                     fmt::arg("ids", idsPipeline), fmt::arg("families", fmt::join(familyNames(), " ")),
+                     fmt::arg("commands", commandWords), fmt::arg("cases", cases));
+}
+
+// zsh's _arguments reads ':' and brackets inside a description as syntax.
+std::string zshDescription(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '[') {
+      out += '(';
+    } else if (c == ']') {
+      out += ')';
+    } else if (c == ':') {
+      out += "\\:";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string zshScript(const std::vector<CommandInfo>& tree) {
+  std::string commandList;
+  std::string cases;
+  for (const auto& command : tree) {
+    commandList += "    " + singleQuoted(command.name + ":" + zshDescription(command.help)) + "\n";
+    std::string specs = " \\\n        '(- *)'{-h,--help}'[Print help]'";
+    for (const auto& option : command.options) {
+      std::string action;
+      switch (option.kind) {
+        case ValueKind::none:
+          break;
+        case ValueKind::free:
+          action = ":value: ";
+          break;
+        case ValueKind::fixed:
+          action = fmt::format(":{}:({})", option.name, fmt::join(option.choices, " "));
+          break;
+        case ValueKind::families:
+          action = ":families:_vorn_families";
+          break;
+        case ValueKind::ids:
+          action = option.positional ? ":target id:_vorn_id_words" : ":target ids:_vorn_id_list";
+          break;
+      }
+      if (option.positional) {
+        specs += " \\\n        " + singleQuoted("*" + action);
+      } else {
+        specs += " \\\n        " + singleQuoted(option.name + "[" + zshDescription(option.help) + "]" + action);
+      }
+    }
+    cases += fmt::format("        {})\n          _arguments{} ;;\n", command.name, specs);
+  }
+
+  return fmt::format(R"sh(#compdef vorn
+# zsh completion for vorn; generated by 'vorn completion zsh'
+
+_vorn_scan_ids() {{
+  {ids}
+}}
+
+_vorn_id_list() {{
+  local -a ids
+  ids=(${{(f)"$(_vorn_scan_ids)"}})
+  (( $#ids )) && _values -s , 'target id' $ids
+}}
+
+_vorn_id_words() {{
+  local -a ids
+  ids=(${{(f)"$(_vorn_scan_ids)"}})
+  compadd -a ids
+}}
+
+_vorn_families() {{
+  _values -s , 'family' {families}
+}}
+
+_vorn() {{
+  local curcontext=$curcontext state line
+  local -a commands
+  commands=(
+{commands}  )
+  _arguments -C \
+    '(- *)'{{-h,--help}}'[Print help]' \
+    '(- *)--version[Print the version]' \
+    '1: :->command' \
+    '*:: :->args'
+  case $state in
+    command)
+      _describe -t commands 'vorn command' commands
+      ;;
+    args)
+      case $line[1] in
+{cases}      esac
+      ;;
+  esac
+}}
+
+_vorn "$@"
+)sh",
+                     fmt::arg("ids", idsPipeline), fmt::arg("families", fmt::join(familyNames(), " ")),
+                     fmt::arg("commands", commandList), fmt::arg("cases", cases));
+}
+
+std::string fishScript(const std::vector<CommandInfo>& tree) {
+  std::string lines;
+  for (const auto& command : tree) {
+    lines += fmt::format("complete -c vorn -n __fish_use_subcommand -a {} -d {}\n", command.name,
+                         singleQuoted(command.help));
+  }
+  for (const auto& command : tree) {
+    const std::string when = singleQuoted("__fish_seen_subcommand_from " + command.name);
+    for (const auto& option : command.options) {
+      std::string values;
+      switch (option.kind) {
+        case ValueKind::none:
+          break;
+        case ValueKind::free:
+          values = " -x";
+          break;
+        case ValueKind::fixed:
+          values = " -x -a " + singleQuoted(fmt::format("{}", fmt::join(option.choices, " ")));
+          break;
+        case ValueKind::families:
+          values = " -x -a '(__fish_complete_list , __vorn_families)'";
+          break;
+        case ValueKind::ids:
+          values = option.positional ? " -x -a '(__vorn_ids)'" : " -x -a '(__fish_complete_list , __vorn_ids)'";
+          break;
+      }
+      if (option.positional) {
+        lines += fmt::format("complete -c vorn -n {}{}\n", when, values);
+      } else {
+        lines += fmt::format("complete -c vorn -n {} -l {}{} -d {}\n", when, option.name.substr(2), values,
+                             singleQuoted(option.help));
+      }
+    }
+  }
+
+  return fmt::format(R"sh(# fish completion for vorn; generated by 'vorn completion fish'
+
+function __vorn_ids
+    {ids}
+end
+
+function __vorn_families
+    printf '%s\n' {families}
+end
+
+complete -c vorn -f
+complete -c vorn -s h -l help -d 'Print help'
+complete -c vorn -n __fish_use_subcommand -l version -d 'Print the version'
+{lines})sh",
+                     fmt::arg("ids", idsPipeline), fmt::arg("families", fmt::join(familyNames(), " ")),
+                     fmt::arg("lines", lines));
+}
+
+}  // namespace
+
+std::optional<Shell> shellFromName(std::string_view name) {
+  if (name == "bash") return Shell::bash;
+  if (name == "zsh") return Shell::zsh;
+  if (name == "fish") return Shell::fish;
+  return std::nullopt;
+}
+
+std::string completionScript(const CLI::App& app, Shell shell) {
+  const auto tree = commandTree(app);
+  switch (shell) {
+    case Shell::bash:
+      return bashScript(tree);
+    case Shell::zsh:
+      return zshScript(tree);
+    case Shell::fish:
+      return fishScript(tree);
+  }
+  return {};
+}
+
+}  // namespace vorn::cli
