@@ -158,7 +158,7 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
   }
 
   struct Case {
-    std::string line;  // what is typed before Tab
+    std::string line;     // what is typed before Tab
     std::string offered;  // sorted, each followed by a space
   };
   const std::vector<Case> cases{
@@ -207,9 +207,9 @@ TEST(Completion, ZshAndFishScriptsParseAndFishCompletes) {
     if (shell != "fish") continue;
     const test::ScopedEnvironment env(home.home(), home.tmpDir(),
                                       fs::path(VORN_CLI_PATH).parent_path().string() + ":/usr/bin:/bin");
-    const auto offered =
-        runProcess(*program, {"--no-config", "-c",
-                              "source '" + script.string() + "'; complete -C'vorn clean --ids '; complete -C'vorn d'"});
+    const auto offered = runProcess(
+        *program,
+        {"--no-config", "-c", "source '" + script.string() + "'; complete -C'vorn clean --ids '; complete -C'vorn d'"});
     EXPECT_NE(offered.output.find("npm-cache\t"), std::string::npos) << offered.output;
     EXPECT_NE(offered.output.find("per-project-node_modules\t"), std::string::npos);
     EXPECT_NE(offered.output.find("detect\t"), std::string::npos);
