@@ -3,6 +3,7 @@
 #include "prepare/flatpak_leftover_detector.hpp"
 #include "prepare/installed_apps.hpp"
 #include "prepare/old_sim_runtime_detector.hpp"
+#include "prepare/old_toolchain_detector.hpp"
 #include "prepare/orphaned_leftover_detector.hpp"
 #include "prepare/snap_leftover_detector.hpp"
 #include "prepare/unused_app_detector.hpp"
@@ -23,6 +24,13 @@ std::vector<std::filesystem::path> userFlatpakInstallations(const Environment& e
   return places;
 }
 
+// An XDG base folder: the variable's value when it names an absolute folder,
+// otherwise its default below home.
+std::filesystem::path xdgFolder(const std::optional<std::string>& value, const std::filesystem::path& fallback) {
+  if (value && std::filesystem::path(*value).is_absolute()) return standardized(*value);
+  return fallback;
+}
+
 }  // namespace
 
 CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chrono::system_clock::time_point now,
@@ -32,6 +40,7 @@ CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chro
                           std::shared_ptr<const ProcessProbe> probe, const SystemFolders& system,
                           std::shared_ptr<const SandboxProbe> sandbox) {
   if (!sandbox) sandbox = std::make_shared<LiveSandboxProbe>();
+  const auto xdg = XdgDirs::fromEnvironment();
   auto installed = InstalledApps::scan(appIndexDirs ? *appIndexDirs : InstalledApps::standardAppDirs(env.home));
   StringSet installedIDs;
   for (const auto& app : installed) installedIDs.insert(app.bundleID);
@@ -43,6 +52,9 @@ CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chro
       std::make_shared<OldSimRuntimeDetector>(std::move(simLister), olderThanMonths, now),
       std::make_shared<FlatpakLeftoverDetector>(env.home, userFlatpakInstallations(env), system, probe, sandbox),
       std::make_shared<SnapLeftoverDetector>(env.home, system, probe, sandbox),
+      std::make_shared<OldToolchainDetector>(
+          env.home, env.resolvedProjectRoots(), xdgFolder(xdg.dataHome, env.home / ".local/share") / "mise",
+          xdgFolder(xdg.configHome, env.home / ".config") / "mise/config.toml", probe),
   };
 }
 

@@ -20,7 +20,7 @@ namespace vorn::PrepareRegistry {
 
 // The prepare-domain detectors, in this order: orphaned leftovers, unused
 // applications, old simulator runtimes, then the leftovers of removed Flatpak
-// applications and snaps. Installed applications are looked up in
+// applications and snaps, and old toolchain versions. Installed applications are looked up in
 // appIndexDirs, or when absent in the standard folders of env.home; unused
 // applications are proposed from userAppDirs(env). Each detector looks only
 // where its own folders are, so on a system without them it finds nothing.

@@ -77,9 +77,9 @@ TEST(PrepareServiceTest, ScansAndCleansAFixtureHome) {
   int progressCalls = 0;
   const auto targets = service.scan([&](const ScanProgress& p) {
     ++progressCalls;
-    EXPECT_EQ(p.total, 5u);
+    EXPECT_EQ(p.total, 6u);
   });
-  EXPECT_EQ(progressCalls, 5);
+  EXPECT_EQ(progressCalls, 6);
   EXPECT_EQ(sortedIDs(targets),
             (std::vector<std::string>{"app:com.example.old", "leftover:com.example.gone", "sim-runtime:RT-OLD"}));
 
@@ -123,6 +123,28 @@ TEST(PrepareServiceTest, LinuxLeftoversAreFoundAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(f.tree / "home/snap/gone"));
   EXPECT_TRUE(std::filesystem::exists(f.tree / "home/.var/app/org.example.Kept/data"));
   EXPECT_TRUE(std::filesystem::exists(f.tree / "home/snap/kept/1/x"));
+}
+
+// Old toolchain versions come from the project roots' pins and the managers'
+// files, and are removed through the guard and the executor.
+TEST(PrepareServiceTest, OldToolchainVersionsAreFoundAndRemoved) {
+  ServiceFixture f;
+  for (const char* v : {"v16.20.2", "v18.19.0", "v20.11.0", "v21.6.0"}) {
+    f.tree.file(std::filesystem::path("home/.nvm/versions/node") / v / "bin/node", 6000);
+  }
+  f.tree.write("home/.nvm/alias/default", "20\n");
+  f.tree.write("home/code/web/.nvmrc", "18\n");
+  f.env.projectRoots = {"code"};
+  const auto service = f.service();
+  auto targets = service.scan();
+  std::erase_if(targets, [](const CleanTarget& t) { return t.family() != Family::oldToolchains; });
+  ASSERT_EQ(sortedIDs(targets), std::vector<std::string>{"toolchain:nvm/node/v16.20.2"});
+  const auto report = service.clean(targets, DryRun::no, Force::no);
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"toolchain:nvm/node/v16.20.2"});
+  EXPECT_FALSE(std::filesystem::exists(f.tree / "home/.nvm/versions/node/v16.20.2"));
+  for (const char* v : {"v18.19.0", "v20.11.0", "v21.6.0"}) {
+    EXPECT_TRUE(std::filesystem::exists(f.tree / "home/.nvm/versions/node" / v / "bin/node")) << v;
+  }
 }
 
 TEST(PrepareServiceTest, InstalledApplicationsComeFromTheIndexFolders) {

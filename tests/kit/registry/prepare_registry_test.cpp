@@ -95,12 +95,13 @@ TEST(PrepareRegistryTest, DetectorsInOrder) {
       env, 6, now, std::make_shared<StubAppMetadata>(std::map<std::string, std::chrono::system_clock::time_point>{}),
       [] { return std::vector<SimRuntime>{}; }, std::vector{apps},
       std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}));
-  ASSERT_EQ(preparers.size(), 5u);
+  ASSERT_EQ(preparers.size(), 6u);
   EXPECT_EQ(preparers[0]->id(), "app-leftovers");
   EXPECT_EQ(preparers[1]->id(), "unused-apps");
   EXPECT_EQ(preparers[2]->id(), "sim-runtimes");
   EXPECT_EQ(preparers[3]->id(), "flatpak-leftovers");
   EXPECT_EQ(preparers[4]->id(), "snap-leftovers");
+  EXPECT_EQ(preparers[5]->id(), "old-toolchains");
   const auto& leftovers = dynamic_cast<const OrphanedLeftoverDetector&>(*preparers[0]);
   EXPECT_EQ(leftovers.installedBundleIDs(), (StringSet{"com.example.keep", "com.example.old"}));
   EXPECT_EQ(leftovers.protectedBundleIDs(), PrepareRegistry::protectedBundleIDs());
