@@ -68,7 +68,7 @@ fuzz: deps
 # The race and crash tests for many thousands of rounds each (a few minutes;
 # not part of CI, whose runs keep their default hundreds).
 SOAK_ROUNDS ?= 20000
-SOAK_TESTS = TreeRemover.SwappingAFolderForALinkNeverRedirectsTheRemoval:ConcurrentChange.SwappingFoldersForLinksNeverLetsACleanRunReachOutside:Config.ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent
+SOAK_TESTS = TreeRemover.SwappingAFolderForALinkNeverRedirectsTheRemoval:ConcurrentChange.SwappingFoldersForLinksNeverLetsACleanRunReachOutside:Config.ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent:DetachedRemoval.ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone:RemovalJournal.AChangeKilledAtAnyMomentLeavesTheOldOrTheNewList
 soak: build-dev
 	VORN_SOAK_ROUNDS=$(SOAK_ROUNDS) build/dev/bin/kit_tests --gtest_filter='$(SOAK_TESTS)'
 

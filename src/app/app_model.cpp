@@ -49,6 +49,12 @@ AppModel::AppModel(AppServices services, std::optional<VersionGate> versionGate,
   cleanPool_.setMaxThreadCount(1);
   // Removal is what the user is waiting for; it goes before background work.
   cleanPool_.setThreadPriority(QThread::HighPriority);
+  // A few times a second while a clean runs: often enough to follow, seldom
+  // enough to cost nothing.
+  cleanProgressTimer_.setInterval(250);
+  connect(&cleanProgressTimer_, &QTimer::timeout, this, [this] {
+    if (cleanControl_) setCleanProgress(cleanControl_->progress());
+  });
 }
 
 AppModel::AppModel(const Environment& env, ServiceFactory factory, QObject* parent)
@@ -218,21 +224,41 @@ void AppModel::toggle(const std::string& id) {
 QFuture<void> AppModel::run(DryRun dryRun, Force force) {
   ++cleansRunning_;
   ++cleanEpoch_;
+  auto control = std::make_shared<CleanControl>();
+  cleanControl_ = control;
+  setCleanProgress({});
   setPhase(Phase::cleaning);
+  cleanProgressTimer_.start();
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   QFuture<void> future = promise->future();
   const DomainService service = domain_ == Domain::clean ? services_.clean : services_.prepare;
   inBackground(
       cleanPool_, this,
-      [service, targets = selectedTargets(), dryRun, force] {
-        return service.clean ? service.clean(targets, dryRun, force) : ExecutionReport{};
+      [service, targets = selectedTargets(), dryRun, force, control] {
+        return service.clean ? service.clean(targets, dryRun, force, control.get()) : ExecutionReport{};
       },
-      [this, promise](ExecutionReport report) {
+      [this, promise, control](ExecutionReport report) {
+        // A run started since owns the control by now.
+        if (cleanControl_ == control) {
+          setCleanProgress(control->progress());
+          cleanControl_.reset();
+          cleanProgressTimer_.stop();
+        }
         finishRun(report);
         promise->finish();
       });
   return future;
+}
+
+void AppModel::stopClean() {
+  if (cleanControl_) cleanControl_->requestStop();
+}
+
+void AppModel::setCleanProgress(const CleanProgress& progress) {
+  if (progress == cleanProgress_) return;
+  cleanProgress_ = progress;
+  emit cleanProgressChanged(cleanProgress_);
 }
 
 void AppModel::finishRun(const ExecutionReport& report) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <cstdint>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app_services.hpp"
+#include "engine/clean_control.hpp"
 #include "engine/executor.hpp"
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
@@ -45,6 +47,7 @@ class AppModel final : public QObject {
   Q_PROPERTY(std::optional<vorn::DiskSpace> disk READ disk WRITE setDisk NOTIFY diskChanged)
   Q_PROPERTY(bool updateRequired READ updateRequired NOTIFY updateRequiredChanged)
   Q_PROPERTY(vorn::ScanProgress scanProgress READ scanProgress NOTIFY scanProgressChanged)
+  Q_PROPERTY(vorn::CleanProgress cleanProgress READ cleanProgress NOTIFY cleanProgressChanged)
 
  public:
   // Which service scans and cleans.
@@ -97,6 +100,12 @@ class AppModel final : public QObject {
   // How far the running scan has come: parts finished of total, bytes found
   // so far (before double counting is removed). Zero when a scan starts.
   const ScanProgress& scanProgress() const { return scanProgress_; }
+  // How far the running clean has come: the target at hand, n of m, and the
+  // bytes the removal walk has freed so far; read from the run a few times a
+  // second while the phase is cleaning. Zero when a clean starts.
+  const CleanProgress& cleanProgress() const { return cleanProgress_; }
+  // Whether a clean run is going on (and could be stopped).
+  bool isCleaning() const { return cleanControl_ != nullptr; }
 
   void setDomain(Domain domain);
   void setTargets(std::vector<CleanTarget> targets);
@@ -131,6 +140,11 @@ class AppModel final : public QObject {
   // errors stay), the disk is read again and the phase is done once no run
   // is left. The future finishes once the report has been applied.
   QFuture<void> run(DryRun dryRun, Force force);
+  // Asks the running clean, if any, to stop: the item being removed is left
+  // for the next run to finish, targets not reached are skipped as
+  // interrupted, and the report arrives as for a whole run (run()'s future
+  // finishes then).
+  void stopClean();
   // The families present on this machine (the clean service's detection).
   // The result is delivered on the main thread, through the future and
   // through categoriesDetected().
@@ -169,6 +183,7 @@ class AppModel final : public QObject {
   void diskChanged();
   void updateRequiredChanged(bool updateRequired);
   void scanProgressChanged(const vorn::ScanProgress& progress);
+  void cleanProgressChanged(const vorn::CleanProgress& progress);
   void categoriesDetected(const std::set<vorn::Family>& families);
 
  private:
@@ -185,6 +200,7 @@ class AppModel final : public QObject {
   void finishRun(const ExecutionReport& report);
   void setUpdateRequired(bool updateRequired);
   void setScanProgress(const ScanProgress& progress);
+  void setCleanProgress(const CleanProgress& progress);
 
   AppServices services_;
   std::optional<VersionGate> versionGate_;
@@ -203,6 +219,10 @@ class AppModel final : public QObject {
   std::optional<DiskSpace> disk_;
   bool updateRequired_ = false;
   ScanProgress scanProgress_;
+  CleanProgress cleanProgress_;
+  // The running clean's control; none between runs.
+  std::shared_ptr<CleanControl> cleanControl_;
+  QTimer cleanProgressTimer_;
 
   // Scans, detection and version checks: each on a thread of its own, so a
   // scan that is slow to return never holds up the next.
@@ -218,4 +238,5 @@ Q_DECLARE_METATYPE(std::set<std::string>)
 Q_DECLARE_METATYPE(std::optional<vorn::ExecutionReport>)
 Q_DECLARE_METATYPE(std::optional<vorn::DiskSpace>)
 Q_DECLARE_METATYPE(vorn::ScanProgress)
+Q_DECLARE_METATYPE(vorn::CleanProgress)
 Q_DECLARE_METATYPE(std::set<vorn::Family>)

@@ -16,8 +16,8 @@ DomainService domainOf(std::shared_ptr<const Service> service) {
   if (!service) return {};
   return {
       [service](const ScanProgressCallback& onProgress) { return service->scan(onProgress); },
-      [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-        return service->clean(targets, dryRun, force);
+      [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
+        return service->clean(targets, dryRun, force, control);
       },
   };
 }

@@ -22,8 +22,11 @@ struct DomainService {
   // The targets found now, unsorted; the callback, when set, hears of each
   // finished part of the scan.
   std::function<std::vector<CleanTarget>(const ScanProgressCallback& onProgress)> scan;
-  // Removes the targets (or, in a dry run, only reports), in the order given.
-  std::function<ExecutionReport(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force)> clean;
+  // Removes the targets (or, in a dry run, only reports), in the order given;
+  // control, when set, hears of the progress and may stop the run.
+  std::function<ExecutionReport(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                CleanControl* control)>
+      clean;
 };
 
 // The services the model owns: one per domain and the clean domain's family

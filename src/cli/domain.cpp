@@ -32,15 +32,15 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
     if (only) restricted.enabledFamilies = only;
     const CleanService service(restricted, probe, cleanCommandRunner(restricted.resolved()), platform);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-      return service.clean(targets, dryRun, force);
+    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
+      return service.clean(targets, dryRun, force, control);
     };
   } else {
     const PrepareService service(env, probe, cleanCommandRunner(env.resolved()), kUnusedAfterMonths,
                                  std::chrono::system_clock::now(), nullptr);
     scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-      return service.clean(targets, dryRun, force);
+    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
+      return service.clean(targets, dryRun, force, control);
     };
     only_ = std::move(only);
   }
@@ -55,8 +55,9 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) cons
   return targets;
 }
 
-ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
-  return clean_(targets, dryRun, force);
+ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                              CleanControl* control) const {
+  return clean_(targets, dryRun, force, control);
 }
 
 }  // namespace vorn::cli

@@ -32,12 +32,14 @@ class Domain {
   // order. Progress, when given, is reported as cleaners finish.
   std::vector<CleanTarget> scan(const ScanProgressCallback& progress) const;
 
-  // Removes the targets (or, in a dry run, only reports what it would do).
-  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+  // Removes the targets (or, in a dry run, only reports what it would do);
+  // control, when given, hears of the progress and may stop the run.
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                        CleanControl* control = nullptr) const;
 
  private:
   std::function<std::vector<CleanTarget>(const ScanProgressCallback&)> scan_;
-  std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force)> clean_;
+  std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force, CleanControl*)> clean_;
   std::optional<std::set<Family>> only_;
 };
 

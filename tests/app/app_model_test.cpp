@@ -127,8 +127,8 @@ struct RecordedClean {
   QThread* thread = nullptr;
   QThread::Priority priority = QThread::InheritPriority;
 
-  std::function<ExecutionReport(const Targets&, DryRun, Force)> function() {
-    return [this](const Targets& targets, DryRun d, Force f) {
+  std::function<ExecutionReport(const Targets&, DryRun, Force, CleanControl*)> function() {
+    return [this](const Targets& targets, DryRun d, Force f, CleanControl*) {
       received = targets;
       dryRun = d;
       force = f;

@@ -83,8 +83,12 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   EXPECT_FALSE(fs::exists(fixture.cargoRegistry()));
   EXPECT_FALSE(fs::exists(fixture.konan()));
   EXPECT_FALSE(fs::exists(fixture.nodeModules()));
-  EXPECT_EQ(snapshot(fixture.root()),
-            without(before, {"home/.cargo/registry", "home/.konan", "home/work/app/node_modules"}));
+  // Besides the removals only the state folder appears, its journal gone with the last removal.
+  auto expected = without(before, {"home/.cargo/registry", "home/.konan", "home/work/app/node_modules"});
+  for (const char* folder : {"d home/.local", "d home/.local/state", "d home/.local/state/vorn"}) {
+    expected.push_back(folder);
+  }
+  EXPECT_EQ(snapshot(fixture.root()), sorted(expected));
   EXPECT_TRUE(fs::exists(fixture.npmCache()));
   EXPECT_TRUE(fs::exists(fixture.projectSource()));
 }

@@ -67,9 +67,10 @@ AppServices FixtureHome::services() {
       midScanHold.waitIfArmed();
     });
   };
-  services.clean.clean = [this, service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
+  services.clean.clean = [this, service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                         CleanControl* control) {
     cleanHold.waitIfArmed();
-    return service->clean(targets, dryRun, force);
+    return service->clean(targets, dryRun, force, control);
   };
   services.detectFamilies = [this, service] {
     detectHold.waitIfArmed();

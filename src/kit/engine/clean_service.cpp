@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "engine/pending_removals.hpp"
 #include "registry/cleaner_registry.hpp"
 
 namespace vorn {
@@ -29,7 +30,10 @@ std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) con
   if (env_.enabledFamilies) {
     std::erase_if(cleaners, [&](const auto& c) { return !env_.enabledFamilies->contains(c->family()); });
   }
-  return Scanner(std::move(cleaners), std::move(onProgress)).scan();
+  std::vector<CleanTarget> targets = Scanner(std::move(cleaners), std::move(onProgress)).scan();
+  // Whatever families are enabled: this space is held by our own unfinished work.
+  if (auto pending = pendingRemovalsTarget(removalJournal())) targets.push_back(std::move(*pending));
+  return targets;
 }
 
 namespace {
@@ -68,8 +72,13 @@ SafetyGuard CleanService::safetyGuard() const {
   return SafetyGuard(env_.home, allowedRoots(), CleanerRegistry::protectedPaths(env_), env_.resolvedExtraExclusions());
 }
 
-ExecutionReport CleanService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
-  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_).execute(targets);
+ExecutionReport CleanService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                    CleanControl* control) const {
+  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_, removalJournal()).execute(targets, control);
+}
+
+RemovalJournal CleanService::removalJournal() const {
+  return RemovalJournal(RemovalJournal::defaultFile(env_.home, env_.stateHome));
 }
 
 }  // namespace vorn

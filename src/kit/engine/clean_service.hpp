@@ -36,13 +36,20 @@ class CleanService {
   std::set<Family> detectFamilies() const;
 
   // The targets of the enabled families (all families when none are set),
-  // de-duplicated and unsorted. Disabled families are not scanned at all.
+  // de-duplicated and unsorted, and the removals an interrupted run left
+  // unfinished (pendingRemovalsTarget()). Disabled families are not scanned.
   std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
 
   // Removes the given targets, in order, or only reports in a dry run. The
   // targets need not come from this service's scan: the guard refuses
   // anything outside the allowed roots.
-  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+  // control, when given, hears of the run's progress and may stop it
+  // (Executor::execute). Removals go through the journal of removalJournal().
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                        CleanControl* control = nullptr) const;
+
+  // The journal of items moved aside for removal, in the environment's state folder.
+  RemovalJournal removalJournal() const;
 
   // Below these, and nowhere else, a clean run may delete: home (unless it is
   // "/" or relative), the temporary folder (unless it is "/" or holds home),

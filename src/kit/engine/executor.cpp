@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 #include "model/environment.hpp"
@@ -31,6 +33,23 @@ bool isSymlink(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// How the removal walk is told to stop and where it counts what it frees.
+TreeRemover::Options removalOptions(CleanControl* control, std::optional<TreeRemover::Identity> expected) {
+  TreeRemover::Options options;
+  options.expected = expected;
+  if (control != nullptr) {
+    options.stop = &control->stopFlag();
+    options.freedSoFar = &control->freedCounter();
+  }
+  return options;
+}
+
+bool stopRequested(const CleanControl* control) { return control != nullptr && control->stopRequested(); }
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 fs::path withoutTrailingSlash(const fs::path& path) {
   std::string s = path.native();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -40,12 +59,13 @@ fs::path withoutTrailingSlash(const fs::path& path) {
 }  // namespace
 
 Executor::Executor(SafetyGuard safety, DryRun dryRun, Force force, std::shared_ptr<const ProcessProbe> probe,
-                   RunCommand runCommand)
+                   RunCommand runCommand, std::optional<RemovalJournal> journal)
     : safety_(std::move(safety)),
       dryRun_(dryRun),
       force_(force),
       probe_(std::move(probe)),
-      runCommand_(std::move(runCommand)) {
+      runCommand_(std::move(runCommand)),
+      journal_(std::move(journal)) {
   if (!probe_) throw std::invalid_argument("Executor needs a process probe");
   if (!runCommand_) throw std::invalid_argument("Executor needs a command runner");
 }
@@ -125,21 +145,101 @@ Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
 // follows a link, repairs missing owner-write permission on folders we own,
 // leaves other mounts alone and measures what it freed. It is held to the item
 // found right after the link checks, so a swap made since is refused.
-Executor::Removal Executor::removeResiliently(const fs::path& path) const {
+Executor::Removal Executor::removeResiliently(const fs::path& path, const std::string& targetId,
+                                              CleanControl* control) const {
   const auto root = safety_.admittingRoot(path);
   if (!root) return {};
-  TreeRemover::Options options;
-  options.expected = TreeRemover::identify(*root, path);
-  if (!options.expected) return {0, nothingAt(path)};
-  const auto outcome = TreeRemover::remove(*root, path, options);
-  return {outcome.freedBytes, outcome.fullyRemoved};
+  const auto expected = TreeRemover::identify(*root, path);
+  if (!expected) return {0, nothingAt(path)};
+  if (journal_) {
+    if (const auto removal = detachAndRemove(*root, path, *expected, targetId, control)) return *removal;
+  }
+  const auto outcome = TreeRemover::remove(*root, path, removalOptions(control, expected));
+  return {outcome.freedBytes, outcome.fullyRemoved, outcome.stopped};
 }
 
-void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) const {
+// The item is recorded, renamed aside in its own folder and removed there;
+// none when it could not be recorded or renamed, so it is removed in place.
+std::optional<Executor::Removal> Executor::detachAndRemove(const fs::path& root, const fs::path& path,
+                                                           const TreeRemover::Identity& identity,
+                                                           const std::string& targetId, CleanControl* control) const {
+  const std::string name = RemovalJournal::tombstoneName();
+  const fs::path tombstone = path.parent_path() / name;
+  if (journal_->add({path, tombstone, identity.device, identity.inode, targetId, nowSeconds()})) return std::nullopt;
+  if (TreeRemover::renameWithin(root, path, name, identity) != 0) {
+    (void)journal_->drop(tombstone);
+    return std::nullopt;
+  }
+  const auto outcome = TreeRemover::remove(root, tombstone, removalOptions(control, identity));
+  if (outcome.fullyRemoved) {
+    (void)journal_->drop(tombstone);
+    return Removal{outcome.freedBytes, true, false};
+  }
+  // Gone from its place already; the journal holds the rest for a later run.
+  if (outcome.stopped) return Removal{outcome.freedBytes, true, true};
+  // What could not be removed goes back to its name, where its owner finds it.
+  if (TreeRemover::renameWithin(root, tombstone, path.filename(), identity) == 0) (void)journal_->drop(tombstone);
+  return Removal{outcome.freedBytes, false, false};
+}
+
+void Executor::finishDetached(ExecutionReport& report, CleanControl* control) const {
+  if (dryRun() || !journal_) return;
+  const std::string id(pendingRemovalsId);
+  std::int64_t freed = 0;
+  bool removedAny = false;
+  bool leftAny = false;
+  for (const auto& entry : journal_->entries()) {
+    if (stopRequested(control)) {
+      leftAny = true;
+      break;
+    }
+    const fs::path& tombstone = entry.tombstone;
+    const auto changed = [&] {
+      report.skipped.push_back({id, L10n::t("exec.skip.tombstoneChanged", tombstone.string())});
+      (void)journal_->drop(tombstone);
+    };
+    if (nothingAt(tombstone)) {
+      (void)journal_->drop(tombstone);  // removed already, or never moved aside
+      continue;
+    }
+    if (!RemovalJournal::isTombstoneName(tombstone.filename().native()) || isSymlink(tombstone)) {
+      changed();
+      continue;
+    }
+    // Another run, whose guard admits it (the other domain's), finishes it.
+    const auto root = safety_.admittingRoot(tombstone);
+    if (!root || !safety_.isDeletable(tombstone)) continue;
+    const auto outcome = TreeRemover::remove(*root, tombstone, removalOptions(control, {{entry.device, entry.inode}}));
+    freed += outcome.freedBytes;
+    if (outcome.refused) {
+      changed();
+    } else if (outcome.fullyRemoved) {
+      (void)journal_->drop(tombstone);
+      removedAny = removedAny || outcome.existed;
+    } else {
+      leftAny = true;
+      removedAny = removedAny || outcome.freedBytes > 0;
+      if (!outcome.stopped) {
+        const std::string item = tombstone.filename().string();
+        report.skipped.push_back(
+            {id, L10n::t(outcome.freedBytes > 0 ? "exec.skip.systemRemnant" : "exec.skip.noPermission", item)});
+      }
+    }
+  }
+  report.freedBytes += freed;
+  if (removedAny) (leftAny ? report.partial : report.deleted).push_back(id);
+}
+
+void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const {
   std::int64_t targetFreed = 0;
   bool removedAny = false;
   bool skippedAny = false;
   for (const auto& path : target.kind().paths()) {
+    if (stopRequested(control)) {
+      report.skipped.push_back({target.id(), L10n::t("exec.skip.interrupted")});
+      skippedAny = true;
+      break;
+    }
     if (nothingAt(path)) continue;
     // Checked again: the file system may have changed since the target was checked.
     const auto check = unsafeToDeleteReason(path);
@@ -148,13 +248,19 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) c
       skippedAny = true;
       continue;
     }
-    const auto removal = removeResiliently(check.rebuilt);
+    const auto removal = removeResiliently(check.rebuilt, target.id(), control);
     targetFreed += removal.freed;
+    const std::string item = check.rebuilt.filename().string();
+    if (removal.interrupted) {
+      report.skipped.push_back({target.id(), L10n::t("exec.skip.interruptedItem", item)});
+      removedAny = removedAny || removal.fullyRemoved || removal.freed > 0;
+      skippedAny = true;
+      break;
+    }
     if (removal.fullyRemoved) {
       removedAny = true;
       continue;
     }
-    const std::string item = check.rebuilt.filename().string();
     if (removal.freed >= 1) {
       report.skipped.push_back({target.id(), L10n::t("exec.skip.systemRemnant", item)});
       removedAny = true;
@@ -172,11 +278,25 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report) c
   }
 }
 
-ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets) const {
+ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, CleanControl* control) const {
   ExecutionReport report;
   const bool dry = dryRun();
-  for (const auto& target : targets) {
+  finishDetached(report, control);
+  for (std::size_t index = 0; index < targets.size(); ++index) {
+    const CleanTarget& target = targets[index];
     const auto skip = [&](std::string reason) { report.skipped.push_back({target.id(), std::move(reason)}); };
+    if (stopRequested(control)) {
+      skip(L10n::t("exec.skip.interrupted"));
+      continue;
+    }
+    if (control != nullptr) control->beginTarget(index + 1, targets.size(), target.id(), target.name());
+    // The journal's items were finished above, before any target.
+    if (target.id() == pendingRemovalsId && !dry && journal_) {
+      const auto listed = [&](const std::vector<std::string>& ids) { return std::ranges::count(ids, target.id()) > 0; };
+      const bool said = std::ranges::any_of(report.skipped, [&](const auto& s) { return s.id == target.id(); });
+      if (!listed(report.deleted) && !listed(report.partial) && !said) report.deleted.push_back(target.id());
+      continue;
+    }
 
     if (!force()) {
       if (auto reason = processRunningReason(target)) {
@@ -232,7 +352,7 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets) const
       report.freedBytes += target.sizeBytes();
       continue;
     }
-    removePaths(target, report);
+    removePaths(target, report, control);
   }
   return report;
 }

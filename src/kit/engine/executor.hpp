@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/clean_control.hpp"
 #include "engine/process_probe.hpp"
 #include "engine/safety_guard.hpp"
+#include "journal/removal_journal.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "platform/process.hpp"
+#include "platform/tree_remover.hpp"
 
 namespace vorn {
 
@@ -34,16 +37,47 @@ enum class Force { no, yes };
 // link checks are repeated right before each removal, and the removal itself
 // walks down from the allowed root without following links, so a link swapped
 // in between cannot redirect it.
+//
+// With a journal, no interruption can leave an item half removed where a tool
+// would look for it: each item is first renamed, in its own folder, to a
+// hidden tombstone name (recorded in the journal just before), and only then
+// removed; its entry is dropped once it is gone. Every later run first
+// finishes what the journal lists, removing a tombstone only while it is still
+// the very item moved aside. Where the rename is refused (a folder we may not
+// change, a mount point, a file system without such a rename) the item is
+// removed in place, as without a journal; an item that cannot be removed
+// whole goes back to its name, so only what was removed is gone.
 class Executor {
  public:
   // probe and runCommand must be set.
   Executor(SafetyGuard safety, DryRun dryRun, Force force, std::shared_ptr<const ProcessProbe> probe,
-           RunCommand runCommand);
+           RunCommand runCommand, std::optional<RemovalJournal> journal = std::nullopt);
 
   // Processes the targets one after another, in order; never throws. A dry
   // run removes nothing and runs nothing, and reports the targets that would
-  // be removed as deleted, with their scanned sizes.
-  ExecutionReport execute(const std::vector<CleanTarget>& targets) const;
+  // be removed as deleted, with their scanned sizes. A run with a journal
+  // first finishes the removals it lists (see finishDetached()).
+  //
+  // control, when given, hears which target is at hand and the bytes freed
+  // as they go, and may stop the run: the item being removed is left to the
+  // journal (or, removed in place, stays as far as it got), the target gets
+  // an "exec.skip.interruptedItem" entry (and counts as partly removed when
+  // anything of it went), and every target not reached gets an
+  // "exec.skip.interrupted" entry.
+  ExecutionReport execute(const std::vector<CleanTarget>& targets, CleanControl* control = nullptr) const;
+
+  // Removes what the journal lists, each tombstone only while it is still the
+  // item moved aside (reached without links, same device and inode); entries
+  // outside this run's allowed roots are left for a run whose roots hold
+  // them. An entry whose tombstone is gone is dropped quietly,
+  // one whose tombstone changed is dropped untouched with an
+  // "exec.skip.tombstoneChanged" entry. What is freed counts in the report,
+  // under pendingRemovalsId; the target is listed as deleted when every
+  // entry is done. A dry run and a run without a journal do nothing here.
+  void finishDetached(ExecutionReport& report, CleanControl* control = nullptr) const;
+
+  // The id of the target that stands for unfinished removals in a scan.
+  static constexpr std::string_view pendingRemovalsId = "unfinished-removals";
 
   // The live shell runner: "/bin/sh -c commandLine" with this process's
   // standard streams. The shell's exit status (127 for a command it cannot
@@ -69,20 +103,26 @@ class Executor {
   struct Removal {
     std::int64_t freed = 0;
     bool fullyRemoved = false;
+    bool interrupted = false;  // a stop ended it
   };
 
   std::optional<std::string> processRunningReason(const CleanTarget& target) const;
   std::optional<std::filesystem::path> runningBundle(const CleanTarget& target) const;
   static std::optional<std::string> protectedAppReason(const CleanTarget& target);
   LinkCheck unsafeToDeleteReason(const std::filesystem::path& path) const;
-  Removal removeResiliently(const std::filesystem::path& path) const;
-  void removePaths(const CleanTarget& target, ExecutionReport& report) const;
+  Removal removeResiliently(const std::filesystem::path& path, const std::string& targetId,
+                            CleanControl* control) const;
+  std::optional<Removal> detachAndRemove(const std::filesystem::path& root, const std::filesystem::path& path,
+                                         const TreeRemover::Identity& identity, const std::string& targetId,
+                                         CleanControl* control) const;
+  void removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const;
 
   SafetyGuard safety_;
   DryRun dryRun_;
   Force force_;
   std::shared_ptr<const ProcessProbe> probe_;
   RunCommand runCommand_;
+  std::optional<RemovalJournal> journal_;
 };
 
 }  // namespace vorn

@@ -69,6 +69,7 @@ Environment Environment::live() {
     env.enabledFamilies = std::move(families);
   }
   env.flutterBinCache = resolveFlutterCache();
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') env.stateHome = state;
   return env.resolved();
 }
 

@@ -22,6 +22,9 @@ struct Environment {
   std::optional<std::filesystem::path> flutterBinCache;  // the Flutter SDK's bin/cache
   std::vector<std::string> extraExclusions;              // as written in the configuration
   std::optional<std::set<Family>> enabledFamilies;       // absent: every family
+  // Where this program keeps its state ($XDG_STATE_HOME when it is an
+  // absolute path); absent: <home>/.local/state.
+  std::optional<std::filesystem::path> stateHome;
 
   // The running user's environment: home from $HOME (the password database
   // when unset), the temporary folder from $TMPDIR or /tmp, the rest from the

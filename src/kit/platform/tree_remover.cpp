@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -174,9 +175,10 @@ struct Folder {
 // One call of remove() on a folder: the shared state of its walks.
 class Removal {
  public:
-  explicit Removal(const Look& top) : top_(top) {}
+  Removal(const Look& top, const Options& options) : top_(top), stop_(options.stop), freedSoFar_(options.freedSoFar) {}
 
   std::int64_t freed() const { return freed_.load(); }
+  bool stopping() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   // Opens folder `name` of parentFd, seen as `seen`, and reads its listing,
   // first adding owner permissions when it is ours and cannot be read. None
@@ -239,6 +241,7 @@ class Removal {
   // mount, returns what was seen so that it can be entered. Whatever cannot be
   // removed stays.
   std::optional<Look> dispose(Folder& f, const std::string& name) {
+    if (stopping()) return std::nullopt;
     for (int attempt = 0; attempt < 3; ++attempt) {
       Look seen;
       if (const int err = look(f.fd.get(), name.c_str(), seen); err != 0) {
@@ -250,7 +253,7 @@ class Removal {
         return seen;
       }
       if (::unlinkat(f.fd.get(), name.c_str(), 0) == 0) {
-        freed_ += seen.bytes;
+        count(seen.bytes);
         return std::nullopt;
       }
       if (errno == EISDIR) continue;  // a folder took its place since the look
@@ -277,9 +280,10 @@ class Removal {
   }
 
   void removeEmptied(Folder& parent, const std::string& name, std::int64_t bytes) {
+    if (stopping()) return;  // not emptied, most likely
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (::unlinkat(parent.fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
-        freed_ += bytes;
+        count(bytes);
         return;
       }
       if (errno != EACCES || !mend(parent)) return;
@@ -431,7 +435,14 @@ class Removal {
     return true;
   }
 
+  void count(std::int64_t bytes) {
+    freed_ += bytes;
+    if (freedSoFar_ != nullptr) *freedSoFar_ += bytes;
+  }
+
   const Look top_;
+  const std::atomic<bool>* const stop_;
+  std::atomic<std::int64_t>* const freedSoFar_;
   const uid_t self_ = ::geteuid();
   std::atomic<std::int64_t> freed_{0};
   std::mutex mending_;
@@ -477,8 +488,9 @@ Reach reachParent(const fs::path& root, const fs::path& path, UniqueFd& parent, 
   return Reach::found;
 }
 
-void removeFolder(int parentFd, const std::string& name, const Look& top, unsigned parallelism, Outcome& out) {
-  Removal removal(top);
+void removeFolder(int parentFd, const std::string& name, const Look& top, const Options& options, Outcome& out) {
+  const unsigned parallelism = options.parallelism;
+  Removal removal(top, options);
   try {
     int err = 0;
     auto folder = removal.open(parentFd, name, top, err);
@@ -494,6 +506,7 @@ void removeFolder(int parentFd, const std::string& name, const Look& top, unsign
     out.fullyRemoved = false;
   }
   out.freedBytes = removal.freed();
+  out.stopped = !out.fullyRemoved && removal.stopping();
 }
 
 }  // namespace
@@ -526,9 +539,10 @@ Outcome remove(const fs::path& root, const fs::path& path, const Options& option
       return out;
     }
     if (S_ISDIR(top.mode)) {
-      removeFolder(parent.get(), name, top, options.parallelism, out);
+      removeFolder(parent.get(), name, top, options, out);
     } else if (::unlinkat(parent.get(), name.c_str(), 0) == 0) {
       out.freedBytes = top.bytes;
+      if (options.freedSoFar != nullptr) *options.freedSoFar += top.bytes;
       out.fullyRemoved = true;
     } else {
       out.fullyRemoved = errno == ENOENT;
@@ -549,6 +563,34 @@ std::optional<Identity> identify(const fs::path& root, const fs::path& path) {
     return seen.id;
   } catch (...) {
     return std::nullopt;
+  }
+}
+
+int renameWithin(const fs::path& root, const fs::path& path, const std::string& newName,
+                 const std::optional<Identity>& expected) {
+  if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos) return EINVAL;
+  try {
+    UniqueFd parent;
+    std::string name;
+    switch (reachParent(root, path, parent, name)) {
+      case Reach::refused:
+        return ELOOP;
+      case Reach::absent:
+        return ENOENT;
+      case Reach::unreachable:
+        return EACCES;
+      case Reach::found:
+        break;
+    }
+    if (expected) {
+      Look seen;
+      if (const int err = look(parent.get(), name.c_str(), seen); err != 0) return err;
+      if (seen.id != *expected) return ESTALE;
+    }
+    if (::renameat2(parent.get(), name.c_str(), parent.get(), newName.c_str(), RENAME_NOREPLACE) != 0) return errno;
+    return 0;
+  } catch (...) {
+    return ENOMEM;
   }
 }
 

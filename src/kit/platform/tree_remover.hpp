@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace vorn::TreeRemover {
 
@@ -26,6 +28,7 @@ struct Outcome {
   bool existed = false;       // something was found at the path
   bool fullyRemoved = false;  // nothing is left at the path (also when nothing was there)
   bool refused = false;       // not safely reachable below root, or not the expected item: nothing touched
+  bool stopped = false;       // Options::stop ended the walk before it was done
 };
 
 struct Options {
@@ -37,6 +40,14 @@ struct Options {
   // all the work on the calling thread. Threads are started only for folders
   // that have sub-folders, and all have ended when remove() returns.
   unsigned parallelism = 0;
+  // When set, the walk looks at it before every entry and, once it is true,
+  // ends as soon as each thread has finished the entry at hand: what was not
+  // reached stays in place and the outcome says stopped. Safe to set from a
+  // signal handler.
+  const std::atomic<bool>* stop = nullptr;
+  // When set, the bytes of every entry removed are added to it as they go, so
+  // another thread can watch the removal's progress while it runs.
+  std::atomic<std::int64_t>* freedSoFar = nullptr;
 };
 
 // Removes what lies at `path` (a file, a link, or a folder with everything in
@@ -67,5 +78,17 @@ Outcome remove(const std::filesystem::path& root, const std::filesystem::path& p
 // (so it can be handed back through Options::expected); none when the path is
 // refused or nothing is there.
 std::optional<Identity> identify(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Renames the item at `path` to `newName` in the same folder, reached as
+// remove() reaches it (never through a link, never leaving root), with
+// renameat2's RENAME_NOREPLACE: an entry already called newName is never
+// replaced. When `expected` is set, the item must be that file. Returns 0, or
+// the errno of the step that failed: ELOOP or ENOTDIR when the path is not
+// safely reachable, ESTALE when the item is not the expected one, ENOENT when
+// nothing is there, EEXIST when newName is taken, and whatever renameat2 says
+// (EBUSY for a mount point, EACCES or EPERM for a folder we may not change,
+// EINVAL where the file system has no such rename).
+int renameWithin(const std::filesystem::path& root, const std::filesystem::path& path, const std::string& newName,
+                 const std::optional<Identity>& expected = std::nullopt);
 
 }  // namespace vorn::TreeRemover

@@ -40,8 +40,13 @@ SafetyGuard PrepareService::safetyGuard() const {
                      env_.resolvedExtraExclusions());
 }
 
-ExecutionReport PrepareService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const {
-  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_).execute(targets);
+ExecutionReport PrepareService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                      CleanControl* control) const {
+  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_, removalJournal()).execute(targets, control);
+}
+
+RemovalJournal PrepareService::removalJournal() const {
+  return RemovalJournal(RemovalJournal::defaultFile(env_.home, env_.stateHome));
 }
 
 }  // namespace vorn

@@ -50,7 +50,13 @@ class PrepareService {
   // Removes the targets, in order, through safetyGuard(), or only reports in a
   // dry run. Blocks for the whole run; never throws: every refusal is in the
   // report.
-  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) const;
+  // control, when given, hears of the run's progress and may stop it
+  // (Executor::execute). Removals go through the journal of removalJournal().
+  ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                        CleanControl* control = nullptr) const;
+
+  // The journal of items moved aside for removal, in the environment's state folder.
+  RemovalJournal removalJournal() const;
 
   // Below these, and nowhere else, a clean run may delete: home,
   // "/Applications", and the folder holding the Flutter SDK's cache when

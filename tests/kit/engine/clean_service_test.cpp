@@ -60,6 +60,7 @@ class CleanServiceTest : public ::testing::Test {
     env.tmpDir = tree / "tmp";
     env.flutterBinCache = tree / "flutter/bin/cache";
     env.extraExclusions = {"~/Documents"};
+    env.stateHome = state.root();  // the journal, apart from the tree compared below
   }
 
   CleanService service() const { return CleanService(env, probe, runner()); }
@@ -72,6 +73,7 @@ class CleanServiceTest : public ::testing::Test {
   }
 
   test::TempTree tree;
+  test::TempTree state;
   Environment env;
   std::shared_ptr<const ProcessProbe> probe =
       std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});

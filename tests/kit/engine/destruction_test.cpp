@@ -447,6 +447,12 @@ class Fixture {
     env_.extraExclusions = {"~/keep"};
     env_.enabledFamilies =
         std::set<Family>{Family::jsPackages, Family::androidGradle, Family::perProject, Family::devMisc};
+    // The journal of removals, apart from the tree whose every entry is compared.
+    env_.stateHome = state_.root();
+    if (privileges_ == Privileges::unprivileged) {
+      giveAway(state_.root());
+      test::openPathForEveryone(state_.root());
+    }
   }
 
   ~Fixture() {
@@ -461,6 +467,7 @@ class Fixture {
   const fs::path& root() const { return tree_.root(); }
   fs::path operator/(const fs::path& rel) const { return tree_ / rel; }
   const Environment& env() const { return env_; }
+  const fs::path& stateHome() const { return state_.root(); }
   bool hasImmutable() const { return hasImmutable_; }
   bool mounted() const { return mounted_; }
   Privileges privileges() const { return privileges_; }
@@ -474,6 +481,7 @@ class Fixture {
 
  private:
   test::TempTree tree_;
+  test::TempTree state_;
   Privileges privileges_;
   Environment env_;
   fs::path immutable_;
@@ -622,9 +630,11 @@ void runDestruction(Privileges privileges) {
   std::sort(expectedFound.begin(), expectedFound.end());
   EXPECT_EQ(run->found, expectedFound);
 
-  // Nothing outside the removable targets changed.
+  // Nothing outside the removable targets changed: no tombstone is left, and
+  // what could not be removed is back under its own name.
   EXPECT_EQ(differences(before, manifestOf(fx.root(), removable)), std::vector<std::string>{});
   fx.expectSurvivorsIntact();
+  EXPECT_FALSE(fs::exists(fx.stateHome() / "vorn/removals.json"));
 
   // Every target is accounted for, exactly once, as expected.
   const auto& report = run->report;

@@ -1,0 +1,111 @@
+#include "journal/removal_journal.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+
+JournalEntry entry(const std::string& name, ino_t inode) {
+  return {fs::path("/home/u/.cache") / name, fs::path("/home/u/.cache") / RemovalJournal::tombstoneName(), 2049,
+          inode, "target", 1700000000};
+}
+
+TEST(RemovalJournal, AddsAndDropsEntriesAndGoesWithTheLast) {
+  const test::TempTree tree;
+  const RemovalJournal journal(tree / "state/vorn/removals.json");
+  EXPECT_TRUE(journal.entries().empty());
+  const auto a = entry("a", 11);
+  const auto b = entry("b\xff", 12);  // not UTF-8: kept byte for byte
+  ASSERT_FALSE(journal.add(a));
+  ASSERT_FALSE(journal.add(b));
+  EXPECT_EQ(journal.entries(), (std::vector<JournalEntry>{a, b}));
+  EXPECT_EQ(fs::status(tree / "state/vorn").permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_FALSE(journal.drop(a.tombstone));
+  EXPECT_EQ(journal.entries(), (std::vector<JournalEntry>{b}));
+  ASSERT_FALSE(journal.drop("/not/listed"));
+  ASSERT_FALSE(journal.drop(b.tombstone));
+  EXPECT_TRUE(journal.entries().empty());
+  EXPECT_FALSE(fs::exists(journal.file()));
+  EXPECT_TRUE(fs::is_empty(tree / "state/vorn"));  // no lock file either
+}
+
+TEST(RemovalJournal, ReadsWhatDecodesAndNothingElse) {
+  const struct {
+    const char* text;
+    std::size_t entries;
+  } cases[] = {
+      {"", 0},
+      {"not json", 0},
+      {R"({"entries": 3})", 0},
+      {R"({"entries": [{"original": "/a", "tombstone": "/.vorn-removing-0000000000000000", "device": 1, "inode": 2}]})",
+       1},
+      {R"({"entries": [{"original": "/a", "tombstone": "/t", "device": -1, "inode": 2}, 7, {}]})", 0},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = RemovalJournal::decode(c.text);
+    EXPECT_EQ(decoded ? decoded->size() : 0u, c.entries) << c.text;
+  }
+}
+
+TEST(RemovalJournal, TombstoneNamesAreHiddenAndRecognised) {
+  const std::string name = RemovalJournal::tombstoneName();
+  EXPECT_TRUE(name.starts_with("."));
+  EXPECT_TRUE(RemovalJournal::isTombstoneName(name));
+  EXPECT_NE(name, RemovalJournal::tombstoneName());
+  for (const char* other : {"node_modules", ".vorn-removing-", ".vorn-removing-12", "cache"}) {
+    EXPECT_FALSE(RemovalJournal::isTombstoneName(other)) << other;
+  }
+  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", std::nullopt), "/home/u/.local/state/vorn/removals.json");
+  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", fs::path("/xdg")), "/xdg/vorn/removals.json");
+  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", fs::path("relative")), "/home/u/.local/state/vorn/removals.json");
+}
+
+// A process killed at a random moment while it changes the journal, again and
+// again, leaves one that reads as the list before or the list it was writing.
+// On a memory file system, so that the kills land in every step of a write.
+TEST(RemovalJournal, AChangeKilledAtAnyMomentLeavesTheOldOrTheNewList) {
+  std::optional<test::TempTree> scratch;
+  if (::access("/dev/shm", W_OK) == 0) {
+    scratch.emplace("/dev/shm");
+  } else {
+    scratch.emplace();
+  }
+  const RemovalJournal journal(scratch->root() / "vorn/removals.json");
+  const auto kept = entry("kept", 1);
+  const auto passing = entry("passing", 2);
+  ASSERT_FALSE(journal.add(kept));
+  const std::vector<JournalEntry> one{kept};
+  const std::vector<JournalEntry> two{kept, passing};
+  std::mt19937 rng(15);
+  int changed = 0;
+  int unchanged = 0;
+  const int rounds = test::soakRounds(1000);
+  for (int round = 0; round < rounds; ++round) {
+    const auto before = journal.entries();
+    ASSERT_TRUE(before == one || before == two) << "round " << round;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) (void)(journal.entries().size() == 1 ? journal.add(passing) : journal.drop(passing.tombstone));
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(rng));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const auto after = journal.entries();
+    ASSERT_TRUE(after == one || after == two) << "round " << round;
+    (after == before ? unchanged : changed) += 1;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(unchanged, 0);
+}
+
+}  // namespace
+}  // namespace vorn
