@@ -4,8 +4,8 @@
 #include <QMetaType>
 #include <QObject>
 #include <QThreadPool>
-#include <cstdint>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>

@@ -14,10 +14,13 @@ DomainService recorded(DomainService service, std::shared_ptr<const HistoryStore
     (void)history->recordScan(found, std::chrono::system_clock::now());
     return found;
   };
-  out.clean = [clean = service.clean, history](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force) {
-    if (dryRun == DryRun::yes || targets.empty()) return clean(targets, dryRun, force);
-    const PerTargetOutcome outcome =
-        cleanTargetByTarget(targets, [&](const std::vector<CleanTarget>& one) { return clean(one, dryRun, force); });
+  out.clean = [clean = service.clean, history](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                               CleanControl* control) {
+    if (dryRun == DryRun::yes || targets.empty()) return clean(targets, dryRun, force, control);
+    // One run of many calls: the control counts its targets across them.
+    if (control != nullptr) control->expect(targets.size());
+    const PerTargetOutcome outcome = cleanTargetByTarget(
+        targets, [&](const std::vector<CleanTarget>& one) { return clean(one, dryRun, force, control); });
     (void)history->recordRun(makeRunRecord(outcome, RunSource::tray, std::chrono::system_clock::now()));
     return outcome.report;
   };

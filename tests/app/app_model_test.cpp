@@ -431,7 +431,7 @@ class AppModelTest : public QObject {
     ScriptedScans scans({{target("leftover", 826), target("other", 1)}});
     std::atomic<bool> cleanReleased = false;
     AppServices services = scanning(scans.function());
-    services.clean.clean = [&](const Targets& targets, DryRun, Force) {
+    services.clean.clean = [&](const Targets& targets, DryRun, Force, CleanControl*) {
       while (!cleanReleased.load()) QThread::msleep(1);
       ExecutionReport report;
       for (const auto& t : targets) report.deleted.push_back(t.id());
@@ -473,7 +473,7 @@ class AppModelTest : public QObject {
     ScriptedScans scans({{target("found", 1)}}, true);
     std::atomic<bool> cleanReleased = false;
     AppServices services = scanning(scans.function());
-    services.clean.clean = [&](const Targets&, DryRun, Force) {
+    services.clean.clean = [&](const Targets&, DryRun, Force, CleanControl*) {
       while (!cleanReleased.load()) QThread::msleep(1);
       return ExecutionReport{};
     };

@@ -83,12 +83,8 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   EXPECT_FALSE(fs::exists(fixture.cargoRegistry()));
   EXPECT_FALSE(fs::exists(fixture.konan()));
   EXPECT_FALSE(fs::exists(fixture.nodeModules()));
-  // Besides the removals only the state folder appears, its journal gone with the last removal.
-  auto expected = without(before, {"home/.cargo/registry", "home/.konan", "home/work/app/node_modules"});
-  for (const char* folder : {"d home/.local", "d home/.local/state", "d home/.local/state/vorn"}) {
-    expected.push_back(folder);
-  }
-  EXPECT_EQ(snapshot(fixture.root()), sorted(expected));
+  EXPECT_EQ(snapshot(fixture.root()),
+            without(before, {"home/.cargo/registry", "home/.konan", "home/work/app/node_modules"}));
   EXPECT_TRUE(fs::exists(fixture.npmCache()));
   EXPECT_TRUE(fs::exists(fixture.projectSource()));
 }

@@ -1,5 +1,7 @@
 #include "engine/clean_control.hpp"
 
+#include <algorithm>
+
 namespace vorn {
 
 CleanProgress CleanControl::progress() const {
@@ -7,10 +9,17 @@ CleanProgress CleanControl::progress() const {
   return {targetId_, targetName_, index_, count_, freed_.load()};
 }
 
-void CleanControl::beginTarget(std::size_t index, std::size_t count, std::string id, std::string name) {
+void CleanControl::expect(std::size_t count) {
   const std::lock_guard guard(lock_);
-  index_ = index;
-  count_ = count;
+  count_ = std::max(count_, index_ + count);
+}
+
+void CleanControl::beginRun(std::size_t count) { expect(count); }
+
+void CleanControl::beginTarget(std::string id, std::string name) {
+  const std::lock_guard guard(lock_);
+  ++index_;
+  count_ = std::max(count_, index_);
   targetId_ = std::move(id);
   targetName_ = std::move(name);
 }

@@ -36,8 +36,16 @@ class CleanControl {
   // A copy of the current progress.
   CleanProgress progress() const;
 
-  // For the run: a new target begins; its removal adds to freedCounter().
-  void beginTarget(std::size_t index, std::size_t count, std::string id, std::string name);
+  // Announces a run of count targets made of several calls of
+  // Executor::execute (one per target, say), so that their progress counts
+  // as one: "2 of 5" rather than "1 of 1" five times.
+  void expect(std::size_t count);
+
+  // For the executor: a call of execute() with count targets begins; one of
+  // its targets begins (the next of the whole run); its removal adds to
+  // freedCounter().
+  void beginRun(std::size_t count);
+  void beginTarget(std::string id, std::string name);
   std::atomic<std::int64_t>& freedCounter() noexcept { return freed_; }
 
  private:

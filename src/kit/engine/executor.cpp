@@ -282,14 +282,14 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
   ExecutionReport report;
   const bool dry = dryRun();
   finishDetached(report, control);
-  for (std::size_t index = 0; index < targets.size(); ++index) {
-    const CleanTarget& target = targets[index];
+  if (control != nullptr) control->beginRun(targets.size());
+  for (const CleanTarget& target : targets) {
     const auto skip = [&](std::string reason) { report.skipped.push_back({target.id(), std::move(reason)}); };
     if (stopRequested(control)) {
       skip(L10n::t("exec.skip.interrupted"));
       continue;
     }
-    if (control != nullptr) control->beginTarget(index + 1, targets.size(), target.id(), target.name());
+    if (control != nullptr) control->beginTarget(target.id(), target.name());
     // The journal's items were finished above, before any target.
     if (target.id() == pendingRemovalsId && !dry && journal_) {
       const auto listed = [&](const std::vector<std::string>& ids) { return std::ranges::count(ids, target.id()) > 0; };

@@ -20,9 +20,9 @@ std::optional<CleanTarget> pendingRemovalsTarget(const RemovalJournal& journal) 
     bytes = saturatingAdd(bytes, DirectorySizer::size(entry.tombstone));
   }
   if (paths.empty()) return std::nullopt;
-  return CleanTarget(std::string(Executor::pendingRemovalsId), L10n::t("cleaner.pendingRemovals.name"),
-                     Family::devMisc, CleanKind::path(std::move(paths)), bytes, Reversibility::regenerable,
-                     RegenCost::rebuild, Level::safe, L10n::t("cleaner.pendingRemovals.notes"));
+  return CleanTarget(std::string(Executor::pendingRemovalsId), L10n::t("cleaner.pendingRemovals.name"), Family::devMisc,
+                     CleanKind::path(std::move(paths)), bytes, Reversibility::regenerable, RegenCost::rebuild,
+                     Level::safe, L10n::t("cleaner.pendingRemovals.notes"));
 }
 
 }  // namespace vorn

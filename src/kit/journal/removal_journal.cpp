@@ -152,7 +152,8 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
     entry.device = static_cast<dev_t>(device.get<std::uint64_t>());
     entry.inode = static_cast<ino_t>(inode.get<std::uint64_t>());
     if (const json target = e.value("target", json()); target.is_string()) entry.targetId = target.get<std::string>();
-    if (const json at = e.value("detachedAt", json()); at.is_number_integer()) entry.detachedAt = at.get<std::int64_t>();
+    if (const json at = e.value("detachedAt", json()); at.is_number_integer())
+      entry.detachedAt = at.get<std::int64_t>();
     list.push_back(std::move(entry));
   }
   return list;

@@ -80,12 +80,14 @@ fs::path scratchParent() { return ::access("/dev/shm", W_OK) == 0 ? fs::path("/d
 
 class DetachedRemoval : public ::testing::Test {
  protected:
-  DetachedRemoval() : tree(scratchParent()), state(scratchParent()), home(tree.dir("home")), guard(home, {home}, {}, {}) {}
+  DetachedRemoval()
+      : tree(scratchParent()), state(scratchParent()), home(tree.dir("home")), guard(home, {home}, {}, {}) {}
 
   Executor executor() const {
-    return Executor(guard, DryRun::no, Force::no,
-                    std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                    [](const std::string&) { return 0; }, journal);
+    return Executor(
+        guard, DryRun::no, Force::no,
+        std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+        [](const std::string&) { return 0; }, journal);
   }
 
   test::TempTree tree;
@@ -101,8 +103,8 @@ TEST_F(DetachedRemoval, ACleanLeavesNoTombstoneNoJournalAndCountsWhatItFrees) {
   tree.file("home/.cache/b", 4096);
   tree.file("home/.cache/keep", 100);
   CleanControl control;
-  const auto report = executor().execute({pathTarget("a", {home / ".cache/a"}), pathTarget("b", {home / ".cache/b"})},
-                                         &control);
+  const auto report =
+      executor().execute({pathTarget("a", {home / ".cache/a"}), pathTarget("b", {home / ".cache/b"})}, &control);
   EXPECT_EQ(report.deleted, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(report.skipped.empty());
   EXPECT_GE(report.freedBytes, 8192 + 4096 + 4096);
@@ -118,13 +120,14 @@ TEST_F(DetachedRemoval, AStopReachesNoFurtherTarget) {
   tree.file("home/b/f", 100);
   CleanControl control;
   // The first target's command asks for the stop, as a signal would.
-  const Executor stopping(guard, DryRun::no, Force::no,
-                          std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                          [&](const std::string&) {
-                            control.requestStop();
-                            return 0;
-                          },
-                          journal);
+  const Executor stopping(
+      guard, DryRun::no, Force::no,
+      std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+      [&](const std::string&) {
+        control.requestStop();
+        return 0;
+      },
+      journal);
   const auto command = CleanTarget("cmd", "name", Family::devMisc, CleanKind::command("true"), 0,
                                    Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
   const auto report =
@@ -238,8 +241,8 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
     ASSERT_EQ(manifestOf(home).entries, original.entries) << "round " << round;
     const pid_t pid = cleanInChild();
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<std::int64_t>(0, whole + whole / 5)(rng)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(0, whole + whole / 5)(rng)));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 

@@ -14,8 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 JournalEntry entry(const std::string& name, ino_t inode) {
-  return {fs::path("/home/u/.cache") / name, fs::path("/home/u/.cache") / RemovalJournal::tombstoneName(), 2049,
-          inode, "target", 1700000000};
+  return {fs::path("/home/u/.cache") / name,
+          fs::path("/home/u/.cache") / RemovalJournal::tombstoneName(),
+          2049,
+          inode,
+          "target",
+          1700000000};
 }
 
 TEST(RemovalJournal, AddsAndDropsEntriesAndGoesWithTheLast) {
