@@ -10,6 +10,7 @@
 #include "engine/process_probe.hpp"
 #include "engine/safety_guard.hpp"
 #include "model/environment.hpp"
+#include "prepare/prepare_service.hpp"
 #include "versiongate/in_memory_store.hpp"
 
 namespace vorn::test {
@@ -57,7 +58,15 @@ void FixtureHome::empty() {
 AppServices FixtureHome::services() {
   const auto service = std::make_shared<const CleanService>(
       Environment::live(), std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}));
-  AppServices services = AppServices::of(service, nullptr);
+  // The prepare domain over this home, with the system's Flatpak and snap
+  // folders below the tree (none there unless a test makes them).
+  const auto prepare = std::make_shared<const PrepareService>(
+      Environment::live(), std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+      [](const std::string&) { return 0; }, AppServices::unusedAfterMonths, std::chrono::system_clock::now(),
+      std::make_shared<StubAppMetadata>(std::map<std::string, std::chrono::system_clock::time_point>{}),
+      [] { return std::vector<SimRuntime>{}; }, std::vector{tree_ / "no-apps"}, SystemFolders::under(tree_ / "system"),
+      std::make_shared<StubSandboxProbe>());
+  AppServices services = AppServices::of(service, prepare);
   // The services are used only while this fixture lives (the models made
   // from it go first), so they may refer to its holds.
   services.clean.scan = [this, service](const ScanProgressCallback& onProgress) {

@@ -322,6 +322,33 @@ TEST_F(MainPanelTest, SwitchingDomainClearsTheResults) {
   EXPECT_FALSE(button("domainClean")->isChecked());
 }
 
+// On Linux "Apps & data" lists the data of removed Flatpak applications and
+// old toolchain versions as rows like any other, none of them ticked, and
+// removes a ticked one after the same confirmation.
+TEST_F(MainPanelTest, AppsAndDataListsLinuxLeftoversAndOldToolchainsUnticked) {
+  home.tree().dir(".local/share/flatpak/app/org.example.Kept");
+  home.tree().file(".var/app/org.example.Gone/data/state.db", 40 * 1024);
+  for (const char* v : {"v16.20.2", "v20.11.0"})
+    home.tree().file(fs::path(".nvm/versions/node") / v / "bin/node", 20 * 1024);
+  button("domainPrepare")->click();
+  scan();
+  std::vector<std::string> ids;
+  for (const auto& t : model->targets()) ids.push_back(t.id());
+  EXPECT_EQ(ids, (std::vector<std::string>{"flatpak:org.example.Gone", "toolchain:nvm/node/v16.20.2"}));
+  EXPECT_EQ(panel->rows().size(), 2u);
+  EXPECT_TRUE(model->selectedIDs().empty());
+  QTest::mouseClick(panel->rows()[0], Qt::LeftButton);
+  button("actionButton")->click();
+  ASSERT_TRUE(shown("confirmBox"));
+  button("confirmDeleteButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  ASSERT_TRUE(model->lastReport());
+  EXPECT_EQ(model->lastReport()->deleted, std::vector<std::string>{"flatpak:org.example.Gone"});
+  EXPECT_FALSE(fs::exists(home.home() / ".var/app/org.example.Gone"));
+  EXPECT_TRUE(fs::exists(home.home() / ".nvm/versions/node/v16.20.2"));
+  EXPECT_EQ(panel->rows().size(), 1u);
+}
+
 TEST_F(MainPanelTest, SettingsAndQuitButtonsCallTheirActions) {
   child<QToolButton>(panel.get(), "settingsButton")->click();
   EXPECT_EQ(settingsOpened, 1);

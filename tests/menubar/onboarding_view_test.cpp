@@ -56,7 +56,8 @@ TEST_F(OnboardingTest, DetectionEnablesTheFamiliesOfTheToolsPresent) {
 }
 
 TEST_F(OnboardingTest, DetectionNeverEnablesAPrepareDomainFamily) {
-  home.detectedOverride = {Family::python, Family::docker, Family::appLeftovers, Family::unusedApps};
+  home.detectedOverride = {Family::python, Family::docker, Family::appLeftovers, Family::unusedApps,
+                           Family::oldToolchains};
   home.detectHold.arm();
   button("detectButton")->click();
   // The spinner row replaces the buttons for the whole detection.

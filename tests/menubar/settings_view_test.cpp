@@ -58,6 +58,7 @@ TEST_F(SettingsTest, AMissingFileShowsTheDefaults) {
   EXPECT_EQ(settings.defaultLevel(), "moderate");
   for (const Family f : cleanDomainFamilies()) EXPECT_TRUE(settings.familySwitch(f)->isChecked()) << rawValue(f);
   EXPECT_EQ(settings.familySwitch(Family::appLeftovers), nullptr);
+  EXPECT_EQ(settings.familySwitch(Family::oldToolchains), nullptr);
   EXPECT_FALSE(settings.launchAtLogin());
 }
 

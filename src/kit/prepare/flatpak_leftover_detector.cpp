@@ -72,14 +72,11 @@ std::optional<std::vector<std::filesystem::path>> FlatpakLeftoverDetector::insta
   return found;
 }
 
-bool FlatpakLeftoverDetector::isRunning(const std::string& appID) const {
-  // The id as a word of a command line ("flatpak run <id>", a helper given the
-  // id) or as a folder of a path (its data, its installation), or as the name of
-  // the program itself; not glued to other text, so that a command line that
-  // only mentions a target ("… --ids flatpak:<id>", this very program) does
-  // not count.
-  return probe_->isRunning(literalProcessPattern(appID)) || probe_->isRunningUnder(" " + appID) ||
-         probe_->isRunningUnder("/" + appID) || sandbox_->isRunningInSandbox(appID);
+bool FlatpakLeftoverDetector::isRunning(std::string_view appID, const ProcessProbe& probe,
+                                        const SandboxProbe& sandbox) {
+  const std::string id(appID);
+  return probe.isRunning(literalProcessPattern(id)) || probe.isRunningUnder(" " + id) ||
+         probe.isRunningUnder("/" + id) || sandbox.isRunningInSandbox(id);
 }
 
 std::vector<CleanTarget> FlatpakLeftoverDetector::scan() const {
@@ -109,7 +106,7 @@ std::vector<CleanTarget> FlatpakLeftoverDetector::scan() const {
         existing, [&](const auto& place) { return presenceOf(place / "app" / appID) != Presence::absent; });
     if (installed || PrepareRegistry::isProtectedBundleID(appID)) continue;
     const std::filesystem::path folder = home_ / ".var" / "app" / appID;
-    if (isRunning(appID)) continue;
+    if (isRunning(appID, *probe_, *sandbox_)) continue;
     const auto size = DirectorySizer::measure(folder);
     if (size.bytes < 1) continue;
     targets.emplace_back("flatpak:" + appID, L10n::t("cleaner.flatpakLeftover.target", appID), Family::appLeftovers,

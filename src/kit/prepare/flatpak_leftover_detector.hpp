@@ -42,9 +42,13 @@ class FlatpakLeftoverDetector final : public Cleaner {
   // absolute Path: an installation of unknown place could hold any id.
   std::optional<std::vector<std::filesystem::path>> installations() const;
 
- private:
-  bool isRunning(const std::string& appID) const;
+  // Whether the application appID runs: its id as a word of a command line
+  // ("flatpak run <id>") or as a folder of a path in it, as the name of a
+  // program, or a process inside its sandbox. A command line that only
+  // mentions a target ("… --ids flatpak:<id>", this very program) does not count.
+  static bool isRunning(std::string_view appID, const ProcessProbe& probe, const SandboxProbe& sandbox);
 
+ private:
   std::string id_ = "flatpak-leftovers";
   std::string name_ = "Flatpak app leftovers";
   std::filesystem::path home_;

@@ -1,7 +1,10 @@
 #include "prepare/prepare_service.hpp"
 
+#include "prepare/flatpak_leftover_detector.hpp"
 #include "prepare/preparers.hpp"
+#include "prepare/snap_leftover_detector.hpp"
 #include "registry/prepare_registry.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 
@@ -40,9 +43,38 @@ SafetyGuard PrepareService::safetyGuard() const {
                      env_.resolvedExtraExclusions());
 }
 
+std::optional<std::string> PrepareService::runningAppReason(const CleanTarget& target) const {
+  if (target.family() != Family::appLeftovers || !target.kind().isPath() || target.kind().paths().empty()) {
+    return std::nullopt;
+  }
+  const auto& id = target.id();
+  const auto named = [&](std::string_view prefix) {
+    return id.starts_with(prefix) ? std::optional(std::string_view(id).substr(prefix.size())) : std::nullopt;
+  };
+  bool running = false;
+  if (const auto appID = named("flatpak:")) running = FlatpakLeftoverDetector::isRunning(*appID, *probe_, *sandbox_);
+  if (const auto snap = named("snap:")) running = SnapLeftoverDetector::isRunning(*snap, env_.home, *probe_, *sandbox_);
+  if (!running) return std::nullopt;
+  return L10n::t("exec.skip.appRunning", target.kind().paths().front().string());
+}
+
 ExecutionReport PrepareService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                                       CleanControl* control) const {
-  return Executor(safetyGuard(), dryRun, force, probe_, runCommand_, removalJournal()).execute(targets, control);
+  // An application started since the scan keeps its data, forced or not, as
+  // a running application bundle does.
+  std::vector<CleanTarget> admitted;
+  std::vector<ExecutionReport::Skip> running;
+  for (const auto& t : targets) {
+    if (auto reason = runningAppReason(t)) {
+      running.push_back({t.id(), std::move(*reason)});
+    } else {
+      admitted.push_back(t);
+    }
+  }
+  auto report =
+      Executor(safetyGuard(), dryRun, force, probe_, runCommand_, removalJournal()).execute(admitted, control);
+  report.skipped.insert(report.skipped.begin(), running.begin(), running.end());
+  return report;
 }
 
 RemovalJournal PrepareService::removalJournal() const {

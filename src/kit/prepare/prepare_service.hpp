@@ -49,7 +49,8 @@ class PrepareService {
 
   // Removes the targets, in order, through safetyGuard(), or only reports in a
   // dry run. Blocks for the whole run; never throws: every refusal is in the
-  // report.
+  // report. The data of a Flatpak application or snap that runs by now is
+  // skipped, first in the report's skipped list.
   // control, when given, hears of the run's progress and may stop it
   // (Executor::execute). Removals go through the journal of removalJournal().
   ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
@@ -79,6 +80,9 @@ class PrepareService {
   const std::shared_ptr<const SandboxProbe>& sandbox() const { return sandbox_; }
 
  private:
+  // Why a leftover of a Linux application may not go now: it runs.
+  std::optional<std::string> runningAppReason(const CleanTarget& target) const;
+
   Environment env_;
   std::shared_ptr<const ProcessProbe> probe_;
   RunCommand runCommand_;

@@ -14,15 +14,11 @@ SnapLeftoverDetector::SnapLeftoverDetector(std::filesystem::path home, SystemFol
                                            std::shared_ptr<const SandboxProbe> sandbox)
     : home_(std::move(home)), system_(std::move(system)), probe_(std::move(probe)), sandbox_(std::move(sandbox)) {}
 
-bool SnapLeftoverDetector::isRunning(const std::string& snapName) const {
-  // A snap's programs run from its mount (/snap/<name>/<revision>/…) or its
-  // launchers (/snap/bin/<name>, /snap/bin/<name>.<app>), and keep their data
-  // in ~/snap/<name>; a short name alone would be found in unrelated command lines.
-  const std::string mount = (std::filesystem::path("/snap") / snapName).string() + "/";
-  const std::string launcher = "/snap/bin/" + snapName;
-  const std::string data = (home_ / "snap" / snapName).string();
-  return probe_->isRunningUnder(mount) || probe_->isRunningUnder(launcher) || probe_->isRunningUnder(data) ||
-         sandbox_->isRunningInSandbox(snapName);
+bool SnapLeftoverDetector::isRunning(std::string_view snapName, const std::filesystem::path& home,
+                                     const ProcessProbe& probe, const SandboxProbe& sandbox) {
+  const std::string name(snapName);
+  return probe.isRunningUnder("/snap/" + name + "/") || probe.isRunningUnder("/snap/bin/" + name) ||
+         probe.isRunningUnder((home / "snap" / name).string()) || sandbox.isRunningInSandbox(name);
 }
 
 std::vector<CleanTarget> SnapLeftoverDetector::scan() const {
@@ -34,7 +30,7 @@ std::vector<CleanTarget> SnapLeftoverDetector::scan() const {
   if (!data) return targets;
   for (const auto& snapName : *data) {
     if (presenceOf(system_.snap / snapName) != Presence::absent) continue;
-    if (PrepareRegistry::isProtectedBundleID(snapName) || isRunning(snapName)) continue;
+    if (PrepareRegistry::isProtectedBundleID(snapName) || isRunning(snapName, home_, *probe_, *sandbox_)) continue;
     const std::filesystem::path folder = home_ / "snap" / snapName;
     const auto size = DirectorySizer::measure(folder);
     if (size.bytes < 1) continue;

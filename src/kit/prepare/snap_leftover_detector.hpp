@@ -28,9 +28,14 @@ class SnapLeftoverDetector final : public Cleaner {
   Family family() const override { return Family::appLeftovers; }
   std::vector<CleanTarget> scan() const override;
 
- private:
-  bool isRunning(const std::string& snapName) const;
+  // Whether the snap runs: a program started from its mount
+  // (/snap/<name>/…) or its launchers (/snap/bin/<name>…), one working on its
+  // data in home/snap/<name>, or a process inside its sandbox. A short name
+  // alone would be found in unrelated command lines, so it is not asked for.
+  static bool isRunning(std::string_view snapName, const std::filesystem::path& home, const ProcessProbe& probe,
+                        const SandboxProbe& sandbox);
 
+ private:
   std::string id_ = "snap-leftovers";
   std::string name_ = "Snap leftovers";
   std::filesystem::path home_;

@@ -116,6 +116,22 @@ TEST(PrepareServiceTest, LinuxLeftoversAreFoundAndRemoved) {
   for (const auto& t : targets) {
     EXPECT_EQ(PlanSelection::isPreselected(t), t.id().starts_with("leftover:")) << t.id();
   }
+  // Started since the scan: kept, forced or not.
+  const PrepareService running(
+      f.env,
+      std::make_shared<StubProcessProbe>(std::vector<std::string>{},
+                                         std::vector<std::string>{"bwrap --args 40 org.example.Gone"}),
+      [](const std::string&) { return 0; }, 6, kNow,
+      std::make_shared<StubAppMetadata>(std::map<std::string, system_clock::time_point>{}),
+      [] { return std::vector<SimRuntime>{}; }, std::vector{f.apps}, SystemFolders::under(f.tree / "root"),
+      std::make_shared<StubSandboxProbe>(std::set<std::string, std::less<>>{"gone"}));
+  const auto refused = running.clean(targets, DryRun::yes, Force::yes);
+  EXPECT_EQ(refused.deleted, std::vector<std::string>{"leftover:com.example.gone"});
+  ASSERT_EQ(refused.skipped.size(), 2u);
+  EXPECT_EQ(refused.skipped[0].reason,
+            L10n::t("exec.skip.appRunning", (f.tree / "home/.var/app/org.example.Gone").string()));
+  EXPECT_EQ(refused.skipped[1].reason, L10n::t("exec.skip.appRunning", (f.tree / "home/snap/gone").string()));
+
   const auto report = service.clean(targets, DryRun::no, Force::no);
   EXPECT_EQ(report.deleted.size(), 3u);
   EXPECT_TRUE(report.skipped.empty());
