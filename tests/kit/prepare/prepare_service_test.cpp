@@ -127,10 +127,12 @@ TEST(PrepareServiceTest, LinuxLeftoversAreFoundAndRemoved) {
       std::make_shared<StubSandboxProbe>(std::set<std::string, std::less<>>{"gone"}));
   const auto refused = running.clean(targets, DryRun::yes, Force::yes);
   EXPECT_EQ(refused.deleted, std::vector<std::string>{"leftover:com.example.gone"});
-  ASSERT_EQ(refused.skipped.size(), 2u);
-  EXPECT_EQ(refused.skipped[0].reason,
-            L10n::t("exec.skip.appRunning", (f.tree / "home/.var/app/org.example.Gone").string()));
-  EXPECT_EQ(refused.skipped[1].reason, L10n::t("exec.skip.appRunning", (f.tree / "home/snap/gone").string()));
+  std::set<std::string> reasons;
+  for (const auto& skip : refused.skipped) reasons.insert(skip.reason);
+  EXPECT_EQ(reasons, (std::set<std::string>{
+                         L10n::t("exec.skip.appRunning", (f.tree / "home/.var/app/org.example.Gone").string()),
+                         L10n::t("exec.skip.appRunning", (f.tree / "home/snap/gone").string()),
+                     }));
 
   const auto report = service.clean(targets, DryRun::no, Force::no);
   EXPECT_EQ(report.deleted.size(), 3u);
