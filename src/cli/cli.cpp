@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -41,7 +42,8 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", fmt::format("vorn {}", VORNKit::version), "Print the version and exit");
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 on success, 1 when a clean run recorded errors, 2 for usage errors and refusals.\n"
+      "Exit status: 0 on success, 1 when a clean run recorded errors (a failed command, a target that could not\n"
+      "be removed in full) or the output could not be written, 2 for usage errors and refusals.\n"
       "Folders come from HOME and TMPDIR, tools from PATH; the settings from ~/.config/vorn/config.json.\n");
 
   Options options;
@@ -91,15 +93,21 @@ int run(int argc, char** argv) {
                : kCleanErrors;
   }
 
+  int status = kRefused;
   try {
     for (const auto& [sub, command] : subcommands) {
-      if (sub->parsed()) return command->run(options, Terminal::detect());
+      if (sub->parsed()) status = command->run(options, Terminal::detect());
     }
   } catch (const std::exception& e) {
     printError(fmt::format("unexpected failure: {}", e.what()));
     return kCleanErrors;
   }
-  return kRefused;
+  // Output that never arrived is a failure, whatever the command did.
+  if (const int error = outputError(); error != 0) {
+    printError(fmt::format("could not write the output: {}", std::strerror(error)));
+    return kCleanErrors;
+  }
+  return status;
 }
 
 }  // namespace vorn::cli

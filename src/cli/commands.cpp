@@ -1,11 +1,11 @@
 #include "commands.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -23,13 +23,20 @@
 #include "model/config.hpp"
 #include "model/environment.hpp"
 #include "table_printer.hpp"
+#include "util/text.hpp"
 
 namespace vorn::cli {
 namespace {
 
+// The error of the first write to standard output that failed (a full disk,
+// a closed pipe), 0 while every write has succeeded.
+int gOutputError = 0;
+
 void print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  const bool flushed = std::fflush(stream) == 0;
+  if ((!written || !flushed) && stream == stdout && gOutputError == 0) gOutputError = errno != 0 ? errno : EIO;
 }
 
 // Options that several commands share.
@@ -91,14 +98,30 @@ OnlyChoice parseOnly(const Options& options) {
 
 // The domain of --domain, restricted by --only; nothing (after printing the
 // error) when the options do not make sense.
-std::optional<Domain> makeDomain(const Options& options) {
+std::optional<Domain> makeDomain(const Options& options, const Environment& env) {
   const OnlyChoice only = parseOnly(options);
   if (!only.error.empty()) {
     printError(only.error);
     return std::nullopt;
   }
   const DomainKind kind = options.domain == "prepare" ? DomainKind::prepare : DomainKind::clean;
-  return Domain(kind, Environment::live(), only.families, options.platform);
+  return Domain(kind, env, only.families, options.platform);
+}
+
+// Whether the configuration switches off every category the clean domain
+// looks at, so that a scan looks for nothing (--only overrides it).
+bool everyCategoryOff(const Options& options, const Environment& env) {
+  if (options.domain != "clean" || options.only || !env.enabledFamilies) return false;
+  return std::ranges::none_of(cleanDomainFamilies(), [&](Family f) { return env.enabledFamilies->contains(f); });
+}
+
+std::string everyCategoryOffMessage(const Environment& env) {
+  return fmt::format(
+      "Every category is switched off: \"enabledFamilies\" in {} names none, so nothing was looked for. "
+      "To turn them on, tick the categories in the tray application's settings, or remove "
+      "\"enabledFamilies\" from the file (every category), or name categories for one run with --only "
+      "(see 'vorn detect').",
+      escapeForTerminal(Config::filePath(env.home).string()));
 }
 
 std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& terminal) {
@@ -108,12 +131,19 @@ std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& 
 }
 
 int scanCommand(const Options& options, const Terminal& terminal) {
-  const auto domain = makeDomain(options);
+  const Environment env = Environment::live();
+  const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
   CliHistory().recordScan(targets);
+  const bool allOff = everyCategoryOff(options, env);
   if (options.json) {
     print(stdout, ScanPlanJSON(targets).encoded() + "\n");
+    if (allOff) printError(everyCategoryOffMessage(env));
+    return kSuccess;
+  }
+  if (allOff) {
+    print(stdout, everyCategoryOffMessage(env) + "\n");
     return kSuccess;
   }
   const PlanSelection selection(targets);
@@ -128,11 +158,27 @@ struct IdChoice {
   std::string error;
 };
 
-IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& rawIds) {
+// The ids of --ids: each value given (the option may be repeated, and its
+// values may be separate words) is a comma-separated list, with white space
+// around the commas ignored; a value that is exactly the id of a target of
+// the scan is that one id, so an id holding a comma can be passed on its own.
+std::set<std::string> requestedIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& values) {
   std::set<std::string> ids;
-  for (const auto& id : rawIds) {
-    if (!id.empty()) ids.insert(id);
+  for (const auto& value : values) {
+    if (std::ranges::any_of(targets, [&](const CleanTarget& t) { return t.id() == value; })) {
+      ids.insert(value);
+      continue;
+    }
+    for (const std::string_view piece : splitDroppingEmpty(value, ',')) {
+      const std::string_view id = trimWhitespace(piece);
+      if (!id.empty()) ids.emplace(id);
+    }
   }
+  return ids;
+}
+
+IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& values) {
+  const std::set<std::string> ids = requestedIds(targets, values);
   if (ids.empty()) return {{}, "--ids needs at least one target id"};
   std::vector<std::string> unknown;
   for (const auto& id : ids) {
@@ -160,7 +206,8 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
                     Environment::currentHome().string()));
     return kRefused;
   }
-  const auto domain = makeDomain(options);
+  const Environment env = Environment::live();
+  const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
   const CliHistory history;
@@ -182,6 +229,9 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   if (chosen.empty()) {
     if (options.json) {
       print(stdout, ExecutionReportJSON::encoded(ExecutionReport{}) + "\n");
+      if (everyCategoryOff(options, env)) printError(everyCategoryOffMessage(env));
+    } else if (everyCategoryOff(options, env)) {
+      print(stdout, everyCategoryOffMessage(env) + "\n");
     } else {
       print(stdout, "Nothing is selected, so nothing was removed.\n");
     }
@@ -227,7 +277,9 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   } else {
     print(stdout, TablePrinter(terminal.colourOnOutput()).report(report, chosen, dryRun));
   }
-  return report.errors.empty() ? kSuccess : kCleanErrors;
+  // A refusal that protects (a running tool, a protected path, a link) is no
+  // failure; a removal that left something behind is, as a failed command is.
+  return report.hasFailures() ? kCleanErrors : kSuccess;
 }
 
 int detectCommand(const Options& options, const Terminal& terminal) {
@@ -251,24 +303,18 @@ int detectCommand(const Options& options, const Terminal& terminal) {
 }
 
 ConfigState readConfigState() {
-  ConfigState state{Config::filePath(Environment::currentHome()), ConfigState::File::missing, Config::defaults(),
-                    Environment::currentHome()};
-  if (!Config::exists(state.home)) return state;
-  std::ifstream in(state.path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto decoded = in ? Config::decode(text.str()) : std::nullopt;
-  state.file = decoded ? ConfigState::File::present : ConfigState::File::invalid;
-  if (decoded) state.config = *decoded;
-  return state;
+  const std::filesystem::path home = Environment::currentHome();
+  // The library's own reading, so what is shown is what a scan uses.
+  Config::Reading reading = Config::read(home);
+  return {Config::filePath(home), reading.file, std::move(reading.config), home};
 }
 
 int configCommand(const Options& options, const Terminal& terminal) {
   const ConfigState state = readConfigState();
   if (options.json) {
     const nlohmann::json doc{{"path", state.path.string()},
-                             {"exists", state.file != ConfigState::File::missing},
-                             {"usingDefaults", state.file != ConfigState::File::present},
+                             {"exists", state.file != Config::FileState::missing},
+                             {"usingDefaults", state.file != Config::FileState::present},
                              {"config", nlohmann::json::parse(state.config.encoded())}};
     print(stdout, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return kSuccess;
@@ -290,10 +336,13 @@ void cleanOptions(CLI::App& command, Options& options) {
   addPlatformOption(command, options);
   command
       .add_option_function<std::vector<std::string>>(
-          "--ids", [&options](const std::vector<std::string>& ids) { options.ids = ids; },
-          "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated) instead of the "
-          "preselected ones")
-      ->delimiter(',')
+          "--ids",
+          [&options](const std::vector<std::string>& ids) {
+            if (!options.ids) options.ids.emplace();
+            options.ids->insert(options.ids->end(), ids.begin(), ids.end());
+          },
+          "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated; may be repeated) "
+          "instead of the preselected ones")
       ->type_name("LIST");
   command.add_flag("--dry-run", options.dryRun, "Report what would be removed; remove nothing");
   command.add_flag("--force", options.force, "Remove even while the tools that own the data are running");
@@ -325,7 +374,9 @@ std::span<const Command> commands() { return kCommands; }
 void printError(std::string_view message) {
   std::string line(message);
   std::ranges::replace(line, '\n', ' ');
-  print(stderr, fmt::format("vorn: {}\n", line));
+  print(stderr, fmt::format("vorn: {}\n", escapeForTerminal(line)));
 }
+
+int outputError() { return gOutputError; }
 
 }  // namespace vorn::cli

@@ -18,8 +18,9 @@ namespace vorn::cli {
 // The program's exit status.
 enum ExitCode : int {
   kSuccess = 0,
-  kCleanErrors = 1,  // a clean run recorded errors (or something failed unexpectedly)
-  kRefused = 2,      // a usage error, or a refusal: nothing was done
+  kCleanErrors =
+      1,         // a clean run recorded errors or failed removals, output was lost, or something failed unexpectedly
+  kRefused = 2,  // a usage error, or a refusal: nothing was done
 };
 
 // Every option of every command; each command registers the ones it takes.
@@ -46,7 +47,12 @@ struct Command {
 
 std::span<const Command> commands();
 
-// Writes "vorn: message" as one line on standard error.
+// Writes "vorn: message" as one line on standard error, with control
+// characters escaped.
 void printError(std::string_view message);
+
+// The error number of the first write to standard output that failed; 0 when
+// every write succeeded.
+int outputError();
 
 }  // namespace vorn::cli

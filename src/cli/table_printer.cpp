@@ -9,6 +9,7 @@
 #include "model/environment.hpp"
 #include "model/scan_summary.hpp"
 #include "util/format.hpp"
+#include "util/text.hpp"
 
 namespace vorn::cli {
 namespace {
@@ -40,10 +41,13 @@ std::size_t widest(const std::vector<std::string>& texts, std::size_t atLeast = 
   return w;
 }
 
+// Text from outside this program, as the terminal may show it.
+std::string shown(std::string_view text) { return escapeForTerminal(text); }
+
 // The name of the first target with the id, or the id itself.
 std::string nameFor(const std::vector<CleanTarget>& targets, const std::string& id) {
   const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
-  return it == targets.end() ? id : it->name();
+  return shown(it == targets.end() ? id : it->name());
 }
 
 }  // namespace
@@ -77,7 +81,7 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets,
   std::vector<std::string> names;
   std::vector<std::string> sizes{Format::bytes(summary.totalBytes)};
   for (const auto& t : targets) {
-    names.push_back(t.name());
+    names.push_back(shown(t.name()));
     sizes.push_back(Format::bytes(t.sizeBytes()));
     if (selectedIDs.contains(t.id())) selectedBytes += t.sizeBytes();
   }
@@ -104,11 +108,12 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets,
     for (const auto& t : targets) {
       if (t.family() != family) continue;
       const bool selected = selectedIDs.contains(t.id());
-      std::string row = fmt::format("  {} {}  {}  {}  {}  ", selected ? kSelectedMark : kUnselectedMark,
-                                    padRight(t.name(), nameWidth), padLeft(Format::bytes(t.sizeBytes()), sizeWidth),
-                                    style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)),
-                                    padRight(rawValue(t.regenCost()), kAxisWidth));
-      row += style_.dim(t.notes().empty() ? t.id() : fmt::format("{}  {}", t.id(), t.notes()));
+      std::string row =
+          fmt::format("  {} {}  {}  {}  {}  ", selected ? kSelectedMark : kUnselectedMark,
+                      padRight(shown(t.name()), nameWidth), padLeft(Format::bytes(t.sizeBytes()), sizeWidth),
+                      style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)),
+                      padRight(rawValue(t.regenCost()), kAxisWidth));
+      row += style_.dim(t.notes().empty() ? shown(t.id()) : fmt::format("{}  {}", shown(t.id()), shown(t.notes())));
       out += row;
       out += '\n';
     }
@@ -131,7 +136,7 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
   std::vector<std::string> sizes;
   std::int64_t total = 0;
   for (const auto& t : targets) {
-    names.push_back(t.name());
+    names.push_back(shown(t.name()));
     sizes.push_back(Format::bytes(t.sizeBytes()));
     total += t.sizeBytes();
   }
@@ -142,9 +147,9 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
                               targets.size() == 1 ? "target" : "targets", Format::bytes(total)));
   out += '\n';
   for (const auto& t : targets) {
-    out += fmt::format("  {}  {}  {}  {}\n", padRight(t.name(), nameWidth),
+    out += fmt::format("  {}  {}  {}  {}\n", padRight(shown(t.name()), nameWidth),
                        padLeft(Format::bytes(t.sizeBytes()), sizeWidth),
-                       style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)), style_.dim(t.id()));
+                       style_.level(t.level(), padRight(rawValue(t.level()), kAxisWidth)), style_.dim(shown(t.id())));
   }
   return out;
 }
@@ -156,7 +161,7 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
   std::vector<std::string> ids;
   const auto note = [&](const std::string& id) {
     names.push_back(nameFor(targets, id));
-    ids.push_back(id);
+    ids.push_back(shown(id));
   };
   for (const auto& id : report.deleted) note(id);
   for (const auto& id : report.partial) note(id);
@@ -168,8 +173,8 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
 
   const auto row = [&](const std::string& id, std::string_view why) {
     std::string line = fmt::format("  {}  {}", padRight(nameFor(targets, id), nameWidth),
-                                   why.empty() ? std::string(id) : padRight(id, idWidth));
-    if (!why.empty()) line += fmt::format("  {}", why);
+                                   why.empty() ? shown(id) : padRight(shown(id), idWidth));
+    if (!why.empty()) line += fmt::format("  {}", shown(why));
     // Trailing padding of the last column helps nobody.
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + '\n';
@@ -202,6 +207,12 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
     out += '\n';
     for (const auto& e : report.errors) out += row(e.id, e.message);
   }
+  if (!report.failedRemovals.empty()) {
+    const std::size_t n = report.failedRemovals.size();
+    out += style_.red(
+        fmt::format("{} {} could not be removed in full; the reasons are above.", n, n == 1 ? "target" : "targets"));
+    out += '\n';
+  }
   return out;
 }
 
@@ -231,36 +242,41 @@ std::string TablePrinter::configuration(const ConfigState& state) const {
     const auto homeStd = standardized(state.home);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const auto expanded = Environment::expand(entries[i], state.home);
+      const std::string entry = shown(entries[i]);
       std::string detail;
       if (!expanded) {
         detail = "ignored: not a path this tool can expand";
       } else if (projectRoot && standardized(*expanded) == homeStd) {
         detail = "ignored: the home folder itself is never a project folder";
       } else if (expanded->string() != entries[i]) {
-        detail = expanded->string();
+        detail = shown(expanded->string());
       }
-      out += fmt::format("{}{}", i == 0 ? label(heading) : indent, entries[i]);
+      out += fmt::format("{}{}", i == 0 ? label(heading) : indent, entry);
       if (!detail.empty()) out += "  " + style_.dim(fmt::format("({})", detail));
       out += '\n';
     }
     return out;
   };
 
-  std::string out = fmt::format("{}{}\n", label("Configuration file"), state.path.string());
+  std::string out = fmt::format("{}{}\n", label("Configuration file"), shown(state.path.string()));
   switch (state.file) {
-    case ConfigState::File::present:
+    case Config::FileState::present:
       break;
-    case ConfigState::File::missing:
+    case Config::FileState::missing:
       out += indent + style_.dim("not found: the defaults below apply") + '\n';
       break;
-    case ConfigState::File::invalid:
-      out += indent + style_.yellow("unreadable or not a valid configuration: the defaults below apply") + '\n';
+    case Config::FileState::ignored:
+      out += indent +
+             style_.yellow(
+                 "ignored (not a regular file, unreadable, too large or not a valid configuration): "
+                 "the defaults below apply") +
+             '\n';
       break;
   }
   const Config& c = state.config;
   out += listLines("Project folders", c.projectRoots, true);
   out += listLines("Exclusions", c.extraExclusions, false);
-  out += fmt::format("{}{}\n", label("Default level"), c.defaultLevel);
+  out += fmt::format("{}{}\n", label("Default level"), shown(c.defaultLevel));
   out += fmt::format("{}{}\n", label("Keep recent days"), c.keepRecentDays);
   if (!c.enabledFamilies) {
     out += fmt::format("{}all\n", label("Categories"));
@@ -270,7 +286,7 @@ std::string TablePrinter::configuration(const ConfigState& state) const {
     for (std::size_t i = 0; i < c.enabledFamilies->size(); ++i) {
       const std::string& raw = (*c.enabledFamilies)[i];
       const auto family = fromRawValue<Family>(raw);
-      out += fmt::format("{}{}  {}\n", i == 0 ? label("Categories") : indent, raw,
+      out += fmt::format("{}{}  {}\n", i == 0 ? label("Categories") : indent, shown(raw),
                          style_.dim(family ? fmt::format("({})", displayName(*family)) : "(unknown, ignored)"));
     }
   }

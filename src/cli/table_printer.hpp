@@ -32,16 +32,17 @@ class Style {
 
 // What the configuration command shows.
 struct ConfigState {
-  enum class File { present, missing, invalid };
   std::filesystem::path path;
-  File file = File::missing;
+  Config::FileState file = Config::FileState::missing;
   Config config;  // the file's content, or the defaults that apply
   std::filesystem::path home;
 };
 
 // Lays out the tool's human-readable output. Every function returns whole
 // lines, each ending in a newline; columns are padded on the plain text, so
-// colour never shifts them.
+// colour never shifts them. Names, ids, notes, reasons and paths come from
+// the file system and the user: their control characters are shown escaped,
+// never sent to the terminal.
 class TablePrinter {
  public:
   explicit TablePrinter(bool colour) : style_(colour) {}

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/fixture_home.hpp"
+#include "support/sleeping_copy.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn::test {
@@ -209,6 +212,115 @@ TEST(CleanCommand, PlatformChoosesWhatIsRemoved) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(json::parse(second.out)["deleted"], json::array({"pip-cache"}));
   EXPECT_FALSE(fs::exists(linux));
+}
+
+// Clears the immutable flags it set when it goes, so the fixture can go too.
+class ImmutableFlags {
+ public:
+  ImmutableFlags() = default;
+  ImmutableFlags(const ImmutableFlags&) = delete;
+  ImmutableFlags& operator=(const ImmutableFlags&) = delete;
+  ~ImmutableFlags() {
+    for (const auto& path : set_) setImmutable(path, false);
+  }
+  bool set(const fs::path& path) {
+    if (!setImmutable(path, true)) return false;
+    set_.push_back(path);
+    return true;
+  }
+
+ private:
+  std::vector<fs::path> set_;
+};
+
+// What one case of a clean run that cannot remove everything sets up.
+struct Obstacle {
+  const FixtureHome& fixture;
+  ImmutableFlags flags;
+  std::unique_ptr<SleepingCopy> running;
+};
+
+TEST(CleanCommand, ExitsOneWhenASelectedTargetCouldNotGoAndZeroWhenASkipProtects) {
+  struct Case {
+    std::string name;
+    std::string id;
+    std::function<bool(Obstacle&)> plant;  // false when this machine cannot
+    int exitCode;
+    std::function<std::string(const FixtureHome&)> reason;  // of the one skipped entry
+    bool partial;
+  };
+  const std::vector<Case> cases{
+      {"nothing could be removed", "npm-cache",
+       [](Obstacle& o) { return o.flags.set(o.fixture.npmCache() / "index-v5/ab"); }, 1,
+       [](const FixtureHome&) { return L10n::t("exec.skip.noPermission", "_cacache"); }, false},
+      {"partly removed", "npm-cache",
+       [](Obstacle& o) {
+         o.fixture.file(".npm/_cacache/content-v2/sha512/aa", 16 * 1024);
+         return o.flags.set(o.fixture.npmCache() / "index-v5/ab/cd");
+       },
+       1, [](const FixtureHome&) { return L10n::t("exec.skip.systemRemnant", "_cacache"); }, true},
+      {"its tool is running", "konan",
+       [](Obstacle& o) {
+         o.running = std::make_unique<SleepingCopy>(o.fixture.root() / "running/java");
+         return o.running->started();
+       },
+       0, [](const FixtureHome&) { return L10n::t("exec.skip.processRunning", "java"); }, false},
+      {"an exclusion protects it", "cargo-registry",
+       [](Obstacle& o) {
+         o.fixture.writeConfig(R"({"projectRoots": ["~/work"], "extraExclusions": ["~/.cargo"],
+                                   "defaultLevel": "moderate", "keepRecentDays": 3})");
+         return true;
+       },
+       0, [](const FixtureHome& f) { return L10n::t("exec.skip.protectedPath", f.cargoRegistry().string()); }, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool asJson : {true, false}) {
+      const FixtureHome fixture;
+      Obstacle obstacle{fixture, {}, nullptr};
+      if (!c.plant(obstacle)) GTEST_SKIP() << c.name << ": not possible on this machine";
+      const std::string reason = c.reason(fixture);
+      std::vector<std::string> args{"clean", "--ids", c.id, "--yes"};
+      if (asJson) args.emplace_back("--json");
+      const CliRun run = fixture.runner().run(args);
+      EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.out << run.err;
+      if (!asJson) {
+        // A person sees the reason.
+        EXPECT_NE(run.out.find(reason), std::string::npos) << c.name << ": " << run.out;
+        continue;
+      }
+      const json report = json::parse(run.out);
+      const json skip{{"id", c.id}, {"reason", reason}};
+      EXPECT_EQ(report["skipped"], json::array({skip})) << c.name;
+      EXPECT_EQ(report["partial"], c.partial ? json::array({c.id}) : json::array()) << c.name;
+      EXPECT_EQ(report["errors"], json::array()) << c.name;
+    }
+  }
+}
+
+TEST(CleanCommand, IdsTakeSpacesAfterCommasRepeatsAndAnIdHoldingAComma) {
+  const FixtureHome fixture;
+  fixture.file(".cache/JetBrains/IdeaIC2023,1/index/a", 8192);
+  fixture.file(".cache/JetBrains/IdeaIC2024/index/a", 8192);
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases{
+      {{"--ids", "npm-cache, konan"}, {"konan", "npm-cache"}},
+      {{"--ids", "npm-cache,", "konan"}, {"konan", "npm-cache"}},  // as a shell splits "npm-cache, konan"
+      {{"--ids", " npm-cache ,konan,,"}, {"konan", "npm-cache"}},
+      {{"--ids", "npm-cache", "--ids", "konan"}, {"konan", "npm-cache"}},
+      {{"--ids", "jetbrains-caches/IdeaIC2023,1"}, {"jetbrains-caches/IdeaIC2023,1"}},
+      {{"--ids", "jetbrains-caches/IdeaIC2023,1", "--ids", "jetbrains-caches/IdeaIC2024, npm-cache"},
+       {"jetbrains-caches/IdeaIC2023,1", "jetbrains-caches/IdeaIC2024", "npm-cache"}},
+  };
+  for (const auto& [ids, expected] : cases) {
+    std::vector<std::string> args{"clean", "--platform", "linux", "--dry-run", "--json"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    const CliRun run = fixture.runner().run(args);
+    ASSERT_EQ(run.exitCode, 0) << ids[1] << ": " << run.err;
+    EXPECT_EQ(sorted(json::parse(run.out)["deleted"]), expected) << ids[1];
+  }
+  // A comma-holding id that no target has is still split, and its halves are unknown.
+  const CliRun unknown = fixture.runner().run({"clean", "--platform", "linux", "--ids", "IdeaIC2023,1", "--dry-run"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("\"1\", \"IdeaIC2023\""), std::string::npos) << unknown.err;
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ void CliRunner::setVariable(std::string_view name, std::string_view value) {
 
 std::vector<std::string> CliRunner::environment() const { return variables_; }
 
-CliRun CliRunner::run(const std::vector<std::string>& args) const {
+CliRun CliRunner::run(const std::vector<std::string>& args) const { return runWithOutputTo(args, {}); }
+
+CliRun CliRunner::runWithOutputTo(const std::vector<std::string>& args, const fs::path& outputFile) const {
   std::vector<std::string> argv{VORN_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = environment();
@@ -85,7 +87,11 @@ CliRun CliRunner::run(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, ::fileno(out), STDOUT_FILENO);
+  if (outputFile.empty()) {
+    ::posix_spawn_file_actions_adddup2(&actions, ::fileno(out), STDOUT_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY, 0);
+  }
   ::posix_spawn_file_actions_adddup2(&actions, ::fileno(err), STDERR_FILENO);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPtrs.data(), envpPtrs.data());
@@ -158,6 +164,8 @@ std::vector<std::string> snapshot(const fs::path& root) {
       entries.push_back("l " + rel + " -> " + fs::read_symlink(it->path()).string());
     } else if (it->is_directory()) {
       entries.push_back("d " + rel);
+    } else if (!it->is_regular_file()) {
+      entries.push_back("o " + rel);  // a FIFO, a socket, a device: no size to read
     } else {
       entries.push_back("f " + rel + " " + std::to_string(it->file_size()));
     }

@@ -34,6 +34,9 @@ class CliRunner {
 
   // Standard input from /dev/null (no terminal); output and errors captured apart.
   CliRun run(const std::vector<std::string>& args) const;
+  // The same with standard output opened for writing on outputFile (say
+  // /dev/full); CliRun::out stays empty.
+  CliRun runWithOutputTo(const std::vector<std::string>& args, const std::filesystem::path& outputFile) const;
 
   // All three streams on a new pseudo-terminal. Once `prompt` has appeared in
   // the output, types `answer` and Return. A run that is still going after a
@@ -47,7 +50,7 @@ class CliRunner {
 };
 
 // Every entry below root with its kind and size ("d name", "f name 4096",
-// "l name -> target"), sorted: two snapshots are equal when nothing changed.
+// "l name -> target", "o name" for anything else), sorted: two snapshots are equal when nothing changed.
 // The tool's own state folder (.local/state/vorn, its history) is left out.
 std::vector<std::string> snapshot(const std::filesystem::path& root);
 

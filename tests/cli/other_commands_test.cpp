@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -68,10 +70,24 @@ TEST(ConfigCommand, ShowsTheFileOrTheDefaultsAndNeverWritesIt) {
       {"present", custom, true, false, json::parse(custom)},
       {"invalid", R"({"projectRoots": []})", true, true, defaults},
       {"not json", "{", true, true, defaults},
+      // What the library would never read is not in force, and is never waited on.
+      {"fifo", "", true, true, defaults},
+      {"endless device", "", true, true, defaults},
+      {"folder", "", true, true, defaults},
   };
   for (const auto& c : cases) {
-    fs::remove(file);
+    fs::remove_all(file);
     if (c.content) fixture.writeConfig(*c.content);
+    if (c.name == "fifo") {
+      fs::remove(file);
+      ::mkfifo(file.c_str(), 0644);
+    } else if (c.name == "endless device") {
+      fs::remove(file);
+      fs::create_symlink("/dev/zero", file);
+    } else if (c.name == "folder") {
+      fs::remove(file);
+      fs::create_directory(file);
+    }
     const auto before = snapshot(fixture.root());
     const CliRun run = fixture.runner().run({"config", "--json"});
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -86,6 +102,19 @@ TEST(ConfigCommand, ShowsTheFileOrTheDefaultsAndNeverWritesIt) {
     EXPECT_NE(human.out.find(file.string()), std::string::npos) << human.out;
     EXPECT_NE(human.out.find(c.config["projectRoots"][0].get<std::string>()), std::string::npos) << human.out;
     EXPECT_EQ(snapshot(fixture.root()), before) << c.name;
+  }
+}
+
+TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
+  const FixtureHome fixture;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"scan", "--json"},
+                                               {"scan"},
+                                               {"config"},
+                                               {"detect", "--json"},
+                                               {"clean", "--dry-run", "--json"}}) {
+    const CliRun run = fixture.runner().runWithOutputTo(args, "/dev/full");
+    EXPECT_EQ(run.exitCode, 1) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("could not write the output"), std::string::npos) << args[0] << ": " << run.err;
   }
 }
 

@@ -233,5 +233,67 @@ TEST(ScanCommand, PlatformChoosesWhoseFoldersAreScanned) {
   EXPECT_EQ(cli({"scan", "--json", "--platform", "macos"}, (fixture.home() / "xdg").string()), mac);
 }
 
+TEST(ScanCommand, NamesFromTheFileSystemReachTheTerminalEscaped) {
+  const FixtureHome fixture;
+  // Any user can make such folders; ESC [2J would clear the screen.
+  fixture.file(".cache/JetBrains/Idea\x1b[2J/index/a", 8192);
+  fixture.file(".cache/JetBrains/Two\nLines\r\tX/index/a", 8192);
+  const CliRun run = fixture.runner().run({"scan", "--platform", "linux"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\t'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("jetbrains-caches/Idea\\x1b[2J"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("jetbrains-caches/Two\\nLines\\r\\tX"), std::string::npos) << run.out;
+  // Every line is one row: no name broke a line.
+  for (std::size_t at = 0; (at = run.out.find("Two", at)) != std::string::npos; ++at) {
+    EXPECT_NE(run.out.substr(at, 20).find("\\n"), std::string::npos) << run.out;
+  }
+  // The JSON keeps the names as they are (JSON escapes them itself).
+  const json plan = json::parse(fixture.runner().run({"scan", "--platform", "linux", "--json"}).out);
+  EXPECT_TRUE(ids(plan).contains("jetbrains-caches/Idea\x1b[2J")) << plan.dump();
+
+  // So do the removal list and report, and errors naming what was typed.
+  const CliRun dry =
+      fixture.runner().run({"clean", "--platform", "linux", "--ids", "jetbrains-caches/Idea\x1b[2J", "--dry-run"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(dry.out.find('\x1b'), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("Idea\\x1b[2J"), std::string::npos) << dry.out;
+  const CliRun typed = fixture.runner().run({"clean", "--ids", "no\x1b[2Jsuch", "--dry-run"});
+  EXPECT_EQ(typed.exitCode, 2);
+  EXPECT_EQ(typed.err.find('\x1b'), std::string::npos) << typed.err;
+}
+
+TEST(ScanCommand, EveryCategorySwitchedOffIsSaidWithHowToTurnThemOn) {
+  const FixtureHome fixture;
+  // No family at all, or only families the clean domain never looks at.
+  for (const std::string families : {"[]", R"(["appLeftovers", "nope"])"}) {
+    fixture.writeConfig(R"({"projectRoots": ["~/work"], "extraExclusions": [], "defaultLevel": "moderate",
+                            "keepRecentDays": 3, "enabledFamilies": )" +
+                        families + "}");
+    const CliRun run = fixture.runner().run({"scan"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Every category is switched off"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("enabledFamilies"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--only"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Nothing to reclaim"), std::string::npos) << run.out;
+
+    // The document stays the document; the note goes to standard error.
+    const CliRun doc = fixture.runner().run({"scan", "--json"});
+    ASSERT_EQ(doc.exitCode, 0);
+    EXPECT_EQ(json::parse(doc.out)["targets"], json::array());
+    EXPECT_NE(doc.err.find("Every category is switched off"), std::string::npos) << doc.err;
+
+    const CliRun clean = fixture.runner().run({"clean", "--yes"});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_NE(clean.out.find("Every category is switched off"), std::string::npos) << clean.out;
+
+    // --only turns categories on for one run.
+    const CliRun only = fixture.runner().run({"scan", "--only", "js", "--json"});
+    EXPECT_EQ(ids(json::parse(only.out)), std::set<std::string>{"npm-cache"});
+    EXPECT_EQ(only.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -104,6 +109,25 @@ int soakRounds(int fallback) {
 }
 
 bool isRoot() { return ::geteuid() == 0; }
+
+bool setImmutable(const fs::path& path, bool on) {
+#ifndef __linux__
+  (void)path;
+  (void)on;
+  return false;
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+#endif
+}
 
 int runUnprivileged(const std::function<int()>& body) {
   const passwd* pw = ::getpwnam("nobody");

@@ -43,6 +43,11 @@ std::int64_t allocatedSize(const std::filesystem::path& path);
 // Sets the modification time of path (not following links) to secondsAgo before now.
 void setModifiedSecondsAgo(const std::filesystem::path& path, std::int64_t secondsAgo);
 
+// Sets or clears the immutable flag of path (which then can be neither
+// changed nor removed, nor can entries inside a folder, even by root); false
+// when the file system cannot. A flag set must be cleared before the tree goes.
+bool setImmutable(const std::filesystem::path& path, bool on);
+
 // Reads a whole file.
 std::string readFile(const std::filesystem::path& path);
 

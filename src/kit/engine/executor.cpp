@@ -234,6 +234,7 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
   std::int64_t targetFreed = 0;
   bool removedAny = false;
   bool skippedAny = false;
+  bool failedAny = false;
   for (const auto& path : target.kind().paths()) {
     if (stopRequested(control)) {
       report.skipped.push_back({target.id(), L10n::t("exec.skip.interrupted")});
@@ -268,7 +269,9 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
       report.skipped.push_back({target.id(), L10n::t("exec.skip.noPermission", item)});
     }
     skippedAny = true;
+    failedAny = true;
   }
+  if (failedAny) report.failedRemovals.push_back(target.id());
   if (!skippedAny) {
     report.deleted.push_back(target.id());
     report.freedBytes += targetFreed;

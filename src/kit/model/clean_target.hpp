@@ -95,6 +95,15 @@ struct ExecutionReport {
   std::vector<std::string> freedUnknown;
   std::vector<Skip> skipped;
   std::vector<Error> errors;
+  // Ids of the targets whose removal was attempted and left something in
+  // place (no permission, a read-only file system, an item that would not
+  // go), once per target. Their skipped entries say what was left; unlike the
+  // refusals among the skipped entries (a running tool, a protected path, a
+  // link), they are failures of the run. Not part of the report document.
+  std::vector<std::string> failedRemovals;
+
+  // Whether anything failed: a command's error or a removal that left something.
+  bool hasFailures() const { return !errors.empty() || !failedRemovals.empty(); }
 };
 
 }  // namespace vorn

@@ -81,13 +81,17 @@ std::optional<Config> Config::decode(std::string_view text) {
                 std::move(families));
 }
 
-Config Config::load(const std::filesystem::path& home) {
+Config::Reading Config::read(const std::filesystem::path& home) {
+  if (!exists(home)) return {FileState::missing, defaults()};
   // Read only as a regular file of sensible size: a FIFO or a device planted
   // under the name must not block or exhaust the reader.
   const auto content = readRegularFile(filePath(home), kMaxFileBytes);
-  if (!content) return defaults();
-  return decode(*content).value_or(defaults());
+  auto decoded = content ? decode(*content) : std::nullopt;
+  if (!decoded) return {FileState::ignored, defaults()};
+  return {FileState::present, std::move(*decoded)};
 }
+
+Config Config::load(const std::filesystem::path& home) { return read(home).config; }
 
 std::string Config::encoded() const {
   json doc = json::object();  // std::map underneath: keys come out sorted

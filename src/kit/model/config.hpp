@@ -29,8 +29,19 @@ struct Config {
   static std::filesystem::path filePath(const std::filesystem::path& home);
   // Whether anything exists at the file's path (following a link there).
   static bool exists(const std::filesystem::path& home);
-  // The file's content, or the defaults when it is missing, unreadable or
-  // does not decode; never fails and never changes the file.
+  // What the file at filePath(home) is to the library.
+  enum class FileState {
+    missing,  // nothing there (a dangling link included): the defaults apply
+    present,  // a regular file of sensible size holding a valid document: in force
+    ignored,  // something else (a folder, a FIFO, a device, a file too large
+              // or unreadable, a document that does not decode): the defaults apply
+  };
+  struct Reading;
+  // The file as the library reads it: only a regular file of sensible size
+  // (never blocking on a FIFO, never reading a device), and the configuration
+  // in force as a result. Never fails and never changes the file.
+  static Reading read(const std::filesystem::path& home);
+  // read(home).config.
   static Config load(const std::filesystem::path& home);
   // Decodes one document; nothing when any required member is missing or of
   // the wrong type.
@@ -45,6 +56,11 @@ struct Config {
   [[nodiscard]] std::error_code save(const std::filesystem::path& home) const;
 
   friend bool operator==(const Config&, const Config&) = default;
+};
+
+struct Config::Reading {
+  FileState file;
+  Config config;  // the file's content when present, the defaults otherwise
 };
 
 }  // namespace vorn

@@ -129,6 +129,50 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+bool needsEscape(char32_t c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string escapeForTerminal(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto d = decodeAt(text, i);
+    if (!d) {
+      const auto byte = static_cast<unsigned char>(text[i++]);
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+      continue;
+    }
+    const char32_t c = d->first;
+    if (!needsEscape(c)) {
+      out.append(text.substr(i, d->second));
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x80) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    }
+    i += d->second;
+  }
+  return out;
+}
+
 std::string lowercaseUnicode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

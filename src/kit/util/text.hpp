@@ -28,6 +28,15 @@ std::string repairUtf8(std::string_view bytes);
 // Whether the bytes are valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// Text from the file system or the user made safe to write to a terminal:
+// every control character (C0, DEL and C1, which include ESC, newline,
+// carriage return and tab), the line and paragraph separators and the
+// bidirectional overrides and isolates, which would move, hide or reorder
+// what follows, are written as escapes ("\n", "\r", "\t", "\x1b",
+// "\u0085", "\u202e"), and so is every byte that is not valid UTF-8
+// ("\xff"). Everything else passes unchanged.
+std::string escapeForTerminal(std::string_view text);
+
 // Lower-cases UTF-8 text (ASCII directly, other letters through the C library).
 std::string lowercaseUnicode(std::string_view text);
 

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -169,6 +167,8 @@ TEST_F(ExecutorDecisions, RealRunReportsEveryKindOfEntry) {
   const auto report = executor(DryRun::no).execute(targets());
 
   EXPECT_EQ(pairs(report.skipped), expectedSkips());
+  // Every refusal protects; none is a failed removal.
+  EXPECT_TRUE(report.failedRemovals.empty());
   EXPECT_EQ(report.deleted, (std::vector<std::string>{"command-succeeds", "vanished", "no-paths", "plain"}));
   EXPECT_EQ(report.freedUnknown, std::vector<std::string>{"command-succeeds"});
   EXPECT_TRUE(report.partial.empty());
@@ -262,34 +262,21 @@ TEST(ExecutorShell, ReturnsTheExitStatusOfTheShell) {
   for (const auto& [command, status] : cases) EXPECT_EQ(Executor::shell(command), status) << command;
 }
 
-// Sets or clears the immutable flag; false when the file system cannot.
-bool setImmutable(const fs::path& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return ok;
-}
-
 TEST_F(ExecutorTest, AnItemThatCannotBeRemovedLeavesARemnantAndMakesTheTargetPartial) {
   tree.file("home/cache/gone/a", 8192);
   tree.file("home/cache/b", 4096);
   const fs::path stuck = tree.file("home/cache/stuck", 4096);
   tree.file("home/other/c", 4096);
   const std::int64_t before = measured(home / "cache") + measured(home / "other");
-  if (!setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
+  if (!test::setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
 
   const auto report = executor(DryRun::no).execute({pathTarget("t", {home / "cache", home / "other"})});
   const std::int64_t after = measured(home / "cache") + measured(home / "other");
-  setImmutable(stuck, false);
+  test::setImmutable(stuck, false);
 
   EXPECT_EQ(pairs(report.skipped), (Pairs{{"t", L10n::t("exec.skip.systemRemnant", "cache")}}));
   EXPECT_EQ(report.partial, std::vector<std::string>{"t"});
+  EXPECT_EQ(report.failedRemovals, std::vector<std::string>{"t"});
   EXPECT_TRUE(report.deleted.empty());
   // Freed space is measured: what the sizer saw before minus what it sees now.
   EXPECT_EQ(report.freedBytes, before - after);
@@ -328,6 +315,7 @@ TEST_F(UnprivilegedExecutorTest, AnItemThatCannotBeRemovedAtAllIsOnlySkipped) {
   expectInChild({pathTarget("t", {file})}, [&](const ExecutionReport& report) {
     if (pairs(report.skipped) != Pairs{{"t", L10n::t("exec.skip.noPermission", "f")}}) return 1;
     if (!report.deleted.empty() || !report.partial.empty() || report.freedBytes != 0) return 2;
+    if (report.failedRemovals != std::vector<std::string>{"t"}) return 4;
     return fs::exists(file) ? 0 : 3;
   });
 }

@@ -72,6 +72,7 @@ TEST(Config, AnUndecodableFileLoadsTheDefaultsAndStaysAsItIs) {
   const auto file = home.write(".config/vorn/config.json", R"({"projectRoots": []})");
   EXPECT_TRUE(Config::exists(home.root()));
   EXPECT_EQ(Config::load(home.root()), Config::defaults());
+  EXPECT_EQ(Config::read(home.root()).file, Config::FileState::ignored);
   EXPECT_EQ(test::readFile(file), R"({"projectRoots": []})");
 }
 
@@ -87,7 +88,12 @@ TEST(Config, WhatIsNoRegularFileLoadsTheDefaultsWithoutBlocking) {
   for (const auto& [what, plant] : cases) {
     plant();
     ASSERT_TRUE(Config::exists(home.root())) << what;
-    EXPECT_EQ(test::runInChild([&] { return Config::load(home.root()) == Config::defaults() ? 0 : 1; }), 0) << what;
+    EXPECT_EQ(test::runInChild([&] {
+                const Config::Reading reading = Config::read(home.root());
+                return reading.file == Config::FileState::ignored && reading.config == Config::defaults() ? 0 : 1;
+              }),
+              0)
+        << what;
     fs::remove(file);
   }
 }
