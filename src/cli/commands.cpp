@@ -138,7 +138,8 @@ int scanCommand(const Options& options, const Terminal& terminal) {
   CliHistory().recordScan(targets);
   const bool allOff = everyCategoryOff(options, env);
   if (options.json) {
-    print(stdout, ScanPlanJSON(targets).encoded() + "\n");
+    const auto paths = options.paths ? ScanPlanJSON::Paths::included : ScanPlanJSON::Paths::omitted;
+    print(stdout, ScanPlanJSON(targets).encoded(paths) + "\n");
     if (allOff) printError(everyCategoryOffMessage(env));
     return kSuccess;
   }
@@ -147,7 +148,84 @@ int scanCommand(const Options& options, const Terminal& terminal) {
     return kSuccess;
   }
   const PlanSelection selection(targets);
-  print(stdout, TablePrinter(terminal.colourOnOutput()).scanTable(targets, selection.selectedIDs()));
+  print(stdout, TablePrinter(terminal.colourOnOutput()).scanTable(targets, selection.selectedIDs(), options.paths));
+  return kSuccess;
+}
+
+// Edits that turn a into b (insertions, deletions, substitutions of bytes).
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The ids of the scan a mistyped id most likely meant: those that hold it
+// (in any letter case) or are a few edits away, nearest first, at most five.
+std::vector<std::string> closeMatches(const std::vector<CleanTarget>& targets, const std::string& typed) {
+  const std::string lowered = lowercaseUnicode(typed);
+  std::vector<std::pair<std::size_t, std::string>> near;
+  for (const auto& t : targets) {
+    const std::string id = lowercaseUnicode(t.id());
+    const std::size_t distance = editDistance(lowered, id);
+    const bool holds = !lowered.empty() && id.find(lowered) != std::string::npos;
+    if (holds || distance <= std::max<std::size_t>(2, lowered.size() / 4))
+      near.emplace_back(holds ? 0 : distance, t.id());
+  }
+  std::ranges::sort(near);
+  std::vector<std::string> ids;
+  for (auto& [distance, id] : near) {
+    if (ids.size() == 5) break;
+    if (std::ranges::find(ids, id) == ids.end()) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+int showCommand(const Options& options, const Terminal& terminal) {
+  const Environment env = Environment::live();
+  const auto domain = makeDomain(options, env);
+  if (!domain) return kRefused;
+  const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
+
+  std::vector<CleanTarget> chosen;
+  std::vector<std::string> unknown;
+  for (const auto& id : options.showIds) {
+    const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
+    if (it == targets.end()) {
+      const auto near = closeMatches(targets, id);
+      std::vector<std::string> quoted;
+      for (const auto& n : near) quoted.push_back(fmt::format("\"{}\"", n));
+      unknown.push_back(near.empty() ? fmt::format("\"{}\" (nothing close)", id)
+                                     : fmt::format("\"{}\" (did you mean {}?)", id, fmt::join(quoted, ", ")));
+    } else if (std::ranges::none_of(chosen, [&](const CleanTarget& t) { return t.id() == id; })) {
+      chosen.push_back(*it);
+    }
+  }
+  if (!unknown.empty()) {
+    printError(fmt::format("this scan found no target with the id {} (the ids are in the output of 'vorn scan')",
+                           fmt::join(unknown, ", ")));
+    return kRefused;
+  }
+
+  // What would stop each removal now is what a dry run of it says.
+  const TablePrinter printer(terminal.colourOnOutput());
+  std::string out;
+  for (const auto& t : chosen) {
+    const ExecutionReport dry = domain->clean({t}, DryRun::yes, Force::no);
+    std::vector<std::string> stoppedBy;
+    for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
+    if (!out.empty()) out += '\n';
+    out += printer.targetDetails(t, stoppedBy);
+  }
+  print(stdout, out);
   return kSuccess;
 }
 
@@ -328,6 +406,17 @@ void scanOptions(CLI::App& command, Options& options) {
   addOnlyOption(command, options);
   addPlatformOption(command, options);
   addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
+  command.add_flag("--paths", options.paths,
+                   "Show each target's paths with their sizes; with --json, add them to each target as \"paths\"");
+}
+
+void showOptions(CLI::App& command, Options& options) {
+  addDomainOption(command, options);
+  addOnlyOption(command, options);
+  addPlatformOption(command, options);
+  command.add_option("ids", options.showIds, "The ids of the targets to explain, as 'vorn scan' shows them")
+      ->required()
+      ->type_name("ID...");
 }
 
 void cleanOptions(CLI::App& command, Options& options) {
@@ -361,6 +450,8 @@ void configOptions(CLI::App& command, Options& options) {
 
 constexpr Command kCommands[] = {
     {"scan", "Show what can be reclaimed, grouped by family", scanOptions, scanCommand},
+    {"show", "Explain targets: their paths with sizes, why they were found and preselected, what would stop them",
+     showOptions, showCommand},
     {"clean", "Remove the preselected targets, or those --ids names, after a confirmation", cleanOptions, cleanCommand},
     {"detect", "List the families of reclaimable data found on this machine", detectOptions, detectCommand},
     {"config", "Show where the configuration file is and what it holds", configOptions, configCommand},

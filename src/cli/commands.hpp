@@ -33,6 +33,8 @@ struct Options {
   bool yes = false;
   bool json = false;
   std::optional<int> sinceDays;                   // history: absent, every run
+  bool paths = false;                             // scan: each target's paths
+  std::vector<std::string> showIds;               // show: the targets to explain
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
 };
 

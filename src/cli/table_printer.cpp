@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "engine/plan_selection.hpp"
 #include "family_list.hpp"
 #include "model/environment.hpp"
 #include "model/scan_summary.hpp"
 #include "util/format.hpp"
+#include "util/l10n.hpp"
 #include "util/text.hpp"
 
 namespace vorn::cli {
@@ -74,8 +76,71 @@ std::string Style::level(Level level, std::string_view text) const {
   return std::string(text);
 }
 
-std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets,
-                                    const std::set<std::string>& selectedIDs) const {
+namespace {
+
+std::string sizeOrUnmeasured(std::int64_t bytes) {
+  return bytes < 0 ? L10n::t("target.detail.notMeasured") : Format::bytes(bytes);
+}
+
+// The path lines of a target, each starting with indent: size, then path.
+std::string pathLines(const CleanTarget& target, std::size_t indent, bool projectForm, const Style& style) {
+  const std::string pad(indent, ' ');
+  if (target.kind().isCommand()) {
+    return pad + style.dim(L10n::t("target.detail.command", shown(target.kind().commandLine()))) + '\n';
+  }
+  const auto paths = target.pathSizes();
+  std::vector<std::string> sizes;
+  for (const auto& p : paths) sizes.push_back(sizeOrUnmeasured(p.sizeBytes));
+  const std::size_t sizeWidth = widest(sizes);
+  std::string out;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const TargetPath& p = paths[i];
+    out += fmt::format("{}{}  ", pad, padLeft(sizes[i], sizeWidth));
+    if (projectForm && !p.projectRoot.empty()) {
+      out += fmt::format(
+          "{}  {}", shown(p.shownPath().string()),
+          style.dim(fmt::format("(project {} in {})", shown(p.projectName), shown(p.projectRoot.string()))));
+    } else {
+      out += style.dim(shown(p.path.string()));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<std::string>& stoppedBy) const {
+  constexpr std::size_t labelWidth = 14;
+  const auto label = [&](std::string_view text) { return style_.bold(padRight(text, labelWidth)); };
+  std::string out = style_.bold(fmt::format("{}  ({})", shown(t.name()), shown(t.id()))) + '\n';
+  out += fmt::format("  {}{}\n", label("Category"), displayName(t.family()));
+  out += fmt::format("  {}{}\n", label("Size"), Format::bytes(t.sizeBytes()));
+  out += fmt::format("  {}{}, {}, {}\n", label("Risk"), style_.level(t.level(), rawValue(t.level())),
+                     rawValue(t.reversibility()), rawValue(t.regenCost()));
+  if (!t.notes().empty()) out += fmt::format("  {}{}\n", label("Notes"), shown(t.notes()));
+  if (const std::string why = t.origin().description(); !why.empty()) {
+    out += fmt::format("  {}{}\n", label("Found"), shown(why));
+  }
+  out += fmt::format("  {}{}\n", label("Preselection"), PlanSelection::preselectionReason(t));
+  if (stoppedBy.empty()) {
+    out += fmt::format("  {}{}\n", label("Removal now"), "nothing stops it: a clean run would remove it");
+  } else {
+    for (std::size_t i = 0; i < stoppedBy.size(); ++i) {
+      out += fmt::format("  {}{}\n", i == 0 ? label("Removal now") : std::string(labelWidth, ' '),
+                         style_.yellow(fmt::format("would be skipped: {}", shown(stoppedBy[i]))));
+    }
+  }
+  out +=
+      "  " +
+      style_.bold(t.kind().isCommand() ? std::string("Command") : fmt::format("Paths ({})", t.kind().paths().size())) +
+      '\n';
+  out += pathLines(t, 4, true, style_);
+  return out;
+}
+
+std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs,
+                                    bool paths) const {
   const ScanSummary summary = Reporter::summarize(targets);
   std::int64_t selectedBytes = 0;
   std::vector<std::string> names;
@@ -116,6 +181,7 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets,
       row += style_.dim(t.notes().empty() ? shown(t.id()) : fmt::format("{}  {}", shown(t.id()), shown(t.notes())));
       out += row;
       out += '\n';
+      if (paths) out += pathLines(t, kNameColumn + 2, false, style_);
     }
   }
   out += '\n';

@@ -51,7 +51,17 @@ class TablePrinter {
   // by its total; within a family the targets keep the given order. Each row:
   // the preselection mark, name, size, level, regeneration cost and id (then
   // the notes). Ends with the total and the preselected total.
-  std::string scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs) const;
+  // With paths, each row is followed by its target's paths with their sizes
+  // (or its command line).
+  std::string scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs,
+                        bool paths = false) const;
+
+  // Everything one target tells: what it is, its risk, every path with its
+  // size (per-project folders below their project folder, with the
+  // project's name) or its command line, why it was found, why it is or is
+  // not preselected, and what would stop its removal now (the reasons of a
+  // dry run; none when it would go ahead).
+  std::string targetDetails(const CleanTarget& target, const std::vector<std::string>& stoppedBy) const;
 
   // What a clean run is about to remove, one row per target, and its total.
   std::string removalList(const std::vector<CleanTarget>& targets, DryRun dryRun) const;

@@ -32,7 +32,8 @@ CommandCleaner::CommandCleaner(std::string id, std::string name, Family family, 
 std::vector<CleanTarget> CommandCleaner::scan() const {
   if (!toolAvailable_(tool_)) return {};
   return {CleanTarget(id_, name_, family_, CleanKind::command(command_), estimateBytes_, reversibility_, regenCost_,
-                      level_, estimateBytes_ == 0 ? L10n::t("cleaner.note.unknownSize") : std::string())};
+                      level_, estimateBytes_ == 0 ? L10n::t("cleaner.note.unknownSize") : std::string())
+              .withOrigin({TargetOrigin::Rule::catalogueRow, id_, {}, {}, {}, {}})};
 }
 
 bool CommandCleaner::which(std::string_view tool) { return findExecutableOnPath(tool).has_value(); }

@@ -39,14 +39,17 @@ std::vector<CleanTarget> PathCleaner::scan() const {
   if (kept.empty()) return {};
   std::int64_t total = 0;
   bool partial = false;
+  std::vector<TargetPath> sizes;
   for (const auto& p : kept) {
     const auto m = DirectorySizer::measure(p);
     total += m.bytes;
     partial = partial || m.hadErrors;
+    sizes.push_back({p, m.bytes, {}, {}});
   }
   if (total < 1) return {};
   return {CleanTarget(id_, name_, family_, CleanKind::path(std::move(kept)), total, reversibility_, regenCost_, level_,
-                      partial ? CleanTarget::partialSizeNote() : std::string())};
+                      partial ? CleanTarget::partialSizeNote() : std::string())
+              .explained(std::move(sizes), {TargetOrigin::Rule::catalogueRow, id_, {}, {}, {}, {}})};
 }
 
 }  // namespace vorn

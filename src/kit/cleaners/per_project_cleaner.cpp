@@ -617,6 +617,45 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
   return kept;
 }
 
+// An artefact folder as its project shows it: the configured root it was
+// found under and the project's name, the folder that holds it.
+TargetPath projectPath(const fs::path& root, const fs::path& path, std::int64_t bytes) {
+  const fs::path project = path.parent_path();
+  const fs::path named = project.filename().empty() || project.filename() == "." ? root : project;
+  return {path, bytes, root, named.filename().string()};
+}
+
+// The entries beside an artefact folder that satisfied its marker patterns,
+// the first found of each, so a person sees what made it an artefact.
+std::vector<std::string> markersBeside(const fs::path& artefact, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return {};
+  std::vector<Entry> siblings;
+  std::error_code ec;
+  for (fs::directory_iterator it(artefact.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    siblings.push_back({it->path().filename().string(), DT_UNKNOWN});
+  }
+  std::sort(siblings.begin(), siblings.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::vector<std::string> seen;
+  for (const auto& pattern : patterns) {
+    for (const auto& s : siblings) {
+      if (satisfies(pattern, {s})) {
+        seen.push_back(s.name);
+        break;
+      }
+    }
+  }
+  return seen;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += separator;
+    out += p;
+  }
+  return out;
+}
+
 }  // namespace
 
 PerProjectCleaner::PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
@@ -681,20 +720,28 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   std::vector<CleanTarget> targets;
   for (std::size_t s = 0; s < specs_.size(); ++s) {
     std::vector<fs::path> folders;
+    std::vector<TargetPath> explained;
+    std::set<std::string> markers;
     std::int64_t total = 0;
     bool partial = false;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       if (kept[i].spec != s) continue;
       folders.push_back(paths[i]);
+      explained.push_back(projectPath(roots_[kept[i].root], paths[i], sizes[i].bytes));
+      for (auto& m : markersBeside(paths[i], specs_[s].requiresSibling)) markers.insert(std::move(m));
       total = saturatingAdd(total, sizes[i].bytes);
       partial = partial || sizes[i].hadErrors;
     }
     if (total < 1) continue;
     const Spec& spec = specs_[s];
     const int count = static_cast<int>(folders.size());
-    targets.emplace_back("per-project-" + spec.dirName, L10n::t("cleaner.perProject.target", spec.dirName, count),
-                         Family::perProject, CleanKind::path(std::move(folders)), total, spec.reversibility,
-                         spec.regenCost, spec.level, partial ? CleanTarget::partialSizeNote() : std::string());
+    std::vector<std::string> markerList(markers.begin(), markers.end());
+    targets.push_back(
+        CleanTarget("per-project-" + spec.dirName, L10n::t("cleaner.perProject.target", spec.dirName, count),
+                    Family::perProject, CleanKind::path(std::move(folders)), total, spec.reversibility, spec.regenCost,
+                    spec.level, partial ? CleanTarget::partialSizeNote() : std::string())
+            .explained(std::move(explained),
+                       {TargetOrigin::Rule::artefact, id_, spec.dirName, joined(markerList, ", "), {}, {}}));
   }
   return targets;
 }

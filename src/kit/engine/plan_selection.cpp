@@ -1,5 +1,7 @@
 #include "engine/plan_selection.hpp"
 
+#include "util/l10n.hpp"
+
 namespace vorn {
 
 bool PlanSelection::isPreselected(const CleanTarget& target) {
@@ -8,6 +10,14 @@ bool PlanSelection::isPreselected(const CleanTarget& target) {
   // An old toolchain version is ticked by the person who knows no project needs it.
   if (target.family() == Family::oldToolchains) return false;
   return !(target.kind().isCommand() && target.sizeBytes() == 0);
+}
+
+std::string PlanSelection::preselectionReason(const CleanTarget& target) {
+  if (target.reversibility() != Reversibility::regenerable) return L10n::t("target.preselect.userData");
+  if (target.level() == Level::aggressive) return L10n::t("target.preselect.aggressive");
+  if (target.family() == Family::oldToolchains) return L10n::t("target.preselect.oldToolchain");
+  if (target.kind().isCommand() && target.sizeBytes() == 0) return L10n::t("target.preselect.unknownSize");
+  return L10n::t("target.preselect.yes", L10n::t("panel.risk." + std::string(rawValue(target.level()))));
 }
 
 PlanSelection::PlanSelection(std::vector<CleanTarget> targets) : targets_(std::move(targets)) {

@@ -19,6 +19,9 @@ class PlanSelection {
   // Regenerable data of level safe or moderate, except clean commands of
   // unknown size (a command target of size 0) and old toolchain versions.
   static bool isPreselected(const CleanTarget& target);
+  // Why the target is or is not preselected, in words (localized): the first
+  // of the rule's conditions it fails, or that it meets them all.
+  static std::string preselectionReason(const CleanTarget& target);
 
   // Flips the selection of the target at index; an index outside the list
   // changes nothing.

@@ -42,16 +42,26 @@ class ScanPlanJSON {
   const std::map<std::string, std::int64_t>& byLevel() const { return byLevel_; }
   const std::vector<Target>& targets() const { return targets_; }
 
+  // Whether each target of the document carries its paths.
+  enum class Paths { omitted, included };
+
   // Pretty-printed UTF-8 JSON, every object's members in sorted key order,
   // sizes as exact integers. Never fails: bytes of names or notes that are
-  // not valid UTF-8 (folder names can be anything) become U+FFFD.
-  std::string encoded() const;
+  // not valid UTF-8 (folder names can be anything) become U+FFFD. With
+  // Paths::included, and only then, each target has one more member, "paths":
+  // an array of {"path", "sizeBytes"} in the target's order (empty for a
+  // command target; a size of -1 was not measured alone).
+  std::string encoded(Paths paths = Paths::omitted) const;
+
+  // Each target's paths, in the order of targets().
+  const std::vector<std::vector<TargetPath>>& paths() const { return paths_; }
 
  private:
   std::int64_t totalBytes_ = 0;
   std::map<std::string, std::int64_t> byFamily_;
   std::map<std::string, std::int64_t> byLevel_;
   std::vector<Target> targets_;
+  std::vector<std::vector<TargetPath>> paths_;
 };
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "engine/scanner.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <mutex>
@@ -14,10 +15,18 @@ namespace vorn {
 namespace {
 
 // The targets one cleaner reports; a cleaner that throws reports nothing.
+// A target that does not say why it was found is marked as its cleaner's, so
+// every target explains itself, whoever produced it.
 std::vector<CleanTarget> runCleaner(const Cleaner* cleaner) noexcept {
   if (cleaner == nullptr) return {};
   try {
-    return cleaner->scan();
+    std::vector<CleanTarget> targets = cleaner->scan();
+    for (auto& t : targets) {
+      if (t.origin().rule == TargetOrigin::Rule::unknown) {
+        t = t.withOrigin({TargetOrigin::Rule::cleaner, cleaner->id(), {}, {}, {}, {}});
+      }
+    }
+    return targets;
   } catch (...) {
     return {};
   }
@@ -175,14 +184,21 @@ std::vector<CleanTarget> Scanner::dedup(const std::vector<CleanTarget>& targets)
     // What the target still holds is no longer what it reported.
     std::int64_t sum = 0;
     bool errors = false;
+    std::vector<TargetPath> explained;
+    const auto before = t.pathSizes();
     for (const auto& u : keep) {
       const auto m = DirectorySizer::measure(u);
       sum += m.bytes;
       errors = errors || m.hadErrors;
+      const auto was = std::find_if(before.begin(), before.end(), [&](const TargetPath& p) { return p.path == u; });
+      TargetPath kept = was != before.end() ? *was : TargetPath{u, 0, {}, {}};
+      kept.sizeBytes = m.bytes;
+      explained.push_back(std::move(kept));
     }
     if (sum < 1) continue;
-    result.emplace_back(t.id(), t.name(), t.family(), CleanKind::path(std::move(keep)), sum, t.reversibility(),
-                        t.regenCost(), t.level(), errors ? CleanTarget::partialSizeNote() : t.notes());
+    result.push_back(CleanTarget(t.id(), t.name(), t.family(), CleanKind::path(std::move(keep)), sum, t.reversibility(),
+                                 t.regenCost(), t.level(), errors ? CleanTarget::partialSizeNote() : t.notes())
+                         .explained(std::move(explained), t.origin()));
   }
   return result;
 }

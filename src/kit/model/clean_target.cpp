@@ -34,8 +34,63 @@ bool operator==(const CleanKind& a, const CleanKind& b) {
 
 CleanTarget::CleanTarget(std::string id, std::string name, Family family, CleanKind kind, std::int64_t sizeBytes,
                          Reversibility reversibility, RegenCost regenCost, Level level, std::string notes)
-    : d_(std::make_shared<const Data>(Data{std::move(id), std::move(name), family, std::move(kind), sizeBytes,
-                                           reversibility, regenCost, level, std::move(notes)})) {}
+    : d_(std::make_shared<const Data>(Data{std::move(id),
+                                           std::move(name),
+                                           family,
+                                           std::move(kind),
+                                           sizeBytes,
+                                           reversibility,
+                                           regenCost,
+                                           level,
+                                           std::move(notes),
+                                           {},
+                                           {}})) {}
+
+CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin origin) const {
+  Data data = *d_;
+  data.paths = std::move(paths);
+  data.origin = std::move(origin);
+  return CleanTarget(std::make_shared<const Data>(std::move(data)));
+}
+
+CleanTarget CleanTarget::withOrigin(TargetOrigin origin) const {
+  Data data = *d_;
+  data.origin = std::move(origin);
+  return CleanTarget(std::make_shared<const Data>(std::move(data)));
+}
+
+std::vector<TargetPath> CleanTarget::pathSizes() const {
+  if (!d_->paths.empty()) return d_->paths;
+  const auto& list = d_->kind.paths();
+  std::vector<TargetPath> result;
+  result.reserve(list.size());
+  for (const auto& p : list) result.push_back({p, list.size() == 1 ? d_->sizeBytes : -1, {}, {}});
+  return result;
+}
+
+std::filesystem::path TargetPath::shownPath() const {
+  if (projectRoot.empty()) return path;
+  const auto rel = path.lexically_relative(projectRoot);
+  return rel.empty() || rel.native().starts_with("..") ? path : rel;
+}
+
+std::string TargetOrigin::description() const {
+  switch (rule) {
+    case Rule::unknown:
+      return {};
+    case Rule::catalogueRow:
+      return L10n::t("target.origin.row", row);
+    case Rule::versionedRow:
+      return keptVersion.empty() ? L10n::t("target.origin.version", row, version)
+                                 : L10n::t("target.origin.versionKept", row, version, keptVersion);
+    case Rule::artefact:
+      return marker.empty() ? L10n::t("target.origin.artefact", artefact)
+                            : L10n::t("target.origin.artefactMarker", artefact, marker);
+    case Rule::cleaner:
+      return L10n::t("target.origin.cleaner", row);
+  }
+  return {};
+}
 
 std::string CleanTarget::partialSizeNote() { return L10n::t("cleaner.note.partialSize"); }
 

@@ -41,12 +41,63 @@ class CleanKind {
   std::variant<Paths, Command> payload_;
 };
 
+// One path of a path target with what the scan measured of it alone.
+struct TargetPath {
+  std::filesystem::path path;
+  std::int64_t sizeBytes = 0;
+  // Per-project artefacts: the configured project folder the path was found
+  // under, and the name of the project (the folder holding the artefact).
+  // Empty for every other target.
+  std::filesystem::path projectRoot;
+  std::string projectName;
+
+  // The path below projectRoot ("app/node_modules"), or the whole path when
+  // there is no project root.
+  std::filesystem::path shownPath() const;
+
+  friend bool operator==(const TargetPath&, const TargetPath&) = default;
+};
+
+// Why a scan found a target: the rule that matched.
+struct TargetOrigin {
+  enum class Rule {
+    unknown,       // the producer said nothing
+    catalogueRow,  // a fixed folder or a tool's command of the catalogue: `row`
+    versionedRow,  // one version folder of a catalogue row: `row`, `version`, `keptVersion`
+    artefact,      // a build artefact folder named `artefact`, beside `marker` when it needs one
+    cleaner,       // what the cleaner or detector `row` reports, with no finer rule given
+  };
+  Rule rule = Rule::unknown;
+  std::string row;
+  std::string artefact;
+  std::string marker;       // the entry seen beside the artefact; empty when none is required
+  std::string version;      // the version folder's name
+  std::string keptVersion;  // the version left in place; empty when none is kept back
+
+  // One line in words, localized.
+  std::string description() const;
+
+  friend bool operator==(const TargetOrigin&, const TargetOrigin&) = default;
+};
+
 // One reclaimable item. Immutable; copies share one payload, so a target list
 // is cheap to hand from thread to thread.
 class CleanTarget {
  public:
   CleanTarget(std::string id, std::string name, Family family, CleanKind kind, std::int64_t sizeBytes,
               Reversibility reversibility, RegenCost regenCost, Level level, std::string notes);
+
+  // The same target with what explains it: each path with its own size (for
+  // a path target; in the kind's order) and the rule that found it.
+  CleanTarget explained(std::vector<TargetPath> paths, TargetOrigin origin) const;
+  // Only the origin, for producers that measure their paths as a whole.
+  CleanTarget withOrigin(TargetOrigin origin) const;
+
+  // The paths with their sizes. When the producer gave none: each path of
+  // the kind, the one path of a single-path target with the target's size,
+  // the paths of a longer list with size -1 (not measured alone).
+  std::vector<TargetPath> pathSizes() const;
+  const TargetOrigin& origin() const { return d_->origin; }
 
   const std::string& id() const { return d_->id; }
   const std::string& name() const { return d_->name; }
@@ -72,7 +123,10 @@ class CleanTarget {
     RegenCost regenCost;
     Level level;
     std::string notes;
+    std::vector<TargetPath> paths;  // empty: not given
+    TargetOrigin origin;
   };
+  explicit CleanTarget(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
   std::shared_ptr<const Data> d_;
 };
 

@@ -37,6 +37,10 @@ TEST(PathCleaner, OneTargetOverTheExistingPathsInTheirOrder) {
   EXPECT_EQ(t.kind(), CleanKind::path({big, small}));
   EXPECT_EQ(t.sizeBytes(), test::allocatedSize(big) + test::allocatedSize(small));
   EXPECT_GE(t.sizeBytes(), 12288);
+  // Each path with its own size, and the catalogue row that found them.
+  EXPECT_EQ(t.pathSizes(), (std::vector<TargetPath>{{big, test::allocatedSize(big), {}, {}},
+                                                    {small, test::allocatedSize(small), {}, {}}}));
+  EXPECT_EQ(t.origin(), (TargetOrigin{TargetOrigin::Rule::catalogueRow, "pc", "", "", "", ""}));
   EXPECT_EQ(t.level(), Level::moderate);
   EXPECT_EQ(t.reversibility(), Reversibility::regenerable);
   EXPECT_EQ(t.regenCost(), RegenCost::redownload);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "support/real_tool.hpp"
 #include "support/temp_tree.hpp"
+#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -118,6 +120,38 @@ TEST(PerProjectCleaner, OneTargetPerNameAcrossProjects) {
   EXPECT_EQ(t.reversibility(), Reversibility::regenerable);
   EXPECT_EQ(t.regenCost(), RegenCost::redownload);
   EXPECT_EQ(t.notes(), "");
+}
+
+TEST(PerProjectCleaner, EachFolderIsExplainedByItsProjectSizeAndMarker) {
+  test::TempTree ws;
+  ws.file("a/node_modules/left-pad/index.js", 4096);
+  ws.file("b/sub/node_modules/react/index.js", 8192);
+  ws.file("node_modules/top/index.js", 4096);
+  ws.file("cs/bin/app.dll", 4096);
+  ws.file("cs/App.csproj");
+  ws.file("cs/Other.sln");
+  const auto targets = cleanerFor({ws.root()}).scan();
+  std::map<std::string, CleanTarget> byId;
+  for (const auto& t : targets) byId.emplace(t.id(), t);
+  ASSERT_TRUE(byId.contains("per-project-node_modules") && byId.contains("per-project-bin"));
+
+  const CleanTarget& nm = byId.at("per-project-node_modules");
+  std::vector<std::tuple<std::string, std::string, std::int64_t>> seen;
+  std::int64_t sum = 0;
+  for (const auto& p : nm.pathSizes()) {
+    EXPECT_EQ(p.projectRoot, ws.root());
+    EXPECT_EQ(p.sizeBytes, DirectorySizer::measure(p.path).bytes) << p.path;
+    seen.emplace_back(p.shownPath().string(), p.projectName, p.sizeBytes > 0);
+    sum += p.sizeBytes;
+  }
+  EXPECT_EQ(sum, nm.sizeBytes());
+  const std::string rootName = ws.root().filename().string();
+  EXPECT_EQ(seen, (std::vector<std::tuple<std::string, std::string, std::int64_t>>{
+                      {"a/node_modules", "a", 1}, {"b/sub/node_modules", "sub", 1}, {"node_modules", rootName, 1}}));
+  EXPECT_EQ(nm.origin(), (TargetOrigin{TargetOrigin::Rule::artefact, "per-project", "node_modules", "", "", ""}));
+  // The marker that made bin an artefact: the first entry of the pattern seen.
+  EXPECT_EQ(byId.at("per-project-bin").origin().marker, "App.csproj");
+  EXPECT_NE(byId.at("per-project-bin").origin().description().find("App.csproj"), std::string::npos);
 }
 
 TEST(PerProjectCleaner, MatchedFoldersAreNeverEntered) {

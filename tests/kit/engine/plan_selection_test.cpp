@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/l10n.hpp"
+
 namespace vorn {
 namespace {
 
@@ -23,21 +25,26 @@ TEST(PlanSelection, Preselection) {
   struct Case {
     CleanTarget target;
     bool preselected;
+    std::string reason;  // in words, the first condition failed
   };
+  const std::string yesSafe = L10n::t("target.preselect.yes", L10n::t("panel.risk.safe"));
   const Case cases[] = {
-      {target("safe path of size 0", path, 0), true},
-      {target("moderate path", path, 5, Level::moderate), true},
-      {target("aggressive path", path, 5, Level::aggressive), false},
-      {target("user data", path, 5, Level::safe, Reversibility::userData), false},
-      {target("command of unknown size", command, 0), false},
-      {target("command with an estimate", command, 1), true},
-      {target("aggressive command with an estimate", command, 1, Level::aggressive), false},
+      {target("safe path of size 0", path, 0), true, yesSafe},
+      {target("moderate path", path, 5, Level::moderate), true,
+       L10n::t("target.preselect.yes", L10n::t("panel.risk.moderate"))},
+      {target("aggressive path", path, 5, Level::aggressive), false, L10n::t("target.preselect.aggressive")},
+      {target("user data", path, 5, Level::safe, Reversibility::userData), false, L10n::t("target.preselect.userData")},
+      {target("command of unknown size", command, 0), false, L10n::t("target.preselect.unknownSize")},
+      {target("command with an estimate", command, 1), true, yesSafe},
+      {target("aggressive command with an estimate", command, 1, Level::aggressive), false,
+       L10n::t("target.preselect.aggressive")},
       {target("old toolchain version", path, 5, Level::moderate, Reversibility::regenerable, Family::oldToolchains),
-       false},
+       false, L10n::t("target.preselect.oldToolchain")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlanSelection::isPreselected(c.target), c.preselected) << c.target.id();
     EXPECT_EQ(PlanSelection({c.target}).selectedIDs().contains(c.target.id()), c.preselected) << c.target.id();
+    EXPECT_EQ(PlanSelection::preselectionReason(c.target), c.reason) << c.target.id();
   }
 }
 

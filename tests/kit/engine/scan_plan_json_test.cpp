@@ -77,6 +77,23 @@ TEST(ScanPlanJSON, EncodesSortedPrettyPrintedJSONWithExactSizes) {
 })");
 }
 
+TEST(ScanPlanJSON, PathsAreAMemberOnlyWhenAskedFor) {
+  const CleanTarget twoPaths = CleanTarget("p", "P", Family::devMisc, CleanKind::path({"/h/a", "/h/b"}), 30,
+                                           Reversibility::regenerable, RegenCost::rebuild, Level::safe, "")
+                                   .explained({{"/h/a", 10, {}, {}}, {"/h/b", 20, {}, {}}}, {});
+  const CleanTarget command("c", "C", Family::docker, CleanKind::command("docker system prune -f"), 0,
+                            Reversibility::regenerable, RegenCost::redownload, Level::aggressive, "");
+  const ScanPlanJSON plan({twoPaths, command});
+  const auto with = nlohmann::json::parse(plan.encoded(ScanPlanJSON::Paths::included));
+  EXPECT_EQ(with["targets"][0]["paths"], nlohmann::json::parse(R"([{"path": "/h/a", "sizeBytes": 10},
+                                                                   {"path": "/h/b", "sizeBytes": 20}])"));
+  EXPECT_EQ(with["targets"][1]["paths"], nlohmann::json::array());
+  auto stripped = with;
+  for (auto& t : stripped["targets"]) t.erase("paths");
+  EXPECT_EQ(plan.encoded(), stripped.dump(2));
+  EXPECT_EQ(plan.encoded(), plan.encoded(ScanPlanJSON::Paths::omitted));
+}
+
 TEST(ScanPlanJSON, EmptyListGivesEmptyTotals) {
   const auto doc = nlohmann::json::parse(ScanPlanJSON({}).encoded());
   EXPECT_EQ(doc, nlohmann::json::parse(R"({"byFamily": {}, "byLevel": {}, "targets": [], "totalBytes": 0})"));

@@ -130,6 +130,30 @@ TEST_F(ScannerDedup, ReducedTargetCopiesEverythingButKindSizeAndNotes) {
                                                    RegenCost::reindex, Level::aggressive, "own")));
 }
 
+TEST_F(ScannerDedup, ReducedTargetKeepsTheExplanationOfWhatItStillHolds) {
+  const TargetOrigin origin{TargetOrigin::Rule::artefact, "per-project", "build", "", "", ""};
+  const CleanTarget a = CleanTarget("A", "Alpha", Family::perProject, CleanKind::path({at("x/y"), at("z")}), 10,
+                                    Reversibility::regenerable, RegenCost::rebuild, Level::safe, "")
+                            .explained({{at("x/y"), 4, tree_.root(), "x"}, {at("z"), 6, tree_.root(), "proj"}}, origin);
+  const auto out = Scanner::dedup({a, pathTarget("B", {at("x")})});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].pathSizes(),
+            (std::vector<TargetPath>{{at("z"), test::allocatedSize(tree_ / "z/f"), tree_.root(), "proj"}}));
+  EXPECT_EQ(out[0].origin(), origin);
+}
+
+TEST(CleanTarget, PathSizesFallBackToWhatTheTargetKnows) {
+  const auto target = [](std::vector<std::filesystem::path> paths) {
+    return CleanTarget("t", "T", Family::devMisc, CleanKind::path(std::move(paths)), 42, Reversibility::regenerable,
+                       RegenCost::rebuild, Level::safe, "");
+  };
+  EXPECT_EQ(target({"/a"}).pathSizes(), (std::vector<TargetPath>{{"/a", 42, {}, {}}}));
+  EXPECT_EQ(target({"/a", "/b"}).pathSizes(), (std::vector<TargetPath>{{"/a", -1, {}, {}}, {"/b", -1, {}, {}}}));
+  EXPECT_EQ(target({"/a"}).explained({{"/a", 40, {}, {}}}, {}).pathSizes(),
+            (std::vector<TargetPath>{{"/a", 40, {}, {}}}));
+  EXPECT_EQ(target({"/a"}).withOrigin({TargetOrigin::Rule::catalogueRow, "r", "", "", "", ""}).origin().row, "r");
+}
+
 TEST_F(ScannerDedup, ReducedTargetMeasuredWithErrorsCarriesThePartialSizeNote) {
   tree_.file("z/locked/f", 4096);
   ::chmod((tree_ / "z/locked").c_str(), 0);
@@ -300,6 +324,18 @@ class Signal {
   std::condition_variable cv_;
   bool raised_ = false;
 };
+
+TEST(Scanner, MarksTargetsThatDoNotSayWhyAsTheirCleaners) {
+  const CleanTarget said = CleanTarget("said", "S", Family::devMisc, CleanKind::command("true"), 1,
+                                       Reversibility::regenerable, RegenCost::rebuild, Level::safe, "")
+                               .withOrigin({TargetOrigin::Rule::catalogueRow, "row", "", "", "", ""});
+  const CleanTarget silent("silent", "S", Family::devMisc, CleanKind::command("true"), 1, Reversibility::regenerable,
+                           RegenCost::rebuild, Level::safe, "");
+  const auto found = Scanner({reporting("detector", {said, silent})}).scan();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].origin(), said.origin());
+  EXPECT_EQ(found[1].origin(), (TargetOrigin{TargetOrigin::Rule::cleaner, "detector", "", "", "", ""}));
+}
 
 TEST(Scanner, NoCleanersGiveNothing) {
   int calls = 0;

@@ -18,8 +18,12 @@ TEST(Text, EscapeForTerminalShowsEveryControlAndLeavesTheRest) {
       {"two\nlines\rback\ttab", "two\\nlines\\rback\\ttab"},
       {std::string("nul\0here", 8), "nul\\x00here"},
       {"del\x7f", "del\\x7f"},
-      {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},               // the one-byte form of ESC [
-      {"\xe2\x80\xae" "txt.exe", "\\u202etxt.exe"},         // right-to-left override
+      {"c1 \xc2\x9b"
+       "31m",
+       "c1 \\u009b31m"},  // the one-byte form of ESC [
+      {"\xe2\x80\xae"
+       "txt.exe",
+       "\\u202etxt.exe"},  // right-to-left override
       {"line\xe2\x80\xa8sep", "line\\u2028sep"},
       {"bad \xff\xfe utf", "bad \\xff\\xfe utf"},
       {"cut \xe6\x97", "cut \\xe6\\x97"},

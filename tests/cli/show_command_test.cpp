@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/fixture_home.hpp"
+#include "engine/plan_selection.hpp"
+#include "support/sleeping_copy.hpp"
+#include "util/directory_sizer.hpp"
+#include "util/format.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The fixture with a second old project and a cache kept in two folders.
+class ExplainedHome : public FixtureHome {
+ public:
+  ExplainedHome() {
+    file("work/lib/node_modules/q/index.js", 20 * 1024);
+    file("work/lib/package.json", 10);
+    setModifiedSecondsAgo(home() / "work/lib/node_modules", 10 * 86400);
+    file(".ccache/a/b", 12 * 1024);
+    file(".cache/ccache/c/d", 28 * 1024);
+  }
+};
+
+const json* targetOf(const json& plan, std::string_view id) {
+  for (const auto& t : plan["targets"]) {
+    if (t["id"] == id) return &t;
+  }
+  return nullptr;
+}
+
+TEST(ScanPaths, EachPathHasTheSizeMeasuredAndTheyAddUpToTheTarget) {
+  const ExplainedHome fixture;
+  const CliRun withPaths = fixture.runner().run({"scan", "--platform", "linux", "--json", "--paths"});
+  ASSERT_EQ(withPaths.exitCode, 0) << withPaths.err;
+  const json plan = json::parse(withPaths.out);
+
+  const std::vector<std::pair<std::string, std::vector<fs::path>>> expected{
+      {"per-project-node_modules", {fixture.nodeModules(), fixture.home() / "work/lib/node_modules"}},
+      {"ccache", {fixture.home() / ".ccache", fixture.home() / ".cache/ccache"}},
+      {"npm-cache", {fixture.npmCache()}},
+  };
+  for (const auto& [id, paths] : expected) {
+    const json* t = targetOf(plan, id);
+    ASSERT_NE(t, nullptr) << id;
+    ASSERT_EQ((*t)["paths"].size(), paths.size()) << id;
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const json& p = (*t)["paths"][i];
+      EXPECT_EQ(p["path"], paths[i].string()) << id;
+      EXPECT_EQ(p["sizeBytes"].get<std::int64_t>(), DirectorySizer::measure(paths[i]).bytes) << paths[i];
+      EXPECT_EQ(p.size(), 2u) << p.dump();
+      sum += p["sizeBytes"].get<std::int64_t>();
+    }
+    EXPECT_EQ(sum, (*t)["sizeBytes"].get<std::int64_t>()) << id;
+  }
+
+  // Without --paths the document is exactly what it was: the same text less
+  // the one member per target.
+  const CliRun plain = fixture.runner().run({"scan", "--platform", "linux", "--json"});
+  json stripped = plan;
+  for (auto& t : stripped["targets"]) t.erase("paths");
+  EXPECT_EQ(plain.out, stripped.dump(2) + "\n");
+  EXPECT_EQ(plain.out.find("\"paths\""), std::string::npos);
+
+  // The table shows the same paths under their rows.
+  const CliRun table = fixture.runner().run({"scan", "--platform", "linux", "--paths"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  const auto row = table.out.find("ccache\n");
+  ASSERT_NE(row, std::string::npos) << table.out;
+  const auto first = table.out.find((fixture.home() / ".ccache").string(), row);
+  const auto second = table.out.find((fixture.home() / ".cache/ccache").string(), row);
+  EXPECT_LT(first, second) << table.out;
+  EXPECT_EQ(table.out.find('\n', row + 7), table.out.find('\n', first)) << "the first path is the next line";
+}
+
+TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
+  const ExplainedHome fixture;
+  const json plan = json::parse(fixture.runner().run({"scan", "--json", "--paths"}).out);
+  const SleepingCopy java(fixture.root() / "running/java");  // guards konan's family
+  ASSERT_TRUE(java.started());
+
+  const CliRun run = fixture.runner().run({"show", "per-project-node_modules", "konan", "ccache"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+
+  // Per-project folders below their project folder, with the project's name and size.
+  const json* nm = targetOf(plan, "per-project-node_modules");
+  ASSERT_NE(nm, nullptr);
+  for (const auto& [rel, project, index] : {std::tuple{"app/node_modules", "app", 0}, {"lib/node_modules", "lib", 1}}) {
+    const auto line = out.find(std::string(rel) + "  (project " + project + " in " + (fixture.home() / "work").string());
+    ASSERT_NE(line, std::string::npos) << rel << "\n" << out;
+    const std::string size = Format::bytes((*nm)["paths"][index]["sizeBytes"].get<std::int64_t>());
+    EXPECT_NE(out.rfind(size, line), std::string::npos) << out;
+  }
+  EXPECT_LT(out.find("app/node_modules"), out.find("lib/node_modules"));
+  EXPECT_NE(out.find(L10n::t("target.origin.artefact", "node_modules")), std::string::npos) << out;
+  EXPECT_NE(out.find(L10n::t("target.origin.row", "konan")), std::string::npos) << out;
+  EXPECT_NE(out.find(L10n::t("target.preselect.aggressive")), std::string::npos) << out;
+  EXPECT_NE(out.find((fixture.home() / ".cache/ccache").string()), std::string::npos) << out;
+  // What a dry run says would stop it, and only for the target it concerns.
+  const std::string stop = "would be skipped: " + L10n::t("exec.skip.processRunning", "java");
+  ASSERT_NE(out.find(stop), std::string::npos) << out;
+  EXPECT_GT(out.find(stop), out.find("(konan)"));
+  EXPECT_LT(out.find(stop), out.find("(ccache)"));
+  EXPECT_NE(out.find("nothing stops it"), std::string::npos) << out;
+}
+
+TEST(ShowCommand, UnknownIdsAreAnErrorThatNamesCloseMatches) {
+  const FixtureHome fixture;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"show", "npm-cach"}, "\"npm-cache\""},
+      {{"show", "NODE"}, "\"per-project-node_modules\""},
+      {{"show", "npm-cache", "cargo"}, "\"cargo-registry\""},
+      {{"show", "zzzzzzzzzzzzzz"}, "nothing close"},
+  };
+  for (const auto& [args, near] : cases) {
+    const CliRun run = fixture.runner().run(args);
+    EXPECT_EQ(run.exitCode, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_NE(run.err.find(near), std::string::npos) << run.err;
+    EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(fixture.runner().run({"show"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vorn::test
