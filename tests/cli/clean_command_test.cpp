@@ -259,12 +259,13 @@ TEST(CleanCommand, ExitsOneWhenASelectedTargetCouldNotGoAndZeroWhenASkipProtects
          return o.flags.set(o.fixture.npmCache() / "index-v5/ab/cd");
        },
        1, [](const FixtureHome&) { return L10n::t("exec.skip.systemRemnant", "_cacache"); }, true},
-      {"its tool is running", "konan",
+      {"its tool is running", "pub-cache",
        [](Obstacle& o) {
-         o.running = std::make_unique<SleepingCopy>(o.fixture.root() / "running/java");
+         o.fixture.file(".pub-cache/hosted/pub.dev/http-1.0/lib/a.dart", 8192);
+         o.running = std::make_unique<SleepingCopy>(o.fixture.root() / "running/dart");
          return o.running->started();
        },
-       0, [](const FixtureHome&) { return L10n::t("exec.skip.processRunning", "java"); }, false},
+       0, [](const FixtureHome&) { return L10n::t("exec.skip.processRunning", "dart"); }, false},
       {"an exclusion protects it", "cargo-registry",
        [](Obstacle& o) {
          o.fixture.writeConfig(R"({"projectRoots": ["~/work"], "extraExclusions": ["~/.cargo"],
@@ -302,10 +303,11 @@ TEST(CleanCommand, IdsTakeSpacesAfterCommasRepeatsAndAnIdHoldingAComma) {
   fixture.file(".cache/JetBrains/IdeaIC2023,1/index/a", 8192);
   fixture.file(".cache/JetBrains/IdeaIC2024/index/a", 8192);
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases{
-      {{"--ids", "npm-cache, konan"}, {"konan", "npm-cache"}},
-      {{"--ids", "npm-cache,", "konan"}, {"konan", "npm-cache"}},  // as a shell splits "npm-cache, konan"
-      {{"--ids", " npm-cache ,konan,,"}, {"konan", "npm-cache"}},
-      {{"--ids", "npm-cache", "--ids", "konan"}, {"konan", "npm-cache"}},
+      {{"--ids", "npm-cache, cargo-registry"}, {"cargo-registry", "npm-cache"}},
+      {{"--ids", "npm-cache,", "cargo-registry"},
+       {"cargo-registry", "npm-cache"}},  // as a shell splits "npm-cache, cargo-registry"
+      {{"--ids", " npm-cache ,cargo-registry,,"}, {"cargo-registry", "npm-cache"}},
+      {{"--ids", "npm-cache", "--ids", "cargo-registry"}, {"cargo-registry", "npm-cache"}},
       {{"--ids", "jetbrains-caches/IdeaIC2023,1"}, {"jetbrains-caches/IdeaIC2023,1"}},
       {{"--ids", "jetbrains-caches/IdeaIC2023,1", "--ids", "jetbrains-caches/IdeaIC2024, npm-cache"},
        {"jetbrains-caches/IdeaIC2023,1", "jetbrains-caches/IdeaIC2024", "npm-cache"}},

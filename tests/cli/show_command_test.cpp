@@ -27,6 +27,7 @@ class ExplainedHome : public FixtureHome {
     setModifiedSecondsAgo(home() / "work/lib/node_modules", 10 * 86400);
     file(".ccache/a/b", 12 * 1024);
     file(".cache/ccache/c/d", 28 * 1024);
+    file(".pub-cache/hosted/pub.dev/http-1.0/lib/a.dart", 8192);
   }
 };
 
@@ -85,10 +86,10 @@ TEST(ScanPaths, EachPathHasTheSizeMeasuredAndTheyAddUpToTheTarget) {
 TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
   const ExplainedHome fixture;
   const json plan = json::parse(fixture.runner().run({"scan", "--json", "--paths"}).out);
-  const SleepingCopy java(fixture.root() / "running/java");  // guards konan's family
-  ASSERT_TRUE(java.started());
+  const SleepingCopy dart(fixture.root() / "running/dart");  // guards pub-cache's family
+  ASSERT_TRUE(dart.started());
 
-  const CliRun run = fixture.runner().run({"show", "per-project-node_modules", "konan", "ccache"});
+  const CliRun run = fixture.runner().run({"show", "per-project-node_modules", "konan", "pub-cache", "ccache"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
 
@@ -96,7 +97,8 @@ TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
   const json* nm = targetOf(plan, "per-project-node_modules");
   ASSERT_NE(nm, nullptr);
   for (const auto& [rel, project, index] : {std::tuple{"app/node_modules", "app", 0}, {"lib/node_modules", "lib", 1}}) {
-    const auto line = out.find(std::string(rel) + "  (project " + project + " in " + (fixture.home() / "work").string());
+    const auto line =
+        out.find(std::string(rel) + "  (project " + project + " in " + (fixture.home() / "work").string());
     ASSERT_NE(line, std::string::npos) << rel << "\n" << out;
     const std::string size = Format::bytes((*nm)["paths"][index]["sizeBytes"].get<std::int64_t>());
     EXPECT_NE(out.rfind(size, line), std::string::npos) << out;
@@ -107,9 +109,9 @@ TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
   EXPECT_NE(out.find(L10n::t("target.preselect.aggressive")), std::string::npos) << out;
   EXPECT_NE(out.find((fixture.home() / ".cache/ccache").string()), std::string::npos) << out;
   // What a dry run says would stop it, and only for the target it concerns.
-  const std::string stop = "would be skipped: " + L10n::t("exec.skip.processRunning", "java");
+  const std::string stop = "would be skipped: " + L10n::t("exec.skip.processRunning", "dart");
   ASSERT_NE(out.find(stop), std::string::npos) << out;
-  EXPECT_GT(out.find(stop), out.find("(konan)"));
+  EXPECT_GT(out.find(stop), out.find("(pub-cache)"));
   EXPECT_LT(out.find(stop), out.find("(ccache)"));
   EXPECT_NE(out.find("nothing stops it"), std::string::npos) << out;
 }

@@ -479,6 +479,7 @@ void mergeTargetReport(const CleanTarget& target, const ExecutionReport& part, P
   all.freedUnknown.insert(all.freedUnknown.end(), part.freedUnknown.begin(), part.freedUnknown.end());
   all.skipped.insert(all.skipped.end(), part.skipped.begin(), part.skipped.end());
   all.errors.insert(all.errors.end(), part.errors.begin(), part.errors.end());
+  all.failedRemovals.insert(all.failedRemovals.end(), part.failedRemovals.begin(), part.failedRemovals.end());
   const auto listed = [&](const std::vector<std::string>& ids) { return std::ranges::count(ids, target.id()) > 0; };
   std::string outcome = "skipped";
   if (!part.errors.empty()) {
