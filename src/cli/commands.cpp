@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "budget_run.hpp"
 #include "domain.hpp"
 #include "engine/clean_service.hpp"
 #include "engine/execution_report_json.hpp"
@@ -292,7 +293,13 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   history.recordScan(targets);
 
   std::vector<CleanTarget> chosen;
-  if (options.ids) {
+  std::optional<BudgetRun> budget;
+  if (options.untilFree) {
+    budget = BudgetRun::make(*FreeSpaceGoal::parse(*options.untilFree), targets);
+    if (!budget) return kRefused;
+    chosen = budget->plan.targets;
+    if (!options.json) print(stdout, budget->intro());
+  } else if (options.ids) {
     IdChoice choice = chooseByIds(targets, *options.ids);
     if (!choice.error.empty()) {
       printError(choice.error);
@@ -306,11 +313,12 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   const DryRun dryRun = options.dryRun ? DryRun::yes : DryRun::no;
   if (chosen.empty()) {
     if (options.json) {
-      print(stdout, ExecutionReportJSON::encoded(ExecutionReport{}) + "\n");
+      const std::string empty = ExecutionReportJSON::encoded(ExecutionReport{});
+      print(stdout, (budget ? budget->json(empty, budget->before) : empty) + "\n");
       if (everyCategoryOff(options, env)) printError(everyCategoryOffMessage(env));
     } else if (everyCategoryOff(options, env)) {
       print(stdout, everyCategoryOffMessage(env) + "\n");
-    } else {
+    } else if (!budget) {
       print(stdout, "Nothing is selected, so nothing was removed.\n");
     }
     return kSuccess;
@@ -347,13 +355,18 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     // One target at a time, so that the history knows what each one freed.
     const PerTargetOutcome outcome = cleanTargetByTarget(
         chosen, [&](const std::vector<CleanTarget>& one) { return domain->clean(one, dryRun, force); });
-    history.recordRun(makeRunRecord(outcome, history.source(), std::chrono::system_clock::now()));
+    RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
+    if (budget) budget->addTo(run, budget->measure());
+    history.recordRun(run);
     report = outcome.report;
   }
+  const std::optional<DiskSpace> after = budget ? budget->measure() : std::nullopt;
   if (options.json) {
-    print(stdout, ExecutionReportJSON::encoded(report) + "\n");
+    const std::string encoded = ExecutionReportJSON::encoded(report);
+    print(stdout, (budget ? budget->json(encoded, after) : encoded) + "\n");
   } else {
     print(stdout, TablePrinter(terminal.colourOnOutput()).report(report, chosen, dryRun));
+    if (budget && dryRun == DryRun::no) print(stdout, budget->outcome(after));
   }
   // A refusal that protects (a running tool, a protected path, a link) is no
   // failure; a removal that left something behind is, as a failed command is.
@@ -433,6 +446,23 @@ void cleanOptions(CLI::App& command, Options& options) {
           "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated; may be repeated) "
           "instead of the preselected ones")
       ->type_name("LIST");
+  command
+      .add_option_function<std::string>(
+          "--until-free", [&options](const std::string& goal) { options.untilFree = goal; },
+          "Take preselected targets, safest first, until the file system holding the home folder has this much "
+          "free: a size (20GiB, 500MB) or a share of it (15%); nothing when it has already")
+      ->check(
+          [](const std::string& goal) {
+            return FreeSpaceGoal::parse(goal)
+                       ? std::string()
+                       : fmt::format(
+                             "\"{}\" is no free-space goal: give a size such as 20GiB or 500MB, or a share "
+                             "such as 15%",
+                             goal);
+          },
+          "GOAL")
+      ->excludes("--ids")
+      ->type_name("GOAL");
   command.add_flag("--dry-run", options.dryRun, "Report what would be removed; remove nothing");
   command.add_flag("--force", options.force, "Remove even while the tools that own the data are running");
   command.add_flag("--yes", options.yes, "Remove without asking (needed when standard input is not a terminal)");
