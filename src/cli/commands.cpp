@@ -23,6 +23,7 @@
 #include "history_command.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"
+#include "schedule_command.hpp"
 #include "table_printer.hpp"
 #include "util/text.hpp"
 
@@ -486,6 +487,8 @@ constexpr Command kCommands[] = {
     {"detect", "List the families of reclaimable data found on this machine", detectOptions, detectCommand},
     {"config", "Show where the configuration file is and what it holds", configOptions, configCommand},
     {"history", "Show past clean runs, what they freed and what grows back fastest", historyOptions, historyCommand},
+    {"schedule", "Run a clean with a free-space goal daily or weekly: enable, disable, status", scheduleOptions,
+     scheduleCommand},
 };
 
 }  // namespace

@@ -35,6 +35,8 @@ struct Options {
   std::optional<int> sinceDays;                   // history: absent, every run
   bool paths = false;                             // scan: each target's paths
   std::vector<std::string> showIds;               // show: the targets to explain
+  std::string scheduleAction;                     // schedule: enable, disable or status
+  bool weekly = false;                            // schedule enable: weekly, not daily
   std::optional<std::string> untilFree;           // clean: the free-space goal, absent when not given
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
 };
