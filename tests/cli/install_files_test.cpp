@@ -162,7 +162,7 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
     std::string offered;  // sorted, each followed by a space
   };
   const std::vector<Case> cases{
-      {"vorn sc", "scan "},
+      {"vorn sc", "scan schedule "},
       {"vorn co", "completion config "},
       {"vorn clean --d", "--domain --dry-run "},
       {"vorn scan --domain ", "clean prepare "},
