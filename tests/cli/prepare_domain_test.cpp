@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "cli/fixture_home.hpp"
@@ -72,6 +74,27 @@ TEST(PrepareDomain, ListsAndRemovesTheDataOfARemovedFlatpakApplication) {
   EXPECT_EQ(json::parse(clean.out)["deleted"], json::array({"flatpak:org.example.Gone"}));
   EXPECT_FALSE(fs::exists(gone));
   EXPECT_TRUE(fs::exists(fixture.home() / ".var/app/org.example.Kept/config/settings"));
+}
+
+// Old toolchain versions are listed under their own family, which --only names.
+TEST(PrepareDomain, ListsOldToolchainVersionsOfTheirOwnFamily) {
+  const FixtureHome fixture;
+  for (const char* v : {"3.10.13", "3.11.7", "3.12.1"}) {
+    fixture.file(fs::path(".pyenv/versions") / v / "bin/python3", 8192);
+  }
+  fixture.file(".pyenv/version", 0);
+  fixture.file("work/app/.python-version", 0);
+  std::ofstream(fixture.home() / ".pyenv/version") << "3.12.1\n";
+  std::ofstream(fixture.home() / "work/app/.python-version") << "3.11\n";
+  fixture.file(".var/app/org.example.Gone/data", 4096);
+  fixture.file(".local/share/flatpak/repo/config", 10);
+
+  const CliRun scan = fixture.runner().run({"scan", "--domain", "prepare", "--json", "--only", "toolchains"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  const json plan = json::parse(scan.out);
+  ASSERT_EQ(idsOf(plan), std::vector<std::string>{"toolchain:pyenv/python/3.10.13"});
+  EXPECT_EQ(plan["targets"][0]["family"], "oldToolchains");
+  EXPECT_EQ(plan["targets"][0]["preselected"], false);
 }
 
 }  // namespace

@@ -384,9 +384,9 @@ std::vector<CleanTarget> OldToolchainDetector::scan() const {
     const fs::path current = tool.versions / "current";
     std::error_code ec;
     const auto status = fs::symlink_status(current, ec);
-    if (ec || status.type() == fs::file_type::not_found) continue;
-    const auto target = fs::is_symlink(status) ? fs::read_symlink(current, ec) : fs::path();
-    if (ec || target.empty()) {
+    if (status.type() == fs::file_type::not_found) continue;
+    const auto target = !ec && fs::is_symlink(status) ? fs::read_symlink(current, ec) : fs::path();
+    if (ec || target.empty()) {  // a link that cannot be read, or something else in its place
       tool.unknown = true;
       continue;
     }

@@ -131,6 +131,7 @@ TEST(OldToolchainDetectorTest, WhatCannotBeReadProtectsEveryVersionOfItsTool) {
       {"an nvm alias that names no file", "home/.nvm/alias/default", "lts/gallium\n", "rust"},
       {"a pyenv version file that is no text", "home/.pyenv/version", std::string_view("3.9\0\xff", 5), "node"},
       {"an .sdkmanrc line without a value", "home/work/x/.sdkmanrc", "java\n", "node"},
+      {"an SDKMAN current that is no link", "home/.sdkman/candidates/java/current", "11.0.21-tem", "node"},
       {"a .tool-versions line without a version", "home/work/x/.tool-versions", "ruby\n", "node"},
       {"mise configuration that is no TOML", "home/.config/mise/config.toml", "[tools\nruby = 3", "node"},
   };
