@@ -399,6 +399,9 @@ void MainPanel::rebuildList() {
       auto* row = new TargetRow(t, selected.contains(t.id()), card);
       const std::string id = t.id();
       connect(row, &TargetRow::clicked, this, [this, id] { model_->toggle(id); });
+      connect(row, &TargetRow::openFolderRequested, this, [this](const QString& path) {
+        if (openFolder_) openFolder_(QUrl::fromLocalFile(path));
+      });
       rowsById_[id] = row;
       cardLayout->addWidget(row);
     }

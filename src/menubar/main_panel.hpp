@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ class MainPanel : public QWidget {
 
   // The rows of the list, in the order shown.
   std::vector<TargetRow*> rows() const;
+  // What "Open folder" in a row's disclosure calls, with the path's file URL.
+  void setOpenFolder(std::function<void(const QUrl&)> openFolder) { openFolder_ = std::move(openFolder); }
   // The families whose sections are shown, in order.
   std::vector<Family> sections() const;
 
@@ -64,6 +67,7 @@ class MainPanel : public QWidget {
   AppModel* model_;
   std::function<void()> onOpenSettings_;
   std::function<void()> terminate_;
+  std::function<void(const QUrl&)> openFolder_;
   bool confirming_ = false;
 
   QButtonGroup* picker_ = nullptr;

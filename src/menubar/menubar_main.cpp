@@ -17,7 +17,7 @@ namespace vorn {
 namespace {
 
 constexpr const char* usage =
-    "Usage: vorn-menubar [--screenshot FILE [--screen NAME] [--scan]]\n"
+    "Usage: vorn-menubar [--screenshot FILE [--screen NAME] [--scan] [--disclose ID]]\n"
     "\n"
     "The tray application of VORN: finds the disk space that software development leaves behind\n"
     "and removes what you choose. Without options it puts its icon in the system tray.\n"
@@ -26,6 +26,7 @@ constexpr const char* usage =
     "  --screenshot FILE  Render one screen offscreen to a PNG file and exit\n"
     "  --screen NAME      The screen to render: panel (the default), onboarding, settings or update\n"
     "  --scan             Scan the home folder before rendering\n"
+    "  --disclose ID      On the panel, open the disclosure of the target with this id\n"
     "  --version          Print the version and exit\n"
     "  -h, --help         Print this help and exit\n";
 

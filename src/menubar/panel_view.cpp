@@ -15,6 +15,7 @@ PanelView::PanelView(AppModel* model, Updater* updater, SystemIntegration system
   stack_->setContentsMargins(0, 0, 0, 0);
   main_ = new MainPanel(
       model_, updater_, [this] { setShowingSettings(true); }, [terminate = system_.terminate] { terminate(); }, this);
+  main_->setOpenFolder(system_.openFolder);
   stack_->addWidget(main_);
   connect(model_, &AppModel::updateRequiredChanged, this, &PanelView::refreshScreen);
   refreshScreen();

@@ -15,6 +15,7 @@
 #include "onboarding_view.hpp"
 #include "settings_view.hpp"
 #include "system_integration.hpp"
+#include "target_row.hpp"
 #include "update_required_view.hpp"
 #include "updater.hpp"
 
@@ -34,12 +35,14 @@ std::optional<Request> parse(const QStringList& arguments, QString* error) {
   const QCommandLineOption screen(QStringLiteral("screen"), QStringLiteral("panel, onboarding, settings or update"),
                                   QStringLiteral("name"), QStringLiteral("panel"));
   const QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("scan before rendering"));
-  parser.addOptions({file, screen, scan});
+  const QCommandLineOption disclose(QStringLiteral("disclose"), QStringLiteral("open the disclosure of this target"),
+                                    QStringLiteral("id"));
+  parser.addOptions({file, screen, scan, disclose});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
   }
-  Request request{parser.value(file), parser.value(screen), parser.isSet(scan)};
+  Request request{parser.value(file), parser.value(screen), parser.isSet(scan), parser.value(disclose)};
   const QStringList screens{QStringLiteral("panel"), QStringLiteral("onboarding"), QStringLiteral("settings"),
                             QStringLiteral("update")};
   if (request.file.isEmpty()) {
@@ -67,7 +70,13 @@ int render(const Request& request) {
   const auto nothing = [] {};
   std::unique_ptr<QWidget> screen;
   if (request.screen == QStringLiteral("panel")) {
-    screen = std::make_unique<MainPanel>(&model, updates.updater(), nothing, nothing);
+    auto panel = std::make_unique<MainPanel>(&model, updates.updater(), nothing, nothing);
+    for (TargetRow* row : panel->rows()) {
+      if (!request.disclose.isEmpty() && QString::fromStdString(row->targetId()) == request.disclose) {
+        row->setDisclosed(true);
+      }
+    }
+    screen = std::move(panel);
   } else if (request.screen == QStringLiteral("onboarding")) {
     screen = std::make_unique<OnboardingView>(&model, nothing, nothing);
   } else if (request.screen == QStringLiteral("settings")) {
@@ -79,9 +88,13 @@ int render(const Request& request) {
         updates.updater(), [](const QUrl&) {}, nothing);
   }
   screen->show();
-  QEventLoop settle;
-  QMetaObject::invokeMethod(&settle, &QEventLoop::quit, Qt::QueuedConnection);
-  settle.exec();
+  // Layouts settle in rounds, each one posting the next to its parent; a
+  // few rounds let every one of them finish.
+  for (int round = 0; round < 8; ++round) {
+    QEventLoop settle;
+    QMetaObject::invokeMethod(&settle, &QEventLoop::quit, Qt::QueuedConnection);
+    settle.exec();
+  }
   if (!screen->grab().save(request.file, "PNG")) {
     std::cerr << "vorn-menubar: could not write " << request.file.toStdString() << "\n";
     return 1;

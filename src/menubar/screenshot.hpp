@@ -6,11 +6,12 @@
 
 namespace vorn::Screenshot {
 
-// vorn-menubar --screenshot FILE --screen panel|onboarding|settings|update [--scan]
+// vorn-menubar --screenshot FILE --screen panel|onboarding|settings|update [--scan] [--disclose ID]
 struct Request {
   QString file;
   QString screen;
   bool scan = false;
+  QString disclose;  // the panel's row whose disclosure is open; empty: none
 };
 
 // Whether the raw arguments ask for a screenshot (checked before the

@@ -1,11 +1,27 @@
 #include "system_integration.hpp"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 #include "updater.hpp"
 
 namespace vorn {
+
+void showFileInFileManager(const QUrl& url) {
+  if (!url.isLocalFile()) return;
+  // The freedesktop.org file manager interface selects the item in its
+  // folder (Nautilus, Dolphin, Nemo, Thunar and others answer it).
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{url.toString()} << QString();
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected() && bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+}
 
 SystemIntegration SystemIntegration::live() {
   return {
@@ -15,6 +31,7 @@ SystemIntegration SystemIntegration::live() {
         if (isWebAddress(url)) QDesktopServices::openUrl(url);
       },
       [] { QCoreApplication::quit(); },
+      showFileInFileManager,
   };
 }
 

@@ -17,10 +17,19 @@ struct SystemIntegration {
   CommandLineLink commandLineLink;
   std::function<void(const QUrl&)> openWebPage;  // only ever given http and https addresses
   std::function<void()> terminate;
+  // Shows the file or folder of a file URL in the desktop's file manager,
+  // selected in its parent folder where the file manager can.
+  std::function<void(const QUrl&)> openFolder;
 
   // The running program's: its XDG autostart entry, the `vorn` beside it
-  // linked from /usr/local/bin, the desktop's browser and QCoreApplication::quit.
+  // linked from /usr/local/bin, the desktop's browser, QCoreApplication::quit
+  // and showFileInFileManager.
   static SystemIntegration live();
 };
+
+// Asks the desktop's file manager to show the item of url selected
+// (org.freedesktop.FileManager1 ShowItems on the session bus); where no file
+// manager answers, opens the item's parent folder with QDesktopServices.
+void showFileInFileManager(const QUrl& url);
 
 }  // namespace vorn

@@ -1,11 +1,19 @@
 #include "target_row.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "colors.hpp"
 #include "controls.hpp"
+#include "engine/plan_selection.hpp"
+#include "font_table.hpp"
 #include "image_table.hpp"
 #include "panel_texts.hpp"
 #include "qt_text.hpp"
@@ -24,34 +32,141 @@ void RiskDot::paintEvent(QPaintEvent*) {
 }
 
 TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
-    : QAbstractButton(parent), id_(target.id()) {
+    : QAbstractButton(parent), target_(target) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  header_ = new QWidget(this);
+  column->addWidget(header_);
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(8, 4, 4, 4);
   row->setSpacing(8);
-  check_ = new QLabel(this);
+  check_ = new QLabel(header_);
   check_->setFixedSize(16, 16);
   row->addWidget(check_, 0, Qt::AlignVCenter);
-  row->addWidget(new RiskDot(Colors::forLevel(target.level()), this), 0, Qt::AlignVCenter);
+  row->addWidget(new RiskDot(Colors::forLevel(target.level()), header_), 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(1);
-  name_ = new MiddleElidedLabel(qt(target.name()), this);
+  name_ = new MiddleElidedLabel(qt(target.name()), header_);
   name_->setFont(FontTable::font(TextStyle::body));
-  risk_ = Controls::label(PanelTexts::riskText(target), TextStyle::caption2, Controls::Emphasis::secondary, this);
+  risk_ = Controls::label(PanelTexts::riskText(target), TextStyle::caption2, Controls::Emphasis::secondary, header_);
   texts->addWidget(name_);
   texts->addWidget(risk_);
   row->addLayout(texts, 1);
   row->addSpacing(8);
-  size_ =
-      Controls::label(qt(Format::bytes(target.sizeBytes())), TextStyle::callout, Controls::Emphasis::secondary, this);
+  size_ = Controls::label(qt(Format::bytes(target.sizeBytes())), TextStyle::callout, Controls::Emphasis::secondary,
+                          header_);
   size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(size_, 0, Qt::AlignVCenter);
 
-  // The parts only show; every click belongs to the row.
+  // The parts only show; every click belongs to the row, but the chevron's.
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  header_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  chevron_ = new QToolButton(header_);
+  chevron_->setObjectName(QStringLiteral("disclosureButton"));
+  chevron_->setArrowType(Qt::RightArrow);
+  chevron_->setAutoRaise(true);
+  chevron_->setCheckable(true);
+  chevron_->setFixedSize(18, 18);
+  chevron_->setCursor(Qt::ArrowCursor);
+  chevron_->setToolTip(localized("target.detail.show"));
+  chevron_->setAccessibleName(localized("target.detail.show"));
+  row->addWidget(chevron_, 0, Qt::AlignVCenter);
+  connect(chevron_, &QToolButton::toggled, this, [this](bool open) { setDisclosed(open); });
   setSelected(selected);
+}
+
+bool TargetRow::disclosed() const { return disclosure_ != nullptr && !disclosure_->isHidden(); }
+
+void TargetRow::setDisclosed(bool open) {
+  if (open == disclosed()) return;
+  if (open && disclosure_ == nullptr) buildDisclosure();
+  if (disclosure_ != nullptr) disclosure_->setVisible(open);
+  chevron_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+  if (chevron_->isChecked() != open) chevron_->setChecked(open);
+  updateGeometry();
+  // Once the list has made room, the opened row is scrolled into view.
+  if (open) {
+    QTimer::singleShot(0, this, [this] {
+      for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+          area->ensureWidgetVisible(this, 0, 0);
+          break;
+        }
+      }
+    });
+  }
+}
+
+QString TargetRow::reasonText() const { return reason_ != nullptr ? reason_->text() : QString(); }
+
+// Each path on a line of its own, shortened in the middle with the whole path
+// as its tooltip, its size at the end of the line; under it the two things a
+// person does with a path. Then the reason: the rule that found the target
+// and why it is or is not preselected.
+void TargetRow::buildDisclosure() {
+  disclosure_ = new QWidget(this);
+  disclosure_->setObjectName(QStringLiteral("disclosure"));
+  disclosure_->setCursor(Qt::ArrowCursor);
+  auto* column = new QVBoxLayout(disclosure_);
+  // Aligned with the name above it: past the check image and the risk dot.
+  column->setContentsMargins(40, 0, 12, 6);
+  column->setSpacing(2);
+  if (target_.kind().isCommand()) {
+    auto* command = Controls::label(localized("target.detail.command", target_.kind().commandLine()),
+                                    TextStyle::caption, Controls::Emphasis::secondary, disclosure_);
+    command->setObjectName(QStringLiteral("commandLine"));
+    command->setWordWrap(true);
+    command->setTextFormat(Qt::PlainText);
+    column->addWidget(command);
+  }
+  for (const TargetPath& p : target_.pathSizes()) {
+    const QString whole = qt(p.path.string());
+    paths_.push_back(whole);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(6);
+    auto* shown = new MiddleElidedLabel(qt(p.shownPath().string()), disclosure_);
+    shown->setObjectName(QStringLiteral("pathText"));
+    shown->setFont(FontTable::font(TextStyle::caption));
+    shown->setToolTip(whole);
+    line->addWidget(shown, 1);
+    auto* size =
+        Controls::label(p.sizeBytes < 0 ? localized("target.detail.notMeasured") : qt(Format::bytes(p.sizeBytes)),
+                        TextStyle::caption, Controls::Emphasis::secondary, disclosure_);
+    line->addWidget(size, 0, Qt::AlignRight);
+    column->addLayout(line);
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(12);
+    auto* open = Controls::linkButton(localized("target.detail.openFolder"), TextStyle::caption2, disclosure_);
+    open->setObjectName(QStringLiteral("openFolderButton"));
+    connect(open, &QPushButton::clicked, this, [this, whole] { emit openFolderRequested(whole); });
+    auto* copy = Controls::linkButton(localized("target.detail.copyPath"), TextStyle::caption2, disclosure_);
+    copy->setObjectName(QStringLiteral("copyPathButton"));
+    connect(copy, &QPushButton::clicked, this, [whole] { QGuiApplication::clipboard()->setText(whole); });
+    actions->addWidget(open);
+    actions->addWidget(copy);
+    actions->addStretch(1);
+    column->addLayout(actions);
+  }
+  QStringList reason;
+  if (const std::string origin = target_.origin().description(); !origin.empty()) reason << qt(origin);
+  reason << qt(PlanSelection::preselectionReason(target_));
+  reason_ =
+      Controls::label(reason.join(QLatin1Char('\n')), TextStyle::caption2, Controls::Emphasis::secondary, disclosure_);
+  reason_->setObjectName(QStringLiteral("reasonText"));
+  reason_->setWordWrap(true);
+  reason_->setTextFormat(Qt::PlainText);
+  column->addWidget(reason_);
+  static_cast<QVBoxLayout*>(layout())->addWidget(disclosure_);
+}
+
+// Only the top line ticks the row; the chevron and the disclosure do not.
+bool TargetRow::hitButton(const QPoint& pos) const {
+  return header_->geometry().contains(pos) && !chevron_->geometry().translated(header_->pos()).contains(pos);
 }
 
 void TargetRow::setSelected(bool selected) {
@@ -69,13 +184,14 @@ QSize TargetRow::sizeHint() const { return {300, layout()->sizeHint().height()};
 
 void TargetRow::paintEvent(QPaintEvent*) {
   if (!hovered_ && !isDown()) return;
+  // The shade marks what a click ticks: the top line.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   QColor shade = Colors::secondary();
   shade.setAlphaF(isDown() ? 0.16f : 0.08f);
   p.setBrush(shade);
-  p.drawRoundedRect(QRectF(rect()).adjusted(2, 0, -2, 0), 5, 5);
+  p.drawRoundedRect(QRectF(header_->geometry()).adjusted(2, 0, -2, 0), 5, 5);
 }
 
 void TargetRow::enterEvent(QEnterEvent* event) {

@@ -2,42 +2,71 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QStringList>
 
 #include "model/clean_target.hpp"
+
+class QPushButton;
+class QToolButton;
 
 namespace vorn {
 
 class MiddleElidedLabel;
 
 // One target in the list: a check image, the risk dot, the name over the
-// risk text, and the size. The whole row is one button, the gaps included.
+// risk text, the size and the disclosure chevron. The row's top line is one
+// button, the gaps included, that ticks the target; the chevron beside it
+// opens the disclosure below: every path with its own size (or the command
+// line) and why the target was found and is or is not preselected. A click
+// in the disclosure never ticks the row.
 class TargetRow : public QAbstractButton {
   Q_OBJECT
  public:
   TargetRow(const CleanTarget& target, bool selected, QWidget* parent = nullptr);
 
-  const std::string& targetId() const { return id_; }
+  const std::string& targetId() const { return target_.id(); }
   bool selected() const { return selected_; }
   void setSelected(bool selected);
   QString nameText() const;
   QString riskText() const;
   QString sizeText() const;
 
+  // Whether the disclosure is open; it is made on its first opening.
+  bool disclosed() const;
+  void setDisclosed(bool open);
+  QToolButton* disclosureButton() const { return chevron_; }
+  // The disclosure's paths, whole, in the target's order (empty until it is
+  // first opened, and for a command target), and its reason text.
+  QStringList disclosedPaths() const { return paths_; }
+  QString reasonText() const;
+
   QSize sizeHint() const override;
 
+ signals:
+  // "Open folder" was pressed for this path.
+  void openFolderRequested(const QString& path);
+
  protected:
+  bool hitButton(const QPoint& pos) const override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
-  std::string id_;
+  void buildDisclosure();
+
+  CleanTarget target_;
   bool selected_ = false;
   bool hovered_ = false;
+  QWidget* header_;
   QLabel* check_;
   MiddleElidedLabel* name_;
   QLabel* risk_;
   QLabel* size_;
+  QToolButton* chevron_;
+  QWidget* disclosure_ = nullptr;
+  QLabel* reason_ = nullptr;
+  QStringList paths_;
 };
 
 // A filled circle 8 by 8.

@@ -22,7 +22,7 @@ class AppShellTest : public ::testing::Test {
   AppShell makeShell() {
     return AppShell([this] { return home.model(); },
                     {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
-                     [this] { ++terminated; }},
+                     [this] { ++terminated; }, [](const QUrl&) {}},
                     nullptr);
   }
   test::FixtureHome home;

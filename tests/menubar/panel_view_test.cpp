@@ -10,6 +10,7 @@
 #include "main_panel.hpp"
 #include "onboarding_view.hpp"
 #include "settings_view.hpp"
+#include "target_row.hpp"
 #include "update_required_view.hpp"
 #include "updater.hpp"
 #include "util/build_settings.hpp"
@@ -40,7 +41,8 @@ class PanelViewTest : public ::testing::Test {
     return {std::make_shared<RecordingLoginItem>(),
             CommandLineLink(QString::fromStdString((home.home() / "no-tool").string()),
                             QString::fromStdString((home.home() / "bin").string())),
-            [this](const QUrl& url) { opened.push_back(url); }, [this] { ++terminated; }};
+            [this](const QUrl& url) { opened.push_back(url); }, [this] { ++terminated; },
+            [this](const QUrl& url) { folders.push_back(url); }};
   }
   std::unique_ptr<PanelView> makePanel(AppModel* model, Updater* updater = nullptr) {
     auto panel = std::make_unique<PanelView>(model, updater, system());
@@ -50,6 +52,7 @@ class PanelViewTest : public ::testing::Test {
 
   test::FixtureHome home;
   std::vector<QUrl> opened;
+  std::vector<QUrl> folders;  // what "Open folder" asked the desktop to show
   int terminated = 0;
 };
 
@@ -62,6 +65,24 @@ TEST_F(PanelViewTest, WithoutConfigurationOnboardingShowsUntilDismissed) {
   EXPECT_TRUE(panel->onboardingDismissed());
   EXPECT_EQ(panel->screen(), Screen::main);
   EXPECT_FALSE(model->needsOnboarding());
+}
+
+TEST_F(PanelViewTest, OpenFolderInARowsDisclosureAsksTheDesktopForThatPath) {
+  home.writeConfig();
+  const auto model = home.model();
+  const auto panel = makePanel(model.get());
+  child<QPushButton>(panel->mainPanel(), "scanButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  const auto rows = panel->mainPanel()->rows();
+  ASSERT_FALSE(rows.empty());
+  TargetRow* row = rows.front();
+  QTest::mouseClick(row->disclosureButton(), Qt::LeftButton);
+  ASSERT_TRUE(row->disclosed());
+  ASSERT_FALSE(row->disclosedPaths().isEmpty());
+  row->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
+  EXPECT_EQ(folders, std::vector<QUrl>{QUrl::fromLocalFile(row->disclosedPaths().front())});
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(panel->width(), 420);
 }
 
 TEST_F(PanelViewTest, WithConfigurationTheMainPanelShows) {
