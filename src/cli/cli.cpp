@@ -43,7 +43,8 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Exit status: 0 on success, 1 when a clean run recorded errors (a failed command, a target that could not\n"
-      "be removed in full) or the output could not be written, 2 for usage errors and refusals.\n"
+      "be removed in full) or the output could not be written, 2 for usage errors and refusals; 130, 143 or 129\n"
+      "when SIGINT, SIGTERM or SIGHUP stopped a clean (its report is still printed).\n"
       "Folders come from HOME and TMPDIR, tools from PATH; the settings from ~/.config/vorn/config.json.\n");
 
   Options options;

@@ -23,7 +23,9 @@
 #include "history_command.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"
+#include "removal_progress.hpp"
 #include "schedule_command.hpp"
+#include "signal_stop.hpp"
 #include "table_printer.hpp"
 #include "util/text.hpp"
 
@@ -349,13 +351,19 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   }
 
   const Force force = options.force ? Force::yes : Force::no;
+  // A signal from here on stops the run at the next item and still gets its
+  // report printed; a second one ends the tool at once.
+  CleanControl control;
+  const SignalStop signals(control);
   ExecutionReport report;
   if (dryRun == DryRun::yes) {
-    report = domain->clean(chosen, dryRun, force);
+    report = domain->clean(chosen, dryRun, force, &control);
   } else {
+    const RemovalProgress progress(control, terminal.errorIsTerminal);
+    control.expect(chosen.size());
     // One target at a time, so that the history knows what each one freed.
     const PerTargetOutcome outcome = cleanTargetByTarget(
-        chosen, [&](const std::vector<CleanTarget>& one) { return domain->clean(one, dryRun, force); });
+        chosen, [&](const std::vector<CleanTarget>& one) { return domain->clean(one, dryRun, force, &control); });
     RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
     if (budget) budget->addTo(run, budget->measure());
     history.recordRun(run);
@@ -368,6 +376,19 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   } else {
     print(stdout, TablePrinter(terminal.colourOnOutput()).report(report, chosen, dryRun));
     if (budget && dryRun == DryRun::no) print(stdout, budget->outcome(after));
+  }
+  if (signals.signal() != 0) {
+    const char* abbreviation = ::sigabbrev_np(signals.signal());
+    const std::string what = fmt::format(
+        "by {}: the targets not reached were left as they are; anything set aside for removal is finished by the "
+        "next clean",
+        abbreviation != nullptr ? fmt::format("SIG{}", abbreviation) : "a signal");
+    if (options.json) {
+      printError("interrupted " + what);
+    } else {
+      print(stdout, "Interrupted " + what + ".\n");
+    }
+    return signals.exitStatus();
   }
   // A refusal that protects (a running tool, a protected path, a link) is no
   // failure; a removal that left something behind is, as a failed command is.

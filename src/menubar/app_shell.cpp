@@ -83,7 +83,7 @@ void AppShell::start() {
   tray_->setToolTip(QStringLiteral("VORN Cleaner"));
   menu_ = std::make_unique<QMenu>();
   menu_->addAction(localized("panel.open"), this, [this] { openPanel(QRect(), QCursor::pos()); });
-  menu_->addAction(localized("panel.quit"), this, [this] { system_.terminate(); });
+  menu_->addAction(localized("panel.quit"), this, [this] { quit(); });
   tray_->setContextMenu(menu_.get());
   connect(tray_, &QSystemTrayIcon::activated, this, &AppShell::activated);
   tray_->show();
@@ -99,11 +99,30 @@ void AppShell::activated(QSystemTrayIcon::ActivationReason reason) {
 
 void AppShell::ensurePanel(PanelWindow::Kind kind) {
   if (window_) return;
-  window_ = new PanelWindow(kind, system_.terminate);
+  window_ = new PanelWindow(kind, [this] { quit(); });
   auto* layout = new QVBoxLayout(window_);
   layout->setContentsMargins(0, 0, 0, 0);
-  panel_ = new PanelView(model(), updater_, system_, window_);
+  SystemIntegration forPanel = system_;
+  forPanel.terminate = [this] { quit(); };
+  panel_ = new PanelView(model(), updater_, std::move(forPanel), window_);
   layout->addWidget(panel_);
+}
+
+void AppShell::quit() {
+  if (!model_ || !model_->isCleaning()) {
+    system_.terminate();
+    return;
+  }
+  if (system_.confirmStopClean && !system_.confirmStopClean(window_)) return;
+  // Once, when the stopped run's report has been applied.
+  auto* const model = model_.get();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(model, &AppModel::phaseChanged, this, [this, model, connection] {
+    if (model->isCleaning()) return;
+    disconnect(*connection);
+    system_.terminate();
+  });
+  model->stopClean();
 }
 
 bool AppShell::panelOpen() const { return window_ && window_->isVisible(); }

@@ -74,6 +74,12 @@ class AppShell : public QObject {
   // Whether the panel opens as a popup: only when a tray is available.
   static bool trayAvailable();
 
+  // Ends the program, as every Quit does. While a clean runs it asks first;
+  // on yes the clean is stopped (the item at hand is left for the next run to
+  // finish) and the program ends once its report has come, on no nothing
+  // happens.
+  void quit();
+
  private:
   void ensurePanel(PanelWindow::Kind kind);
   void activated(QSystemTrayIcon::ActivationReason reason);

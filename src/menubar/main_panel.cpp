@@ -88,6 +88,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refreshProgress);
+  connect(model_, &AppModel::cleanProgressChanged, this, &MainPanel::refreshProgress);
   rebuildList();
   refresh();
 }
@@ -258,8 +259,11 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   auto* cleaning = new QHBoxLayout(cleaningRow_);
   cleaning->setContentsMargins(0, 0, 0, 0);
   cleaning->addWidget(new BusyIndicator(14, cleaningRow_));
-  cleaning->addWidget(
-      Controls::label(localized("panel.cleaning"), TextStyle::body, Controls::Emphasis::secondary, cleaningRow_), 1);
+  // Beside the spinner: which target, n of m, and the bytes freed so far.
+  cleaningText_ =
+      Controls::label(localized("panel.cleaning"), TextStyle::body, Controls::Emphasis::secondary, cleaningRow_);
+  cleaningText_->setObjectName(QStringLiteral("cleaningText"));
+  cleaning->addWidget(cleaningText_, 1);
   action_->addWidget(cleaningRow_);
 
   confirmBox_ = new ConfirmBox(action_);
@@ -315,6 +319,7 @@ void MainPanel::refreshProgress() {
   const ScanProgress& progress = model_->scanProgress();
   scanProgress_->setVisible(model_->phase() == AppModel::Phase::scanning && progress.total > 0);
   scanProgress_->setText(PanelTexts::scanProgress(progress));
+  cleaningText_->setText(PanelTexts::cleanProgress(model_->cleanProgress()));
 }
 
 bool MainPanel::busy() const {

@@ -82,6 +82,7 @@ class MainPanel : public QWidget {
   QPushButton* scanButton_ = nullptr;
   BusyIndicator* scanSpinner_ = nullptr;
   QLabel* scanProgress_ = nullptr;
+  QLabel* cleaningText_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QPushButton* selectAllButton_ = nullptr;
   QPushButton* selectNoneButton_ = nullptr;

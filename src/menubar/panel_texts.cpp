@@ -40,6 +40,12 @@ QString actionTitle(AppModel::Domain domain, bool anySelected, std::int64_t sele
   return localized("panel.action.nothing", name);
 }
 
+QString cleanProgress(const CleanProgress& progress) {
+  if (progress.count == 0) return localized("panel.cleaning");
+  return localized("panel.cleanProgress", progress.targetName, static_cast<int>(progress.index),
+                   static_cast<int>(progress.count), Format::bytes(progress.freedBytes));
+}
+
 QString scanProgress(const ScanProgress& progress) {
   return localized("panel.progress", static_cast<int>(progress.finished), static_cast<int>(progress.total),
                    Format::bytes(progress.bytesFound));

@@ -26,5 +26,8 @@ QString domainName(AppModel::Domain domain);
 
 // Beside the spinner while a scan runs: parts finished of total, bytes found.
 QString scanProgress(const ScanProgress& progress);
+// "Removing npm cache (2 of 5), 1.2 GB freed"; the plain "Cleaning…" before
+// the first target begins.
+QString cleanProgress(const CleanProgress& progress);
 
 }  // namespace vorn::PanelTexts

@@ -5,6 +5,9 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMessageBox>
+
+#include "qt_text.hpp"
 
 #include "updater.hpp"
 
@@ -32,6 +35,11 @@ SystemIntegration SystemIntegration::live() {
       },
       [] { QCoreApplication::quit(); },
       showFileInFileManager,
+      [](QWidget* parent) {
+        return QMessageBox::question(parent, localized("panel.quitWhileCleaning.title"),
+                                     localized("panel.quitWhileCleaning.message"), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+      },
   };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -20,10 +21,13 @@ struct SystemIntegration {
   // Shows the file or folder of a file URL in the desktop's file manager,
   // selected in its parent folder where the file manager can.
   std::function<void(const QUrl&)> openFolder;
+  // Asked when the user quits while a clean runs: true to stop the clean and
+  // quit once it has stopped, false to go on. Unset answers true.
+  std::function<bool(QWidget* parent)> confirmStopClean;
 
   // The running program's: its XDG autostart entry, the `vorn` beside it
-  // linked from /usr/local/bin, the desktop's browser, QCoreApplication::quit
-  // and showFileInFileManager.
+  // linked from /usr/local/bin, the desktop's browser, QCoreApplication::quit,
+  // showFileInFileManager and a question box.
   static SystemIntegration live();
 };
 

@@ -419,6 +419,44 @@ class AppModelTest : public QObject {
     QCOMPARE(phases.size(), 2);
   }
 
+  // The running clean's progress is read from its control while it runs,
+  // and stopClean() reaches the control; the stopped run's report is applied
+  // as any other.
+  void stopCleanReachesTheRunAndItsProgressIsShown() {
+    std::atomic<bool> stopSeen = false;
+    AppServices services;
+    services.clean.clean = [&](const Targets& targets, DryRun, Force, CleanControl* control) {
+      ExecutionReport report;
+      if (control == nullptr) return report;
+      control->beginRun(targets.size());
+      control->beginTarget(targets[0].id(), targets[0].name());
+      control->freedCounter() += 4096;
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      while (!control->stopRequested() && std::chrono::steady_clock::now() < deadline) QThread::msleep(1);
+      stopSeen = control->stopRequested();
+      report.partial.push_back(targets[0].id());
+      report.skipped.push_back({targets[1].id(), "interrupted"});
+      report.freedBytes = 4096;
+      return report;
+    };
+    AppModel model(std::move(services), std::nullopt, noRebuild());
+    model.setTargets({target("first", 5000), target("second", 10)});
+    model.setSelectedIDs({"first", "second"});
+    QSignalSpy progressSpy(&model, &AppModel::cleanProgressChanged);
+    const QFuture<void> run = model.run(DryRun::no, Force::no);
+    QVERIFY(model.isCleaning());
+    const CleanProgress expected{"first", "first", 1, 2, 4096};
+    QTRY_VERIFY_WITH_TIMEOUT(model.cleanProgress() == expected, kPatienceMs);
+    QVERIFY(!progressSpy.isEmpty());
+    model.stopClean();
+    VORN_AWAIT(run);
+    QVERIFY(stopSeen.load());
+    QVERIFY(!model.isCleaning());
+    QCOMPARE(model.phase(), AppModel::Phase::done);
+    QCOMPARE(ids(model.targets()), QStringList{"second"});
+    model.stopClean();  // nothing runs: nothing happens
+  }
+
   // A scan that began before a clean run ended may list what the run
   // removed: its result is dropped, whether it comes during the run or after.
   void scanResultFromBeforeACleanRunEndedIsDiscarded_data() {

@@ -22,12 +22,45 @@ class AppShellTest : public ::testing::Test {
   AppShell makeShell() {
     return AppShell([this] { return home.model(); },
                     {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
-                     [this] { ++terminated; }, [](const QUrl&) {}},
+                     [this] { ++terminated; }, [](const QUrl&) {},
+                     [this](QWidget*) {
+                       ++asked;
+                       return stopAnswer;
+                     }},
                     nullptr);
   }
   test::FixtureHome home;
   int terminated = 0;
+  int asked = 0;
+  bool stopAnswer = false;
 };
+
+// Quit while a clean runs: the question comes first; no leaves everything
+// running, yes stops the clean and quits once its report is in.
+TEST_F(AppShellTest, QuitDuringACleanAsksThenStopsItAndQuitsOnceItReports) {
+  home.writeConfig();
+  AppShell shell = makeShell();
+  AppModel* model = shell.model();
+  shell.quit();
+  EXPECT_EQ(asked, 0) << "nothing runs: no question";
+  EXPECT_EQ(terminated, 1);
+
+  home.cleanHold.arm();
+  QFuture<void> run = model->run(DryRun::no, Force::no);
+  ASSERT_TRUE(model->isCleaning());
+  shell.quit();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(terminated, 1) << "answered no";
+  stopAnswer = true;
+  shell.quit();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(terminated, 1) << "not before the clean has stopped";
+  home.cleanHold.release();
+  while (!run.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(model->isCleaning());
+  EXPECT_EQ(terminated, 2);
+}
 
 TEST_F(AppShellTest, OneModelForEveryOpeningMadeOnlyWhenNeeded) {
   home.writeConfig();

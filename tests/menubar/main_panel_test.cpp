@@ -215,10 +215,20 @@ TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
   EXPECT_FALSE(panel->confirming());
   EXPECT_EQ(model->phase(), AppModel::Phase::cleaning);
   EXPECT_TRUE(shown("cleaningRow"));
+  EXPECT_EQ(label("cleaningText")->text(), QString::fromStdString(L10n::t("panel.cleaning")));
   EXPECT_FALSE(shown("actionButton"));
   home.cleanHold.release();
   ASSERT_TRUE(test::waitUntilSettled(*model));
   EXPECT_EQ(model->phase(), AppModel::Phase::done);
+  // Beside the spinner, the last reading of the run: its target, 1 of 1, and
+  // the bytes the removal walk freed, the report's own figure.
+  ASSERT_TRUE(model->lastReport());
+  const CleanProgress& progress = model->cleanProgress();
+  EXPECT_EQ(progress.targetId, "gradle-caches");
+  EXPECT_EQ(progress.index, 1u);
+  EXPECT_EQ(progress.count, 1u);
+  EXPECT_EQ(progress.freedBytes, model->lastReport()->freedBytes);
+  EXPECT_EQ(label("cleaningText")->text(), PanelTexts::cleanProgress(model->cleanProgress()));
   // The folder is really gone, its row too; the others stay.
   EXPECT_FALSE(fs::exists(home.home() / ".gradle/caches"));
   EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache"));

@@ -41,8 +41,10 @@ class PanelViewTest : public ::testing::Test {
     return {std::make_shared<RecordingLoginItem>(),
             CommandLineLink(QString::fromStdString((home.home() / "no-tool").string()),
                             QString::fromStdString((home.home() / "bin").string())),
-            [this](const QUrl& url) { opened.push_back(url); }, [this] { ++terminated; },
-            [this](const QUrl& url) { folders.push_back(url); }};
+            [this](const QUrl& url) { opened.push_back(url); },
+            [this] { ++terminated; },
+            [this](const QUrl& url) { folders.push_back(url); },
+            [](QWidget*) { return true; }};
   }
   std::unique_ptr<PanelView> makePanel(AppModel* model, Updater* updater = nullptr) {
     auto panel = std::make_unique<PanelView>(model, updater, system());

@@ -1,0 +1,270 @@
+// A clean stopped by a signal, through a pipe and on a terminal: the report of
+// what was done is complete, targets not reached are skipped as interrupted,
+// the exit status tells the signal, and what was set aside is finished by the
+// next run. A second signal ends the tool at once.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/fixture_home.hpp"
+#include "journal/removal_journal.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// One run of the tool, started and then signalled as the test decides.
+class RunningTool {
+ public:
+  enum class Streams { pipes, terminal };
+
+  RunningTool(const FixtureHome& fixture, const std::vector<std::string>& args, Streams streams) {
+    std::vector<std::string> argv{VORN_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envp{"HOME=" + fixture.home().string(), "TMPDIR=" + fixture.tmpDir().string(),
+                                  "PATH=" + fixture.bin().string(), "NO_COLOR=1"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) envp.push_back(std::string(name) + "=" + value);
+    }
+    std::vector<char*> a;
+    std::vector<char*> e;
+    for (auto& s : argv) a.push_back(s.data());
+    for (auto& s : envp) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    if (streams == Streams::terminal) {
+      winsize size{};
+      size.ws_row = 50;
+      size.ws_col = 200;
+      pid_ = ::forkpty(&out_, nullptr, nullptr, &size);
+      if (pid_ == 0) {
+        ::execve(a[0], a.data(), e.data());
+        ::_exit(127);
+      }
+      return;
+    }
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int devNull = ::open("/dev/null", O_RDONLY);
+      ::dup2(devNull, STDIN_FILENO);
+      ::dup2(outPipe[1], STDOUT_FILENO);
+      ::dup2(errPipe[1], STDERR_FILENO);
+      ::execve(a[0], a.data(), e.data());
+      ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    out_ = outPipe[0];
+    err_ = errPipe[0];
+  }
+
+  ~RunningTool() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  void signal(int number) const { ::kill(pid_, number); }
+
+  // Reads what has come so far, for at most a moment.
+  void read(int waitMs = 1) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, err_ >= 0 ? 2 : 1, waitMs) <= 0) return;
+    char buffer[8192];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads until cond holds; false when the tool ended or patience ran out first.
+  template <class Cond>
+  bool readUntil(Cond cond) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!cond() && Clock::now() < deadline) {
+      read();
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        waited_ = true;
+        status_ = status;
+        for (int i = 0; i < 10; ++i) read();
+        return cond();
+      }
+    }
+    return cond();
+  }
+
+  // The raw wait status, after reading everything that is left.
+  int finish() {
+    const auto deadline = Clock::now() + kPatience;
+    while (!waited_ && Clock::now() < deadline) {
+      read(10);
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        waited_ = true;
+        status_ = status;
+      }
+    }
+    if (!waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+      waited_ = true;
+    }
+    for (int i = 0; i < 50; ++i) read(2);
+    return status_;
+  }
+
+  std::string out;  // standard output (with a terminal: everything the terminal showed)
+  std::string err;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool waited_ = false;
+  int status_ = -1;
+};
+
+// Three targets, each with many files, so that a removal lasts long enough
+// to be caught in the middle.
+void fill(const FixtureHome& fixture) {
+  for (const fs::path& folder : {fixture.cargoRegistry(), fixture.npmCache(), fixture.konan()}) {
+    for (int d = 0; d < 20; ++d) {
+      for (int f = 0; f < 150; ++f) {
+        fixture.file(fs::relative(folder, fixture.home()) / ("d" + std::to_string(d)) / ("f" + std::to_string(f)),
+                     16);
+      }
+    }
+  }
+}
+
+// In the order the tool removes them: largest first.
+const std::string kIds = "cargo-registry,npm-cache,konan";
+
+fs::path journalFile(const FixtureHome& fixture) { return fixture.home() / ".local/state/vorn/removals.json"; }
+
+// The next run: the scan shows what the journal still holds as a target of
+// its own, and a clean of it and of the targets still there leaves nothing.
+void finishAfterwards(const FixtureHome& fixture) {
+  bool setAside = false;
+  for (const auto& entry : fs::directory_iterator(fixture.home())) {
+    setAside = setAside || RemovalJournal::isTombstoneName(entry.path().filename().native());
+  }
+  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  std::string ids;
+  bool pending = false;
+  for (const auto& t : plan["targets"]) {
+    const std::string id = t["id"];
+    pending = pending || id == "unfinished-removals";
+    if (id == "unfinished-removals" || kIds.find(id) != std::string::npos) ids += (ids.empty() ? "" : ",") + id;
+  }
+  EXPECT_EQ(pending, setAside) << plan.dump();
+  if (!ids.empty()) {
+    const CliRun next = fixture.runner().run({"clean", "--yes", "--ids", ids, "--json"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+  }
+  EXPECT_FALSE(fs::exists(journalFile(fixture)));
+  for (const auto& entry : fs::recursive_directory_iterator(fixture.home())) {
+    EXPECT_FALSE(RemovalJournal::isTombstoneName(entry.path().filename().native())) << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(fixture.cargoRegistry()) || fs::exists(fixture.npmCache()) || fs::exists(fixture.konan()));
+}
+
+int exitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
+  const struct {
+    int signal;
+    RunningTool::Streams streams;
+    int status;
+  } cases[] = {
+      {SIGINT, RunningTool::Streams::pipes, 130},
+      {SIGTERM, RunningTool::Streams::pipes, 143},
+      {SIGHUP, RunningTool::Streams::pipes, 129},
+      {SIGINT, RunningTool::Streams::terminal, 130},
+      {SIGTERM, RunningTool::Streams::terminal, 143},
+  };
+  const std::string interrupted = L10n::t("exec.skip.interrupted");
+  for (const auto& c : cases) {
+    const bool terminal = c.streams == RunningTool::Streams::terminal;
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (terminal ? " on a terminal" : " through a pipe"));
+    const FixtureHome fixture;
+    fill(fixture);
+    const std::vector<std::string> args =
+        terminal ? std::vector<std::string>{"clean", "--yes", "--ids", kIds}
+                 : std::vector<std::string>{"clean", "--yes", "--ids", kIds, "--json"};
+    RunningTool tool(fixture, args, c.streams);
+    ASSERT_TRUE(tool.started());
+    // The signal comes while the first target's item is set aside: on a
+    // terminal once the progress line shows it, through a pipe once the
+    // journal lists it.
+    const bool caught = terminal ? tool.readUntil([&] { return tool.out.find("Removing ") != std::string::npos; })
+                                 : tool.readUntil([&] { return fs::exists(journalFile(fixture)); });
+    ASSERT_TRUE(caught) << tool.out << tool.err;
+    tool.signal(c.signal);
+    const int status = tool.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(exitStatusOf(status), c.status) << tool.out << tool.err;
+
+    std::size_t notReached = 0;
+    if (terminal) {
+      EXPECT_NE(tool.out.find("Freed "), std::string::npos) << tool.out;
+      EXPECT_NE(tool.out.find("Interrupted by"), std::string::npos) << tool.out;
+      EXPECT_NE(tool.out.find(interrupted), std::string::npos) << tool.out;
+    } else {
+      const json report = json::parse(tool.out);  // complete and parseable
+      for (const auto& s : report["skipped"]) notReached += s["reason"] == interrupted ? 1 : 0;
+      // The second and third targets were not reached (the first one went, whole or in part).
+      EXPECT_EQ(notReached, 2u) << tool.out;
+      EXPECT_EQ(report["deleted"].size() + report["partial"].size(), 1u) << tool.out;
+      EXPECT_NE(tool.err.find("interrupted"), std::string::npos) << tool.err;
+    }
+    // Whatever was set aside is finished by the next run.
+    finishAfterwards(fixture);
+  }
+}
+
+TEST(InterruptedClean, ASecondSignalEndsTheToolAtOnceAndTheJournalHoldsTogether) {
+  const FixtureHome fixture;
+  fill(fixture);
+  RunningTool tool(fixture, {"clean", "--yes", "--ids", kIds, "--json"}, RunningTool::Streams::pipes);
+  ASSERT_TRUE(tool.started());
+  ASSERT_TRUE(tool.readUntil([&] { return fs::exists(journalFile(fixture)); }));
+  // Two kinds, so that the second is not merged into the first while pending.
+  tool.signal(SIGINT);
+  tool.signal(SIGTERM);
+  const int status = tool.finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << exitStatusOf(status);
+  EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << WTERMSIG(status);
+  EXPECT_TRUE(tool.out.empty()) << tool.out;  // ended at once: no report
+  // Cut short in the middle of an item, or just before its rename: the journal holds it.
+  EXPECT_TRUE(fs::exists(journalFile(fixture)));
+  finishAfterwards(fixture);
+}
+
+}  // namespace
+}  // namespace vorn::test
