@@ -1,19 +1,27 @@
-// One removal through the executor's remover: `remove_driver ROOT PATH`
-// removes PATH (below ROOT) as a clean run does, freed space measured, and
-// prints the bytes freed. Exits 1 when anything was left or refused.
+// One removal as a clean run does it: `remove_driver ROOT PATH STATE` removes
+// PATH (below ROOT) through the executor, with its journal in the folder
+// STATE: the item is recorded, renamed aside in its own folder and removed
+// there, freed space measured. Prints the bytes freed; exits 1 when anything
+// was left or refused.
 #include <cstdio>
+#include <memory>
 
-#include "platform/tree_remover.hpp"
+#include "engine/executor.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s ROOT PATH\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s ROOT PATH STATE\n", argv[0]);
     return 2;
   }
-  const auto outcome = vorn::TreeRemover::remove(argv[1], argv[2]);
-  std::printf("%lld bytes freed%s\n", static_cast<long long>(outcome.freedBytes),
-              outcome.refused        ? ", refused"
-              : outcome.fullyRemoved ? ""
-                                     : ", not all removed");
-  return outcome.fullyRemoved && !outcome.refused ? 0 : 1;
+  const std::filesystem::path root = argv[1];
+  const vorn::Executor executor(
+      vorn::SafetyGuard(root, {root}, {}, {}), vorn::DryRun::no, vorn::Force::no,
+      std::make_shared<vorn::StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
+      [](const std::string&) { return 0; }, vorn::RemovalJournal(std::filesystem::path(argv[3]) / "removals.json"));
+  const vorn::CleanTarget target("bench", "bench", vorn::Family::devMisc, vorn::CleanKind::path({argv[2]}), 0,
+                                 vorn::Reversibility::regenerable, vorn::RegenCost::rebuild, vorn::Level::safe, "");
+  const vorn::ExecutionReport report = executor.execute({target});
+  const bool whole = report.deleted.size() == 1 && report.skipped.empty();
+  std::printf("%lld bytes freed%s\n", static_cast<long long>(report.freedBytes), whole ? "" : ", not all removed");
+  return whole ? 0 : 1;
 }

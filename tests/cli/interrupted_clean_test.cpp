@@ -155,8 +155,7 @@ void fill(const FixtureHome& fixture) {
   for (const fs::path& folder : {fixture.cargoRegistry(), fixture.npmCache(), fixture.konan()}) {
     for (int d = 0; d < 20; ++d) {
       for (int f = 0; f < 150; ++f) {
-        fixture.file(fs::relative(folder, fixture.home()) / ("d" + std::to_string(d)) / ("f" + std::to_string(f)),
-                     16);
+        fixture.file(fs::relative(folder, fixture.home()) / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), 16);
       }
     }
   }
@@ -202,10 +201,8 @@ TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
     RunningTool::Streams streams;
     int status;
   } cases[] = {
-      {SIGINT, RunningTool::Streams::pipes, 130},
-      {SIGTERM, RunningTool::Streams::pipes, 143},
-      {SIGHUP, RunningTool::Streams::pipes, 129},
-      {SIGINT, RunningTool::Streams::terminal, 130},
+      {SIGINT, RunningTool::Streams::pipes, 130},     {SIGTERM, RunningTool::Streams::pipes, 143},
+      {SIGHUP, RunningTool::Streams::pipes, 129},     {SIGINT, RunningTool::Streams::terminal, 130},
       {SIGTERM, RunningTool::Streams::terminal, 143},
   };
   const std::string interrupted = L10n::t("exec.skip.interrupted");
@@ -214,9 +211,9 @@ TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
     SCOPED_TRACE(std::string(::strsignal(c.signal)) + (terminal ? " on a terminal" : " through a pipe"));
     const FixtureHome fixture;
     fill(fixture);
-    const std::vector<std::string> args =
-        terminal ? std::vector<std::string>{"clean", "--yes", "--ids", kIds}
-                 : std::vector<std::string>{"clean", "--yes", "--ids", kIds, "--json"};
+    const std::vector<std::string> args = terminal
+                                              ? std::vector<std::string>{"clean", "--yes", "--ids", kIds}
+                                              : std::vector<std::string>{"clean", "--yes", "--ids", kIds, "--json"};
     RunningTool tool(fixture, args, c.streams);
     ASSERT_TRUE(tool.started());
     // The signal comes while the first target's item is set aside: on a

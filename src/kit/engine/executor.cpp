@@ -182,7 +182,7 @@ std::optional<Executor::Removal> Executor::detachAndRemove(const fs::path& root,
   return Removal{outcome.freedBytes, false, false};
 }
 
-void Executor::finishDetached(ExecutionReport& report, CleanControl* control) const {
+void Executor::finishDetached(ExecutionReport& report, CleanControl* control, bool listTarget) const {
   if (dryRun() || !journal_) return;
   const std::string id(pendingRemovalsId);
   std::int64_t freed = 0;
@@ -227,7 +227,7 @@ void Executor::finishDetached(ExecutionReport& report, CleanControl* control) co
     }
   }
   report.freedBytes += freed;
-  if (removedAny) (leftAny ? report.partial : report.deleted).push_back(id);
+  if (removedAny && listTarget) (leftAny ? report.partial : report.deleted).push_back(id);
 }
 
 void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const {
@@ -284,7 +284,11 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
 ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, CleanControl* control) const {
   ExecutionReport report;
   const bool dry = dryRun();
-  finishDetached(report, control);
+  // Listed as a target only where it was chosen as one: a run made of one
+  // call per target lists it once, in its own call.
+  const bool pendingChosen =
+      std::ranges::any_of(targets, [](const CleanTarget& t) { return t.id() == pendingRemovalsId; });
+  finishDetached(report, control, pendingChosen);
   if (control != nullptr) control->beginRun(targets.size());
   for (const CleanTarget& target : targets) {
     const auto skip = [&](std::string reason) { report.skipped.push_back({target.id(), std::move(reason)}); };

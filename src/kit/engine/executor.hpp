@@ -71,10 +71,11 @@ class Executor {
   // outside this run's allowed roots are left for a run whose roots hold
   // them. An entry whose tombstone is gone is dropped quietly,
   // one whose tombstone changed is dropped untouched with an
-  // "exec.skip.tombstoneChanged" entry. What is freed counts in the report,
-  // under pendingRemovalsId; the target is listed as deleted when every
-  // entry is done. A dry run and a run without a journal do nothing here.
-  void finishDetached(ExecutionReport& report, CleanControl* control = nullptr) const;
+  // "exec.skip.tombstoneChanged" entry. What is freed counts in the report's
+  // freed bytes; when listTarget is set, pendingRemovalsId is also listed as
+  // deleted (every entry done) or partial. A dry run and a run without a
+  // journal do nothing here.
+  void finishDetached(ExecutionReport& report, CleanControl* control = nullptr, bool listTarget = true) const;
 
   // The id of the target that stands for unfinished removals in a scan.
   static constexpr std::string_view pendingRemovalsId = "unfinished-removals";

@@ -294,11 +294,19 @@ TEST(PendingRemovals, AScanShowsThemAndACleanFinishesThem) {
   EXPECT_EQ(found[0].kind().paths(), std::vector<fs::path>{tombstone});
   EXPECT_GE(found[0].sizeBytes(), 64 * 1024);
   EXPECT_TRUE(PlanSelection::isPreselected(found[0]));
+  EXPECT_EQ(service.clean(found, DryRun::yes, Force::no).freedBytes, found[0].sizeBytes());
+  EXPECT_TRUE(fs::exists(tombstone)) << "a dry run finishes nothing";
 
-  const auto report = service.clean(found, DryRun::no, Force::no);
-  EXPECT_EQ(report.deleted, std::vector<std::string>{std::string(Executor::pendingRemovalsId)});
-  EXPECT_GE(report.freedBytes, 64 * 1024);
+  // A run made of one call per target (as the history records them): the
+  // first call finishes the journal and counts the bytes, the target's own
+  // call lists it, once.
+  const auto first = service.clean({}, DryRun::no, Force::no);
+  EXPECT_TRUE(first.deleted.empty());
+  EXPECT_GE(first.freedBytes, 64 * 1024);
   EXPECT_FALSE(fs::exists(tombstone));
+  const auto own = service.clean(found, DryRun::no, Force::no);
+  EXPECT_EQ(own.deleted, std::vector<std::string>{std::string(Executor::pendingRemovalsId)});
+  EXPECT_EQ(own.freedBytes, 0);
   EXPECT_TRUE(service.scan().empty());
 }
 
