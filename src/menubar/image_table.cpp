@@ -18,7 +18,7 @@ namespace {
 // both take the requested colour the same way. A symbol drawn as a filled
 // circle has no theme name: the themes draw a bare mark ("−", "×", "✓") in its
 // place, which reads as a different control.
-constexpr std::array<Entry, 31> table{{
+constexpr std::array<Entry, 32> table{{
     {"arrow.down.circle.fill", ""},
     {"gearshape", "emblem-system-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},
@@ -51,6 +51,7 @@ constexpr std::array<Entry, 31> table{{
     {"cup.and.saucer", ""},
     {"gamecontroller", "input-gaming-symbolic"},
     {"curlybraces", ""},
+    {"archivebox", ""},
 }};
 
 // Draws a source image in one colour: its alpha is kept, its colours replaced.

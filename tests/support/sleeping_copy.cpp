@@ -14,14 +14,19 @@ extern char** environ;
 namespace vorn::test {
 namespace fs = std::filesystem;
 
-SleepingCopy::SleepingCopy(const fs::path& executable) {
+SleepingCopy::SleepingCopy(const fs::path& executable, const fs::path& workingFolder) {
   fs::create_directories(executable.parent_path());
   fs::copy_file("/bin/sleep", executable, fs::copy_options::overwrite_existing);
   fs::permissions(executable, fs::perms::owner_all);
   std::string program = executable.string();
   std::string seconds = "600";
   char* argv[] = {program.data(), seconds.data(), nullptr};
-  if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!workingFolder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
     pid_ = -1;
     return;
   }

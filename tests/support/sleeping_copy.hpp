@@ -11,7 +11,8 @@ namespace vorn::test {
 // its path. The constructor returns once the process runs the copy.
 class SleepingCopy {
  public:
-  explicit SleepingCopy(const std::filesystem::path& executable);
+  // Given a working folder, the process runs there.
+  explicit SleepingCopy(const std::filesystem::path& executable, const std::filesystem::path& workingFolder = {});
   ~SleepingCopy();
   SleepingCopy(const SleepingCopy&) = delete;
   SleepingCopy& operator=(const SleepingCopy&) = delete;

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 4> androidProcs{"studio", "qemu-system-x8
 constexpr std::array<std::string_view, 2> dockerProcs{"Docker", "com.docker.backend"};
 constexpr std::array<std::string_view, 2> gameProcs{"Unity", "UnrealEditor"};
 
-constexpr std::array<FamilyInfo, 20> families{{
+constexpr std::array<FamilyInfo, 21> families{{
     {Family::xcodeCore, "xcodeCore", "hammer", xcodeProcs},
     {Family::simulators, "simulators", "iphone", simulatorProcs},
     {Family::cocoapods, "cocoapods", "shippingbox", {}},
@@ -44,9 +44,10 @@ constexpr std::array<FamilyInfo, 20> families{{
     {Family::gameEngines, "gameEngines", "gamecontroller", gameProcs},
     {Family::otherLangs, "otherLangs", "curlybraces", {}},
     {Family::oldToolchains, "oldToolchains", "hammer", {}},
+    {Family::otherCaches, "otherCaches", "archivebox", {}},
 }};
 
-constexpr std::array<std::pair<std::string_view, Family>, 27> aliases{{
+constexpr std::array<std::pair<std::string_view, Family>, 28> aliases{{
     {"xcode", Family::xcodeCore},
     {"gradle", Family::androidGradle},
     {"flutter", Family::flutterDart},
@@ -74,6 +75,7 @@ constexpr std::array<std::pair<std::string_view, Family>, 27> aliases{{
     {"unreal", Family::gameEngines},
     {"langs", Family::otherLangs},
     {"toolchains", Family::oldToolchains},
+    {"caches", Family::otherCaches},
 }};
 
 constexpr bool isPrepareFamily(Family f) {
@@ -88,8 +90,8 @@ constexpr std::array<Family, families.size()> all = [] {
   return list;
 }();
 
-constexpr std::array<Family, 17> cleanDomain = [] {
-  std::array<Family, 17> list{};
+constexpr std::array<Family, 18> cleanDomain = [] {
+  std::array<Family, 18> list{};
   size_t n = 0;
   for (const auto& f : families) {
     if (!isPrepareFamily(f.family)) list[n++] = f.family;

@@ -33,6 +33,7 @@ enum class Family {
   gameEngines,
   otherLangs,
   oldToolchains,  // old versions kept by language version managers; prepare domain only
+  otherCaches,    // folders of the user's cache folder that no catalogue row names
 };
 
 std::string_view rawValue(Family family);
@@ -44,9 +45,9 @@ std::optional<Family> familyFromAlias(std::string_view alias);
 // The names familyFromAlias accepts (lower case), in lookup order.
 std::span<const std::pair<std::string_view, Family>> familyAliases();
 
-// The 20 families in declaration order.
+// The 21 families in declaration order.
 std::span<const Family> allFamilies();
-// The 17 families of the clean domain: all but appLeftovers, unusedApps and
+// The 18 families of the clean domain: all but appLeftovers, unusedApps and
 // oldToolchains, which belong to the prepare domain.
 std::span<const Family> cleanDomainFamilies();
 

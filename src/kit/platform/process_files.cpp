@@ -50,8 +50,10 @@ std::vector<fs::path> ofThisUser() {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return paths;
   const uid_t me = ::getuid();
+  const std::string self = std::to_string(::getpid());
   while (const dirent* e = ::readdir(proc)) {
-    if (!isNumber(e->d_name)) continue;
+    // This process reads folders while it scans them; that is no use of them.
+    if (!isNumber(e->d_name) || e->d_name == self) continue;
     const int pidFd = ::openat(::dirfd(proc), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pidFd < 0) continue;
     struct stat st {};
@@ -84,7 +86,7 @@ std::vector<fs::path> ofThisUser() {
   if (bytes <= 0) return paths;
   pids.resize(static_cast<std::size_t>(bytes) / sizeof(pid_t));
   for (const pid_t pid : pids) {
-    if (pid <= 0) continue;
+    if (pid <= 0 || pid == ::getpid()) continue;
     char exe[PROC_PIDPATHINFO_MAXSIZE];
     if (::proc_pidpath(pid, exe, sizeof exe) > 0) paths.emplace_back(exe);
     proc_vnodepathinfo info{};

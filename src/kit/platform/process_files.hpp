@@ -7,10 +7,10 @@
 namespace vorn {
 
 // The files and folders that running programs use right now: for every process
-// of this user, its executable, its working folder and the files it holds
-// open. A folder in which one of them lies is in use, and removing it would
-// pull the ground from under a running program (an editor's server, a
-// toolchain in the middle of a build, a program working in its cache).
+// of this user but this one (which reads folders while it scans them), its
+// executable, its working folder and the files it holds open. A folder in which one of them lies is in use, and
+// removing it would pull the ground from under a running program (an editor's server, a toolchain in the middle of a
+// build, a program working in its cache).
 namespace ProcessFiles {
 
 // Read now (on Linux from /proc; elsewhere the executables and working folders

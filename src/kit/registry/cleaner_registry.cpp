@@ -9,6 +9,7 @@
 
 #include "cleaners/command_cleaner.hpp"
 #include "cleaners/old_copies_cleaner.hpp"
+#include "cleaners/other_caches_cleaner.hpp"
 #include "cleaners/path_cleaner.hpp"
 #include "cleaners/per_project_cleaner.hpp"
 #include "cleaners/versioned_dir_cleaner.hpp"
@@ -507,6 +508,36 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
   return nullptr;
 }
 
+// The folders the catalogue's cleaners name (fixed folders, the parents of
+// versioned and old-copies rows), the protected folders and the user's
+// exclusions: the cache folder's sub-folders that meet one of them are no
+// unknown cache. A parent folder that holds the cache folder itself (the
+// temporary folder, when the home folder lies in it) offers only some of its
+// sub-folders and claims none of the cache folder's.
+std::vector<std::filesystem::path> knownFolders(const CleanerList& cleaners, const Environment& env,
+                                                const std::filesystem::path& cacheFolder) {
+  const std::string cache = cacheFolder.lexically_normal().native();
+  const auto addParent = [&](std::vector<std::filesystem::path>& known, const std::filesystem::path& parent) {
+    const std::string p = parent.lexically_normal().native();
+    const bool holdsCache =
+        cache == p || (cache.size() > p.size() && cache.starts_with(p) && (p.ends_with('/') || cache[p.size()] == '/'));
+    if (!holdsCache) known.push_back(parent);
+  };
+  std::vector<std::filesystem::path> known;
+  for (const auto& c : cleaners) {
+    if (const auto* p = dynamic_cast<const PathCleaner*>(c.get())) {
+      for (auto& path : p->paths()) known.push_back(std::move(path));
+    } else if (const auto* v = dynamic_cast<const VersionedDirCleaner*>(c.get())) {
+      addParent(known, v->parent());
+    } else if (const auto* o = dynamic_cast<const OldCopiesCleaner*>(c.get())) {
+      for (const auto& parent : o->parents()) addParent(known, parent);
+    }
+  }
+  for (const auto rel : kProtected) known.push_back(env.home / rel);
+  for (auto& e : env.resolvedExtraExclusions()) known.push_back(std::move(e));
+  return known;
+}
+
 }  // namespace
 
 CleanerList makeCleaners(const Environment& env, RegistryPlatform platform) {
@@ -529,6 +560,12 @@ CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, cons
     if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;
     if (row.tables == Tables::linuxOnly && platform != RegistryPlatform::linux) continue;
     cleaners.push_back(makeCleaner(row, env, at));
+  }
+  if (platform == RegistryPlatform::linux) {
+    // Everything else in the cache folder, once every row has named its folders.
+    const auto cache = env.home / at.relative(".cache");
+    cleaners.push_back(std::make_shared<OtherCachesCleaner>(cache, knownFolders(cleaners, env, cache),
+                                                            env.keepRecentDays, std::chrono::system_clock::now()));
   }
   return cleaners;
 }

@@ -13,7 +13,8 @@ namespace vorn::CleanerRegistry {
 // Every cleaner of the clean domain for env, in catalogue order: the original
 // 103 entries (102 when env has no Flutter SDK cache), the per-project cleaner
 // last among them, then the rows added since (13 on Linux, 11 on macOS, where
-// the thumbnail cache and Flatpak do not exist). Families are not filtered
+// the thumbnail cache and Flatpak do not exist), and on Linux last the other
+// caches (the cache folder's sub-folders no earlier row names). Families are not filtered
 // here. Builds values only (the clock is read once, for the per-project
 // cleaner's age test). The folders are those platform's tools use below
 // env.home: the same ids, order, families, levels and costs on either platform

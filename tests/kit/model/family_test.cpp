@@ -10,9 +10,9 @@ namespace vorn {
 namespace {
 
 TEST(Family, RawValuesRoundTripInDeclarationOrder) {
-  ASSERT_EQ(allFamilies().size(), 20u);
+  ASSERT_EQ(allFamilies().size(), 21u);
   EXPECT_EQ(rawValue(allFamilies().front()), "xcodeCore");
-  EXPECT_EQ(rawValue(allFamilies().back()), "oldToolchains");
+  EXPECT_EQ(rawValue(allFamilies().back()), "otherCaches");
   for (const Family f : allFamilies()) EXPECT_EQ(fromRawValue<Family>(rawValue(f)), f);
   EXPECT_EQ(fromRawValue<Family>("docker"), Family::docker);
   EXPECT_EQ(fromRawValue<Family>("Docker"), std::nullopt);
@@ -33,12 +33,13 @@ TEST(Family, AliasLookup) {
       {"apps", Family::unusedApps},
       {"", std::nullopt},
       {"Toolchains", Family::oldToolchains},
+      {"Caches", Family::otherCaches},
   };
   for (const auto& [alias, expected] : cases) EXPECT_EQ(familyFromAlias(alias), expected) << alias;
 }
 
 TEST(Family, PublishedAliasesAreTheOnesTheLookupAccepts) {
-  ASSERT_EQ(familyAliases().size(), 27u);
+  ASSERT_EQ(familyAliases().size(), 28u);
   for (const auto& [alias, family] : familyAliases()) EXPECT_EQ(familyFromAlias(alias), family) << alias;
   // Every family can be named by some alias.
   for (const Family f : allFamilies()) {
@@ -49,7 +50,7 @@ TEST(Family, PublishedAliasesAreTheOnesTheLookupAccepts) {
 
 TEST(Family, CleanDomainLeavesOutThePrepareFamilies) {
   const auto domain = cleanDomainFamilies();
-  ASSERT_EQ(domain.size(), 17u);
+  ASSERT_EQ(domain.size(), 18u);
   EXPECT_EQ(domain[0], Family::xcodeCore);
   EXPECT_EQ(domain[1], Family::simulators);
   EXPECT_EQ(domain[10], Family::dotNet);
@@ -58,6 +59,7 @@ TEST(Family, CleanDomainLeavesOutThePrepareFamilies) {
     EXPECT_NE(f, Family::unusedApps);
     EXPECT_NE(f, Family::oldToolchains);
   }
+  EXPECT_EQ(domain.back(), Family::otherCaches);
 }
 
 TEST(Family, IconsGuardedProcessesAndNames) {

@@ -4,6 +4,7 @@
 
 #include "cleaners/command_cleaner.hpp"
 #include "cleaners/old_copies_cleaner.hpp"
+#include "cleaners/other_caches_cleaner.hpp"
 #include "cleaners/path_cleaner.hpp"
 #include "engine/scanner.hpp"
 #include "registry/cleaner_registry.hpp"
@@ -90,6 +91,7 @@ const std::vector<Added> kAdded{
      redownload,
      {"nix-collect-garbage"},
      Covers{"nix-collect-garbage"}},
+    {"other-caches", "other caches", otherCaches, aggressive, redownload, {".cache"}, std::nullopt},
 };
 
 constexpr std::size_t kOriginal = 103;
@@ -142,6 +144,10 @@ TEST(CleanerRegistryAdded, TheAddedRowsFollowTheOriginalOnesOnEachPlatform) {
         EXPECT_EQ(parents, covers);
         EXPECT_EQ(o->prefixes(), row.prefixes);
         EXPECT_EQ(o->newest(), row.newest);
+      } else if (const auto* other = dynamic_cast<const OtherCachesCleaner*>(&c)) {
+        EXPECT_EQ(row.kind, "other caches");
+        EXPECT_EQ(other->cacheFolder(), env.home / covers[0]);
+        EXPECT_FALSE(other->known().empty());
       } else {
         ADD_FAILURE() << "unexpected kind of cleaner";
       }

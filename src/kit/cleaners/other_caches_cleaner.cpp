@@ -1,0 +1,145 @@
+#include "cleaners/other_caches_cleaner.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "util/directory_sizer.hpp"
+#include "util/l10n.hpp"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kDenied = std::to_array<OtherCachesCleaner::Denied>({
+    {"evolution", "Evolution keeps mail and calendars here for offline use, changes not yet sent among them"},
+    {"obexd", "files received over Bluetooth are saved here"},
+    {"sessions", "the desktop session manager's saved sessions (what to start again, where windows were)"},
+    {"mu", "the mu mail index, rebuilt only when the user runs mu init and mu index again"},
+    {"vorn", "this program's own folder"},
+});
+
+// Folders deeper than this are not looked into for recent changes: the walk
+// holds one descriptor per level.
+constexpr int kMaxDepth = 64;
+
+std::int64_t seconds(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_mtimespec.tv_sec;
+#else
+  return st.st_mtim.tv_sec;
+#endif
+}
+
+// Whether anything below the open folder fd (the folder included, whose
+// stat is given) changed at or after since (seconds since the epoch).
+bool changedSince(int fd, const struct stat& self, std::int64_t since, int depth) {
+  if (seconds(self) >= since) return true;
+  if (depth >= kMaxDepth) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  bool changed = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0 && changedSince(child, st, since, depth + 1)) changed = true;
+    } else if (seconds(st) >= since) {
+      changed = true;
+    }
+    if (changed) break;
+  }
+  ::closedir(dir);
+  return changed;
+}
+
+// Whether a and b are the same folder, or one lies inside the other.
+bool overlaps(const fs::path& a, const fs::path& b) {
+  const auto x = a.lexically_normal().native();
+  const auto y = b.lexically_normal().native();
+  const auto inside = [](const std::string& inner, const std::string& outer) {
+    return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '/';
+  };
+  return x == y || inside(x, y) || inside(y, x);
+}
+
+}  // namespace
+
+std::span<const OtherCachesCleaner::Denied> OtherCachesCleaner::denied() { return kDenied; }
+
+OtherCachesCleaner::OtherCachesCleaner(fs::path cacheFolder, std::vector<fs::path> known, std::int64_t keepRecentDays,
+                                       std::chrono::system_clock::time_point now, PathsInUse pathsInUse)
+    : name_(L10n::t("cleaner.other-caches")),
+      cacheFolder_(std::move(cacheFolder)),
+      known_(std::move(known)),
+      keepRecentDays_(keepRecentDays),
+      now_(now),
+      pathsInUse_(std::move(pathsInUse)) {}
+
+std::vector<CleanTarget> OtherCachesCleaner::scan() const {
+  const int parentFd = ::open(cacheFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return {};
+  DIR* dir = ::fdopendir(parentFd);
+  if (dir == nullptr) {
+    ::close(parentFd);
+    return {};
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (std::any_of(kDenied.begin(), kDenied.end(), [&](const Denied& d) { return d.name == name; })) continue;
+    const fs::path folder = cacheFolder_ / name;
+    if (std::any_of(known_.begin(), known_.end(), [&](const fs::path& k) { return overlaps(k, folder); })) continue;
+    candidates.push_back(name);
+  }
+
+  std::vector<CleanTarget> targets;
+  std::vector<fs::path> inUse;
+  bool haveInUse = false;
+  const std::int64_t nowSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count();
+  // Clamped far beyond any calendar, so the product cannot overflow.
+  const std::int64_t keep = std::clamp<std::int64_t>(keepRecentDays_, 0, 100'000'000) * 86400;
+  for (const auto& name : candidates) {
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // a link, a file, or unreadable
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const fs::path folder = cacheFolder_ / name;
+    if (!haveInUse) {
+      inUse = pathsInUse_ ? pathsInUse_() : std::vector<fs::path>{};
+      haveInUse = true;
+    }
+    if (ProcessFiles::anyInside(inUse, folder)) {
+      ::close(fd);
+      continue;
+    }
+    // changedSince takes the descriptor over.
+    if (changedSince(fd, st, nowSeconds - keep, 0)) continue;
+    const auto m = DirectorySizer::measure(folder);
+    if (m.bytes < minimumBytes) continue;
+    std::string notes = L10n::t("cleaner.note.otherCache");
+    if (m.hadErrors) notes += " " + CleanTarget::partialSizeNote();
+    targets.emplace_back(id_ + "/" + name, name, Family::otherCaches, CleanKind::path({folder}), m.bytes,
+                         Reversibility::regenerable, RegenCost::redownload, Level::aggressive, std::move(notes));
+  }
+  ::closedir(dir);
+  return targets;
+}
+
+}  // namespace vorn
