@@ -115,9 +115,11 @@ std::vector<CleanTarget> OldCopiesCleaner::scan() const {
     if (ProcessFiles::anyInside(inUse, c.path)) continue;
     const auto m = DirectorySizer::measure(c.path);
     if (m.bytes < 1) continue;
-    targets.emplace_back(id_ + "/" + c.name, name_ + ": " + c.name, family_, CleanKind::path({c.path}), m.bytes,
-                         reversibility_, regenCost_, level_,
-                         m.hadErrors ? CleanTarget::partialSizeNote() : std::string());
+    targets.push_back(CleanTarget(id_ + "/" + c.name, name_ + ": " + c.name, family_, CleanKind::path({c.path}),
+                                  m.bytes, reversibility_, regenCost_, level_,
+                                  m.hadErrors ? CleanTarget::partialSizeNote() : std::string())
+                          .explained({{c.path, m.bytes, {}, {}}},
+                                     {TargetOrigin::Rule::versionedRow, id_, {}, {}, c.name, copies[keep].name}));
   }
   return targets;
 }

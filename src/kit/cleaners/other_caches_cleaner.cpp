@@ -108,8 +108,7 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
   std::vector<CleanTarget> targets;
   std::vector<fs::path> inUse;
   bool haveInUse = false;
-  const std::int64_t nowSeconds =
-      std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count();
+  const std::int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count();
   // Clamped far beyond any calendar, so the product cannot overflow.
   const std::int64_t keep = std::clamp<std::int64_t>(keepRecentDays_, 0, 100'000'000) * 86400;
   for (const auto& name : candidates) {
@@ -135,8 +134,10 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
     if (m.bytes < minimumBytes) continue;
     std::string notes = L10n::t("cleaner.note.otherCache");
     if (m.hadErrors) notes += " " + CleanTarget::partialSizeNote();
-    targets.emplace_back(id_ + "/" + name, name, Family::otherCaches, CleanKind::path({folder}), m.bytes,
-                         Reversibility::regenerable, RegenCost::redownload, Level::aggressive, std::move(notes));
+    targets.push_back(
+        CleanTarget(id_ + "/" + name, name, Family::otherCaches, CleanKind::path({folder}), m.bytes,
+                    Reversibility::regenerable, RegenCost::redownload, Level::aggressive, std::move(notes))
+            .explained({{folder, m.bytes, {}, {}}}, {TargetOrigin::Rule::otherCache, id_, {}, {}, name, {}}));
   }
   ::closedir(dir);
   return targets;

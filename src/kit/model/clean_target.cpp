@@ -88,6 +88,8 @@ std::string TargetOrigin::description() const {
                             : L10n::t("target.origin.artefactMarker", artefact, marker);
     case Rule::cleaner:
       return L10n::t("target.origin.cleaner", row);
+    case Rule::otherCache:
+      return L10n::t("target.origin.otherCache", version);
   }
   return {};
 }

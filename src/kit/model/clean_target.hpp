@@ -66,6 +66,7 @@ struct TargetOrigin {
     versionedRow,  // one version folder of a catalogue row: `row`, `version`, `keptVersion`
     artefact,      // a build artefact folder named `artefact`, beside `marker` when it needs one
     cleaner,       // what the cleaner or detector `row` reports, with no finer rule given
+    otherCache,    // a folder of the cache folder, named `version`, that no catalogue row names
   };
   Rule rule = Rule::unknown;
   std::string row;

@@ -47,6 +47,8 @@ TEST(OldCopiesCleaner, EveryCopyButTheNewestAcrossAllParents) {
     EXPECT_EQ(t.sizeBytes(), test::allocatedSize(t.kind().paths()[0] / "node"));
     EXPECT_EQ(t.name(), "Server: " + t.kind().paths()[0].filename().string());
     EXPECT_EQ(t.level(), Level::safe);
+    EXPECT_EQ(t.origin().rule, TargetOrigin::Rule::versionedRow);
+    EXPECT_EQ(t.origin().keptVersion, "Stable-ccc333") << "says which copy stays";
   }
 
   // Made newer, the first copy is kept instead.

@@ -39,8 +39,8 @@ TEST(OtherCachesCleaner, OffersExactlyTheUnknownOldLargeUnusedFolders) {
            {"tooly/a/b", 3 * kMiB / 2},
            {"small/x", 100 * 1024},  // below the threshold
            {"fresh/x", 2 * kMiB},
-           {"fresh-deep/a/b/c", 2 * kMiB},  // changed deep inside
-           {"held/sub/x", 2 * kMiB},        // a running program works in it
+           {"fresh-deep/a/b/c", 2 * kMiB},      // changed deep inside
+           {"held/sub/x", 2 * kMiB},            // a running program works in it
            {"evolution/mail/inbox", 2 * kMiB},  // denied
            {"mine/data", 2 * kMiB},             // excluded by the user
        }) {
@@ -86,6 +86,9 @@ TEST(OtherCachesCleaner, OffersExactlyTheUnknownOldLargeUnusedFolders) {
     EXPECT_EQ(t.notes(), L10n::t("cleaner.note.otherCache"));
     EXPECT_NE(t.notes(), "cleaner.note.otherCache");
     EXPECT_FALSE(PlanSelection::isPreselected(t));
+    // What vorn show says about why it was offered.
+    EXPECT_EQ(t.origin().rule, TargetOrigin::Rule::otherCache);
+    EXPECT_EQ(t.origin().description(), L10n::t("target.origin.otherCache", t.kind().paths()[0].filename().string()));
     EXPECT_GE(t.sizeBytes(), OtherCachesCleaner::minimumBytes);
   }
 }
