@@ -1,5 +1,12 @@
 #include "app_shell.hpp"
 
+#include "automation/free_space_source.hpp"
+#include "desktop_notifier.hpp"
+#include "history/history_store.hpp"
+#include "low_space_monitor.hpp"
+#include "model/environment.hpp"
+#include "qt_text.hpp"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -77,6 +84,7 @@ AppModel* AppShell::model() {
 void AppShell::start() {
   if (!trayAvailable()) {
     openPanel(QRect(), QCursor::pos());
+    startLowSpaceWatch();
     return;
   }
   tray_ = new QSystemTrayIcon(ImageTable::trayIcon(), this);
@@ -87,6 +95,27 @@ void AppShell::start() {
   tray_->setContextMenu(menu_.get());
   connect(tray_, &QSystemTrayIcon::activated, this, &AppShell::activated);
   tray_->show();
+  startLowSpaceWatch();
+}
+
+void AppShell::startLowSpaceWatch() {
+  notifier_ = DesktopNotifier::live(tray_);
+  if (notifier_) {
+    connect(notifier_.get(), &DesktopNotifier::openRequested, this,
+            [this] { openPanel(tray_ ? tray_->geometry() : QRect(), QCursor::pos()); });
+  }
+  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath());
+  monitor_ = std::make_unique<LowSpaceMonitor>(
+      std::make_shared<const LiveFreeSpaceSource>(Environment::currentHome()), notifier_.get(),
+      [history] { return history->lastScanBytes(); },
+      [] { return AutomationSettings::load(Environment::currentHome()); }, LowSpaceMonitor::liveInterval);
+  monitor_->start();
+  // Told once: what the history has to say (a damaged database set aside).
+  if (notifier_) {
+    for (const auto& notice : history->takeNotices()) {
+      notifier_->notify(localized("warning.historyNotice"), qt(notice), localized("warning.open"));
+    }
+  }
 }
 
 void AppShell::activated(QSystemTrayIcon::ActivationReason reason) {

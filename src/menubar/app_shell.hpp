@@ -14,6 +14,11 @@
 class QMenu;
 
 namespace vorn {
+class DesktopNotifier;
+class LowSpaceMonitor;
+}  // namespace vorn
+
+namespace vorn {
 
 class AppModel;
 class PanelView;
@@ -83,6 +88,8 @@ class AppShell : public QObject {
  private:
   void ensurePanel(PanelWindow::Kind kind);
   void activated(QSystemTrayIcon::ActivationReason reason);
+  // Checks the free space every few minutes and warns once per crossing.
+  void startLowSpaceWatch();
 
   ModelFactory makeModel_;
   SystemIntegration system_;
@@ -93,6 +100,8 @@ class AppShell : public QObject {
   PanelView* panel_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<DesktopNotifier> notifier_;
+  std::unique_ptr<LowSpaceMonitor> monitor_;
 };
 
 }  // namespace vorn

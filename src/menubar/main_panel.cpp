@@ -13,6 +13,7 @@
 #include "colors.hpp"
 #include "controls.hpp"
 #include "disk_bar.hpp"
+#include "history_strip.hpp"
 #include "image_table.hpp"
 #include "panel_texts.hpp"
 #include "qt_text.hpp"
@@ -66,6 +67,10 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   layout->setSpacing(10);
   buildHeader(layout);
   buildDiskBar(layout);
+  // What VORN has freed lately, from the history.
+  historyStrip_ = new HistoryStrip(std::make_shared<const HistoryStore>(HistoryStore::defaultPath()), this);
+  historyStrip_->setObjectName(QStringLiteral("historyStrip"));
+  layout->addWidget(historyStrip_);
   buildScanRow(layout);
   layout->addWidget(Controls::divider(this));
   buildContent(layout);
@@ -86,6 +91,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   connect(model_, &AppModel::selectedIDsChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::phaseChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::lastReportChanged, historyStrip_, &HistoryStrip::refresh);
   connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refreshProgress);
   connect(model_, &AppModel::cleanProgressChanged, this, &MainPanel::refreshProgress);

@@ -21,6 +21,7 @@ namespace vorn {
 
 class BusyIndicator;
 class DiskBar;
+class HistoryStrip;
 class TargetRow;
 class Updater;
 
@@ -51,6 +52,9 @@ class MainPanel : public QWidget {
   // The families whose sections are shown, in order.
   std::vector<Family> sections() const;
 
+  // Freed this month and the last runs, from the history.
+  HistoryStrip* historyStrip() const { return historyStrip_; }
+
  private:
   void buildHeader(QVBoxLayout* layout);
   void buildDiskBar(QVBoxLayout* layout);
@@ -78,6 +82,7 @@ class MainPanel : public QWidget {
   QLabel* totalValue_ = nullptr;
   QWidget* diskBox_ = nullptr;
   DiskBar* diskBar_ = nullptr;
+  HistoryStrip* historyStrip_ = nullptr;
   QLabel* diskLine_ = nullptr;
   QPushButton* scanButton_ = nullptr;
   BusyIndicator* scanSpinner_ = nullptr;

@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "app_model.hpp"
+#include "automation_section.hpp"
 #include "colors.hpp"
 #include "controls.hpp"
 #include "image_table.hpp"
@@ -125,6 +126,10 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   stack->addWidget(buildCategories());
   stack->addWidget(Controls::divider(body));
   stack->addWidget(buildCommandLine());
+  stack->addWidget(Controls::divider(body));
+  automation_ = new AutomationSection(cliLink_.toolPath(), body);
+  automation_->setObjectName(QStringLiteral("automationSection"));
+  stack->addWidget(automation_);
   stack->addStretch(1);
   scroll->setWidget(body);
   layout->addWidget(scroll, 1);
@@ -257,6 +262,7 @@ void SettingsView::loadIfNeeded() {
   showFamilies();
   launchAtLogin_ = loginItem_->isEnabled();
   showLaunchAtLogin();
+  automation_->load();
   loaded_ = true;
 }
 
@@ -270,6 +276,7 @@ void SettingsView::save() {
   const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, families);
   // Nothing to show for a failed write: the model reloads what is on disk.
   (void)config.save(Environment::currentHome());
+  automation_->save();
   model_->reloadConfig();
   onClose_();
 }

@@ -21,6 +21,7 @@ class QSpinBox;
 namespace vorn {
 
 class AppModel;
+class AutomationSection;
 class LoginItemService;
 class PathListEditor;
 
@@ -66,6 +67,9 @@ class SettingsView : public QWidget {
   QCheckBox* familySwitch(Family family) const;
   QCheckBox* launchAtLoginSwitch() const { return launchSwitch_; }
 
+  // The scheduled clean run and the low-space warning.
+  AutomationSection* automationSection() const { return automation_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -107,6 +111,7 @@ class SettingsView : public QWidget {
   std::vector<std::pair<Family, QCheckBox*>> familySwitches_;
   QLabel* cliInstalledMark_ = nullptr;
   QLabel* cliMessageLabel_ = nullptr;
+  AutomationSection* automation_ = nullptr;
   QLineEdit* cliCommandField_ = nullptr;
   QScrollArea* scroll_ = nullptr;
 };

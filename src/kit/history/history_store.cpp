@@ -453,6 +453,21 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
   return out;
 }
 
+std::optional<std::int64_t> HistoryStore::lastScanBytes() const {
+  std::optional<std::int64_t> bytes;
+  const auto error = withDatabase(file_, [&](Connection& c) -> std::optional<Failure> {
+    Statement last(c.db(),
+                   "SELECT (SELECT COALESCE(SUM(size_bytes), 0) FROM scan_targets WHERE scan_id = s.id)"
+                   " FROM scans s ORDER BY s.at DESC, s.id DESC LIMIT 1");
+    if (auto f = c.check(last.prepared())) return f;
+    const int rc = last.step();
+    if (rc == SQLITE_ROW) bytes = last.integer(0);
+    return c.check(rc);
+  });
+  if (error) return std::nullopt;
+  return bytes;
+}
+
 std::vector<std::string> HistoryStore::takeNotices() const {
   std::vector<std::string> notices;
   (void)withDatabase(file_, [&](Connection& c) {

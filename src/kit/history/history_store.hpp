@@ -99,6 +99,10 @@ class HistoryStore {
   // cannot be read.
   std::optional<HistoryReport> report(std::optional<TimePoint> since, std::size_t maxGrowers = 10) const;
 
+  // The total size of what the last recorded scan found; nothing when no
+  // scan was recorded or the database cannot be read.
+  std::optional<std::int64_t> lastScanBytes() const;
+
   // Notices for the user (a damaged database set aside) not handed out
   // before; each is handed out once.
   std::vector<std::string> takeNotices() const;

@@ -48,6 +48,7 @@ void execSql(const std::filesystem::path& file, const char* sql) {
 TEST(HistoryStore, RecordsRunsNewestFirstWithTheirTargetsAndTotals) {
   TempTree tree;
   const HistoryStore store(tree / "state/vorn/history.sqlite");
+  EXPECT_EQ(store.lastScanBytes(), std::nullopt);
   RunRecord budget = run(day(1), RunSource::schedule, {{"npm-cache", "npm cache", 300, "deleted"}});
   budget.goal = "15%";
   budget.freeBefore = 1000;
@@ -121,6 +122,7 @@ TEST(HistoryStore, FastestGrowersComeFirstAndTheWindowLimitsThem) {
   ASSERT_EQ(all->growers.size(), 2u);
   EXPECT_EQ(all->growers[0].id, "fast");
   EXPECT_EQ(all->growers[0].latestBytes, 1010);
+  EXPECT_EQ(store.lastScanBytes(), 1030);
   const auto lastDays = store.report(day(19));
   ASSERT_TRUE(lastDays);
   ASSERT_EQ(lastDays->growers.size(), 1u);

@@ -1,0 +1,142 @@
+#include "automation_section.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "automation/free_space_goal.hpp"
+#include "automation/schedule.hpp"
+#include "colors.hpp"
+#include "controls.hpp"
+#include "font_table.hpp"
+#include "model/environment.hpp"
+#include "qt_text.hpp"
+
+namespace vorn {
+
+AutomationSection::AutomationSection(QString toolPath, QWidget* parent)
+    : QWidget(parent), toolPath_(std::move(toolPath)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* title = Controls::label(localized("settings.automation"), TextStyle::subheadline);
+  title->setFont(FontTable::font(TextStyle::subheadline, QFont::DemiBold));
+  layout->addWidget(title);
+  auto* hint =
+      Controls::label(localized("settings.automation.hint"), TextStyle::caption, Controls::Emphasis::secondary);
+  hint->setWordWrap(true);
+  layout->addWidget(hint);
+
+  scheduleSwitch_ = new QCheckBox(Controls::buttonText(localized("settings.schedule")), this);
+  scheduleSwitch_->setObjectName(QStringLiteral("scheduleSwitch"));
+  scheduleSwitch_->setFont(FontTable::font(TextStyle::callout));
+  layout->addWidget(scheduleSwitch_);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(6);
+  frequency_ = new QComboBox(this);
+  frequency_->setObjectName(QStringLiteral("scheduleFrequency"));
+  frequency_->addItem(localized("settings.schedule.daily"), QStringLiteral("daily"));
+  frequency_->addItem(localized("settings.schedule.weekly"), QStringLiteral("weekly"));
+  row->addWidget(frequency_);
+  row->addWidget(Controls::label(localized("settings.schedule.until"), TextStyle::callout));
+  goal_ = new QLineEdit(this);
+  goal_->setObjectName(QStringLiteral("scheduleGoal"));
+  goal_->setPlaceholderText(QStringLiteral("15%"));
+  goal_->setMaximumWidth(90);
+  row->addWidget(goal_);
+  row->addStretch(1);
+  layout->addLayout(row);
+  noteLabel_ = new QLabel(this);
+  noteLabel_->setObjectName(QStringLiteral("scheduleNote"));
+  noteLabel_->setTextFormat(Qt::PlainText);
+  noteLabel_->setWordWrap(true);
+  noteLabel_->setFont(FontTable::monospaced(TextStyle::caption2));
+  noteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Controls::setTextColor(noteLabel_, Colors::secondary());
+  layout->addWidget(noteLabel_);
+
+  auto* warnRow = new QHBoxLayout();
+  warningSwitch_ = new QCheckBox(Controls::buttonText(localized("settings.warning")), this);
+  warningSwitch_->setObjectName(QStringLiteral("warningSwitch"));
+  warningSwitch_->setFont(FontTable::font(TextStyle::callout));
+  warnRow->addWidget(warningSwitch_, 1);
+  threshold_ = new QSpinBox(this);
+  threshold_->setObjectName(QStringLiteral("warningThreshold"));
+  threshold_->setRange(1, 99);
+  threshold_->setSuffix(QStringLiteral(" %"));
+  warnRow->addWidget(threshold_);
+  layout->addLayout(warnRow);
+
+  connect(goal_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    Controls::setTextColor(goal_,
+                           FreeSpaceGoal::parse(text.toStdString()) ? palette().color(QPalette::Text) : Colors::red());
+  });
+  show(settings_);
+  showNote();
+}
+
+void AutomationSection::load() {
+  settings_ = AutomationSettings::load(Environment::currentHome());
+  show(settings_);
+  const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
+  note_.reset();
+  if (settings_.scheduleEnabled && !schedule.status().installed) {
+    if (const auto goal = FreeSpaceGoal::parse(settings_.untilFree)) {
+      note_ = localized("settings.schedule.cron") + QStringLiteral("\n") +
+              qt(Schedule::cronLine({settings_.scheduleFrequency, *goal, toolPath_.toStdString()}));
+    }
+  }
+  showNote();
+}
+
+void AutomationSection::show(const AutomationSettings& s) {
+  scheduleSwitch_->setChecked(s.scheduleEnabled);
+  frequency_->setCurrentIndex(s.scheduleFrequency == ScheduleFrequency::weekly ? 1 : 0);
+  goal_->setText(qt(s.untilFree));
+  warningSwitch_->setChecked(s.warningEnabled);
+  threshold_->setValue(static_cast<int>(s.warnBelowPercent));
+}
+
+AutomationSettings AutomationSection::edited() const {
+  AutomationSettings s = settings_;
+  s.scheduleEnabled = scheduleSwitch_->isChecked();
+  s.scheduleFrequency = frequency_->currentIndex() == 1 ? ScheduleFrequency::weekly : ScheduleFrequency::daily;
+  const std::string goal = goal_->text().trimmed().toStdString();
+  if (FreeSpaceGoal::parse(goal)) s.untilFree = goal;
+  s.warningEnabled = warningSwitch_->isChecked();
+  s.warnBelowPercent = threshold_->value();
+  return s;
+}
+
+void AutomationSection::save() {
+  const AutomationSettings wanted = edited();
+  const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
+  const bool changed = wanted.scheduleEnabled != settings_.scheduleEnabled ||
+                       wanted.scheduleFrequency != settings_.scheduleFrequency ||
+                       wanted.untilFree != settings_.untilFree;
+  note_.reset();
+  if (wanted.scheduleEnabled && changed) {
+    const Schedule::Enabled done =
+        schedule.enable({wanted.scheduleFrequency, *FreeSpaceGoal::parse(wanted.untilFree), toolPath_.toStdString()});
+    if (done.problem) note_ = qt(*done.problem);
+    if (!done.systemd) note_ = localized("settings.schedule.cron") + QStringLiteral("\n") + qt(done.cronLine);
+  } else if (!wanted.scheduleEnabled && settings_.scheduleEnabled) {
+    const Schedule::Disabled done = schedule.disable();
+    if (done.problem) note_ = qt(*done.problem);
+  }
+  // Nothing to show for a failed write: the next visit shows what is on disk.
+  (void)wanted.save(Environment::currentHome());
+  settings_ = wanted;
+  showNote();
+}
+
+void AutomationSection::showNote() {
+  noteLabel_->setVisible(note_.has_value());
+  noteLabel_->setText(note_.value_or(QString()));
+}
+
+}  // namespace vorn

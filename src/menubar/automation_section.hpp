@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "automation/automation_settings.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace vorn {
+
+// The settings' part for keeping free space: the scheduled clean run (on or
+// off, daily or weekly, the goal) and the low-space warning (on or off, the
+// threshold). It edits automation.json through a working copy; save() writes
+// it and turns the schedule on or off as `vorn schedule` does, running the
+// command-line tool at toolPath.
+class AutomationSection : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AutomationSection(QString toolPath, QWidget* parent = nullptr);
+
+  // Fills the working copy from the file (the defaults when it is missing or
+  // does not decode), and says how the schedule stands.
+  void load();
+  // Writes the working copy; switches the schedule when its switch, its
+  // frequency or its goal changed. A goal that is no goal keeps the saved one.
+  void save();
+
+  const AutomationSettings& settings() const { return settings_; }
+  // What the section says under the schedule: the crontab line where no
+  // user systemd answers, or what failed.
+  const std::optional<QString>& scheduleNote() const { return note_; }
+
+  QCheckBox* scheduleSwitch() const { return scheduleSwitch_; }
+  QComboBox* frequencyPicker() const { return frequency_; }
+  QLineEdit* goalField() const { return goal_; }
+  QCheckBox* warningSwitch() const { return warningSwitch_; }
+  QSpinBox* thresholdStepper() const { return threshold_; }
+
+ private:
+  void show(const AutomationSettings& settings);
+  AutomationSettings edited() const;
+  void showNote();
+
+  QString toolPath_;
+  AutomationSettings settings_;  // as loaded
+  std::optional<QString> note_;
+  QCheckBox* scheduleSwitch_ = nullptr;
+  QComboBox* frequency_ = nullptr;
+  QLineEdit* goal_ = nullptr;
+  QCheckBox* warningSwitch_ = nullptr;
+  QSpinBox* threshold_ = nullptr;
+  QLabel* noteLabel_ = nullptr;
+};
+
+}  // namespace vorn

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <fstream>
+
+#include "automation_section.hpp"
+#include "desktop_notifier.hpp"
+#include "fixture_home.hpp"
+#include "history_strip.hpp"
+#include "low_space_monitor.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_tree.hpp"
+#include "util/format.hpp"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+
+// Keeps what it was asked to show.
+class RecordingNotifier final : public DesktopNotifier {
+ public:
+  void notify(const QString& title, const QString& body, const QString& action) override {
+    shown.push_back({title, body, action});
+  }
+  std::vector<std::array<QString, 3>> shown;
+};
+
+TEST(LowSpaceMonitor, OneNotificationPerCrossingWithTheLastScansFindings) {
+  const auto source = std::make_shared<const StubFreeSpaceSource>(std::vector<std::optional<DiskSpace>>{
+      DiskSpace{1000, 300}, DiskSpace{1000, 80}, DiskSpace{1000, 70}, DiskSpace{1000, 200}, DiskSpace{1000, 50}});
+  RecordingNotifier notifier;
+  AutomationSettings settings;
+  LowSpaceMonitor monitor(
+      source, &notifier, [] { return std::optional<std::int64_t>(5 * 1024 * 1024); }, [&] { return settings; },
+      std::chrono::hours(1));
+  std::vector<bool> shown;
+  for (int i = 0; i < 5; ++i) shown.push_back(monitor.check());
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false, true}));
+  ASSERT_EQ(notifier.shown.size(), 2u);
+  EXPECT_TRUE(notifier.shown[0][1].contains(QStringLiteral("8%"))) << notifier.shown[0][1].toStdString();
+  EXPECT_TRUE(notifier.shown[0][1].contains(QString::fromStdString(Format::bytes(5 * 1024 * 1024))));
+  EXPECT_FALSE(notifier.shown[0][2].isEmpty());
+
+  settings.warningEnabled = false;
+  EXPECT_FALSE(monitor.check());
+}
+
+// Runs a private session bus with dbus-daemon, when the machine has one.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    if (!fs::exists("/usr/bin/dbus-daemon")) return;
+    QProcess& p = process_;
+    p.start(QStringLiteral("/usr/bin/dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!p.waitForReadyRead(10000)) return;
+    address_ = QString::fromUtf8(p.readLine()).trimmed();
+  }
+  ~PrivateBus() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  const QString& address() const { return address_; }
+
+ private:
+  QProcess process_;
+  QString address_;
+};
+
+// A notification service on the private bus, as a desktop has one.
+class NotificationServer final : public QDBusVirtualObject {
+ public:
+  QStringList summaries;
+  QStringList actions;
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QStringLiteral("Notify") || message.arguments().size() != 8) return false;
+    summaries << message.arguments()[3].toString();
+    actions = message.arguments()[5].toStringList();
+    connection.send(message.createReply(QVariant::fromValue(uint(7))));
+    return true;
+  }
+  QString introspect(const QString&) const override { return {}; }
+};
+
+TEST(DesktopNotifier, UsesTheSessionBusServiceAndOpensThePanelOnItsAction) {
+  PrivateBus bus;
+  if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon to run a private session bus";
+  QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("server"));
+  QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+  ASSERT_TRUE(server.isConnected());
+  EXPECT_EQ(DBusNotifier::on(client), nullptr);  // no service yet
+
+  NotificationServer service;
+  ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
+  ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  auto notifier = DBusNotifier::on(client);
+  ASSERT_NE(notifier, nullptr);
+  QSignalSpy opened(notifier.get(), &DesktopNotifier::openRequested);
+  notifier->notify(QStringLiteral("Disk almost full"), QStringLiteral("body"), QStringLiteral("Open VORN"));
+  QTRY_COMPARE_WITH_TIMEOUT(notifier->lastId(), 7u, 10000);
+  EXPECT_EQ(service.summaries, QStringList{QStringLiteral("Disk almost full")});
+  EXPECT_EQ(service.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open VORN")}));
+
+  for (const uint id : {8u, 7u}) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    signal << id << QStringLiteral("default");
+    server.send(signal);
+  }
+  ASSERT_TRUE(opened.wait(10000));
+  QTest::qWait(50);
+  EXPECT_EQ(opened.count(), 1);  // only its own notification's action
+  QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
+  test::FixtureHome home;
+  const fs::path bin = home.tree().dir("stand-in-bin");
+  home.tree().write("stand-in-bin/systemctl", "#!/bin/sh\necho \"$*\" >> \"${0%/*}/calls.log\"\nexit 0\n");
+  fs::permissions(bin / "systemctl", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin.string());
+  const fs::path units = fs::path(std::getenv("XDG_CONFIG_HOME")) / "systemd/user";
+
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  section.load();
+  EXPECT_FALSE(section.scheduleSwitch()->isChecked());
+  section.scheduleSwitch()->setChecked(true);
+  section.frequencyPicker()->setCurrentIndex(1);
+  section.goalField()->setText(QStringLiteral("25GiB"));
+  section.thresholdStepper()->setValue(7);
+  section.save();
+
+  EXPECT_NE(
+      test::readFile(units / "vorn-clean.service").find("ExecStart=/opt/vorn/bin/vorn clean --yes --until-free 25GiB"),
+      std::string::npos);
+  EXPECT_NE(test::readFile(units / "vorn-clean.timer").find("OnCalendar=weekly"), std::string::npos);
+  EXPECT_NE(test::readFile(bin / "calls.log").find("--user enable --now vorn-clean.timer"), std::string::npos);
+  const AutomationSettings saved = AutomationSettings::load(home.home());
+  EXPECT_EQ(saved, (AutomationSettings{true, ScheduleFrequency::weekly, "25GiB", true, 7}));
+
+  AutomationSection again(QStringLiteral("/opt/vorn/bin/vorn"));
+  again.load();
+  EXPECT_TRUE(again.scheduleSwitch()->isChecked());
+  EXPECT_EQ(again.goalField()->text(), QStringLiteral("25GiB"));
+  again.scheduleSwitch()->setChecked(false);
+  again.save();
+  EXPECT_FALSE(fs::exists(units / "vorn-clean.service"));
+  EXPECT_FALSE(fs::exists(units / "vorn-clean.timer"));
+}
+
+TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
+  test::TempTree tree;
+  const auto history = std::make_shared<const HistoryStore>(tree / "history.sqlite");
+  const auto now = std::chrono::system_clock::now();
+  const auto lastMonth = HistoryStrip::monthStart(now) - std::chrono::hours(24);
+  for (const auto& [at, freed] : std::vector<std::pair<std::chrono::system_clock::time_point, std::int64_t>>{
+           {lastMonth, 1 << 30}, {now, 3 << 20}, {now, 1 << 20}}) {
+    RunRecord run;
+    run.at = at;
+    run.freedBytes = freed;
+    ASSERT_EQ(history->recordRun(run), std::nullopt);
+  }
+  HistoryStrip strip(history);
+  EXPECT_EQ(strip.freedThisMonth(), 4 << 20);
+  EXPECT_TRUE(strip.line()->text().contains(QString::fromStdString(Format::bytes(4 << 20))));
+  EXPECT_EQ(strip.bars()->values(), (std::vector<std::int64_t>{1 << 30, 3 << 20, 1 << 20}));
+}
+
+}  // namespace
+}  // namespace vorn
