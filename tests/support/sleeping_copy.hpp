@@ -3,16 +3,19 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace vorn::test {
 
 // A copy of /bin/sleep started from `executable` (any name, any folder) and
 // killed when this goes, so tests can look for a real process by its name or
-// its path. The constructor returns once the process runs the copy.
+// its path. The constructor returns once the process runs the copy. Given a
+// user, the copy runs as that user (the copy's folders must let it in).
 class SleepingCopy {
  public:
   // Given a working folder, the process runs there.
-  explicit SleepingCopy(const std::filesystem::path& executable, const std::filesystem::path& workingFolder = {});
+  explicit SleepingCopy(const std::filesystem::path& executable, const std::filesystem::path& workingFolder = {},
+                        std::optional<uid_t> runAs = std::nullopt);
   ~SleepingCopy();
   SleepingCopy(const SleepingCopy&) = delete;
   SleepingCopy& operator=(const SleepingCopy&) = delete;

@@ -9,6 +9,7 @@
 
 #include "model/environment.hpp"
 #include "model/family.hpp"
+#include "platform/mount_point.hpp"
 #include "platform/process.hpp"
 #include "platform/property_list.hpp"
 #include "platform/tree_remover.hpp"
@@ -98,11 +99,10 @@ std::optional<fs::path> Executor::runningBundle(const CleanTarget& target) const
     const fs::path bundle = withoutTrailingSlash(path);
     if (bundle.extension() != ".app") continue;
     const std::string appName = bundle.stem().string();
-    // Bundle and executable names are data, asked for literally.
-    if (probe_->isRunning(literalProcessPattern(appName))) return path;
+    if (probe_->isRunning(appName)) return path;
     // An application may run under its executable's name rather than the bundle's.
     const auto executable = infoPlistString(bundle, "CFBundleExecutable");
-    if (executable && *executable != appName && probe_->isRunning(literalProcessPattern(*executable))) return path;
+    if (executable && *executable != appName && probe_->isRunning(*executable)) return path;
     if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) return path;
   }
   return std::nullopt;
@@ -131,6 +131,9 @@ std::optional<std::string> Executor::protectedAppReason(const CleanTarget& targe
 Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
   const fs::path standard = standardized(path);
   if (isSymlink(standard)) return {L10n::t("exec.skip.symlinkFinal", standard.string()), standard};
+  // A bind mount or another file system mounted right at the target is not
+  // ours to empty: what it holds lives elsewhere.
+  if (isMountPoint(standard)) return {L10n::t("exec.skip.mountPoint", standard.string()), standard};
   const fs::path parent = standard.parent_path();
   const fs::path resolvedParent = SafetyGuard::normalForm(parent).value_or(parent);
   if (resolvedParent.native() != parent.native()) {

@@ -32,7 +32,8 @@ enum class Force { no, yes };
 // Each target passes, in order: the running processes of its family's tools
 // (left out when forced), application bundles among its paths that are
 // running, applications the preparation domain protects, then for every path
-// the safety guard and the link checks. Only a target that passes all of them
+// the safety guard, the link checks and the mount check (a target that is itself
+// a mount point is never emptied). Only a target that passes all of them
 // is touched; a refusal leaves it untouched and becomes a skipped entry. The
 // link checks are repeated right before each removal, and the removal itself
 // walks down from the allowed root without following links, so a link swapped

@@ -2,14 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <regex.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/process.hpp"
 
@@ -18,31 +19,6 @@ namespace vorn {
 ProcessProbe::~ProcessProbe() = default;
 
 namespace {
-
-// A POSIX extended expression matched against whole names, as `pgrep -x`
-// builds it. An expression that does not compile matches nothing.
-class WholeNamePattern {
- public:
-  explicit WholeNamePattern(std::string_view name) {
-    if (name.find('\0') != std::string_view::npos) return;
-    const std::string anchored = "^(" + std::string(name) + ")$";
-    valid_ = ::regcomp(&regex_, anchored.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
-  }
-  ~WholeNamePattern() {
-    if (valid_) ::regfree(&regex_);
-  }
-  WholeNamePattern(const WholeNamePattern&) = delete;
-  WholeNamePattern& operator=(const WholeNamePattern&) = delete;
-
-  bool valid() const { return valid_; }
-  bool matches(const std::string& text) const {
-    return valid_ && !text.empty() && ::regexec(&regex_, text.c_str(), 0, nullptr, 0) == 0;
-  }
-
- private:
-  regex_t regex_{};
-  bool valid_ = false;
-};
 
 #if defined(__linux__)
 
@@ -111,8 +87,22 @@ bool isProcessFolder(const char* name) {
   return true;
 }
 
-// Whether `matches` holds for the /proc folder of some process. The calling
-// process is one of them: it may itself be what the question is about.
+// Whether the process belongs to the running user: its real or effective
+// user is ours. Root looks at everyone's.
+bool isOurs(int procFd) {
+  if (::geteuid() == 0) return true;
+  const auto status = readEntry(procFd, "status");
+  if (!status) return false;
+  const auto at = status->find("\nUid:");
+  if (at == std::string::npos) return false;
+  unsigned long real = 0;
+  unsigned long effective = 0;
+  if (std::sscanf(status->c_str() + at + 5, "%lu %lu", &real, &effective) != 2) return false;
+  return real == ::getuid() || effective == ::geteuid();
+}
+
+// Whether `matches` holds for the /proc folder of some process of ours. The
+// calling process is one of them: it may itself be what the question is about.
 bool anyProcess(const std::function<bool(int)>& matches) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
@@ -123,7 +113,7 @@ bool anyProcess(const std::function<bool(int)>& matches) {
     if (!isProcessFolder(entry->d_name)) continue;
     const int fd = ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;  // the process has just ended
-    found = matches(fd);
+    found = matches(fd) && isOurs(fd);
     ::close(fd);
   }
   ::closedir(proc);
@@ -133,11 +123,10 @@ bool anyProcess(const std::function<bool(int)>& matches) {
 }  // namespace
 
 bool LiveProcessProbe::isRunning(std::string_view name) const {
-  const WholeNamePattern pattern(name);
-  if (!pattern.valid()) return false;
+  if (name.empty()) return false;
   return anyProcess([&](int procFd) {
     const auto names = processNames(procFd);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return pattern.matches(n); });
+    return std::find(names.begin(), names.end(), name) != names.end();
   });
 }
 
@@ -148,13 +137,15 @@ bool LiveProcessProbe::isRunningUnder(std::string_view pathFragment) const {
 
 #else
 
-// Elsewhere the system's pgrep answers; only its exit status is used.
-bool pgrep(const std::vector<std::string>& args) {
+// Elsewhere the system's pgrep answers, about our own processes only unless
+// we are root; only its exit status is used.
+bool pgrep(std::vector<std::string> args) {
+  if (::geteuid() != 0) args.insert(args.begin(), {"-U", std::to_string(::getuid())});
   const auto result = runProcess("/usr/bin/pgrep", args, StdStreams::discard);
   return result.started && result.exitStatus == 0;
 }
 
-// The fragment as an extended expression that matches it literally.
+// The text as an extended expression that matches it literally.
 std::string literalPattern(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -167,8 +158,8 @@ std::string literalPattern(std::string_view text) {
 }  // namespace
 
 bool LiveProcessProbe::isRunning(std::string_view name) const {
-  if (!WholeNamePattern(name).valid()) return false;
-  return pgrep({"-x", std::string(name)});
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  return pgrep({"-x", literalPattern(name)});
 }
 
 bool LiveProcessProbe::isRunningUnder(std::string_view pathFragment) const {
@@ -189,15 +180,6 @@ bool StubProcessProbe::isRunningUnder(std::string_view pathFragment) const {
   return std::any_of(runningPathFragments_.begin(), runningPathFragments_.end(), [&](const std::string& entry) {
     return entry.find(pathFragment) != std::string::npos || pathFragment.find(entry) != std::string_view::npos;
   });
-}
-
-std::string literalProcessPattern(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace vorn

@@ -13,28 +13,24 @@ namespace vorn {
 class ProcessProbe {
  public:
   virtual ~ProcessProbe();
-  // Whether a process whose whole name matches `name`, read as a POSIX extended
-  // regular expression (as `pgrep -x` reads it), is running.
+  // Whether a process named exactly `name` (a plain name, as written: an
+  // application called "Foo (Beta)" or "My.App") is running.
   virtual bool isRunning(std::string_view name) const = 0;
   // Whether a process whose command line contains `pathFragment` is running;
   // always false for an empty fragment.
   virtual bool isRunningUnder(std::string_view pathFragment) const = 0;
 };
 
-// The pattern that matches exactly `name`: the characters that extended
-// regular expressions treat specially are escaped. Names that come from data
-// (an application called "Foo (Beta)") must be asked for this way, or they
-// would not be found running.
-std::string literalProcessPattern(std::string_view name);
-
-// Looks at the processes of the system directly (on Linux through /proc), so
-// asking starts no process and names longer than the kernel's 15-character
-// short name are matched in full.
+// Looks at the running user's own processes (root: at every process), so that
+// another user's java never holds up this user's Gradle clean. On Linux it
+// reads /proc directly: asking starts no process, and names longer than the
+// kernel's 15-character short name are matched in full.
 class LiveProcessProbe final : public ProcessProbe {
  public:
   // A process matches by any of its names: the file name of its executable,
   // the last component of its argv[0], and its kernel short name when that is
-  // not cut short. An invalid expression matches nothing.
+  // not cut short. Elsewhere `pgrep -x` answers, with the name escaped so
+  // that it matches only itself.
   bool isRunning(std::string_view name) const override;
   // The fragment is a plain substring of the arguments joined with spaces.
   bool isRunningUnder(std::string_view pathFragment) const override;

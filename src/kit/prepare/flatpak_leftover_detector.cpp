@@ -75,8 +75,8 @@ std::optional<std::vector<std::filesystem::path>> FlatpakLeftoverDetector::insta
 bool FlatpakLeftoverDetector::isRunning(std::string_view appID, const ProcessProbe& probe,
                                         const SandboxProbe& sandbox) {
   const std::string id(appID);
-  return probe.isRunning(literalProcessPattern(id)) || probe.isRunningUnder(" " + id) ||
-         probe.isRunningUnder("/" + id) || sandbox.isRunningInSandbox(id);
+  return probe.isRunning(id) || probe.isRunningUnder(" " + id) || probe.isRunningUnder("/" + id) ||
+         sandbox.isRunningInSandbox(id);
 }
 
 std::vector<CleanTarget> FlatpakLeftoverDetector::scan() const {

@@ -57,7 +57,7 @@ std::vector<CleanTarget> UnusedAppDetector::scan() const {
       const std::string appName = bundle.stem().string();
       if (protectedNames_.contains(lowercaseUnicode(appName))) continue;
       // Without a probe nothing can be known not to run, so nothing is proposed.
-      if (!probe_ || probe_->isRunning(literalProcessPattern(appName))) continue;
+      if (!probe_ || probe_->isRunning(appName)) continue;
       const auto plist = readPropertyListStrings(bundle / "Contents" / "Info.plist");
       const auto value = [&](std::string_view key) -> std::optional<std::string> {
         if (!plist) return std::nullopt;
@@ -65,7 +65,7 @@ std::vector<CleanTarget> UnusedAppDetector::scan() const {
         return found == plist->end() ? std::nullopt : std::optional(found->second);
       };
       const auto executable = value("CFBundleExecutable");
-      if (executable && *executable != appName && probe_->isRunning(literalProcessPattern(*executable))) continue;
+      if (executable && *executable != appName && probe_->isRunning(*executable)) continue;
       if (probe_->isRunningUnder((bundle / "Contents" / "MacOS").string())) continue;
       auto bundleID = value("CFBundleIdentifier");
       if (bundleID && bundleID->empty()) bundleID.reset();  // an empty identifier names nothing

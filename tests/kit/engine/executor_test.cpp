@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -249,6 +250,64 @@ TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefusedLikeProtectedPaths) {
                    {"home", L10n::t("exec.skip.protectedPath", home.string())},
                    {"container", L10n::t("exec.skip.protectedPath", home.string())}}));
   EXPECT_TRUE(fs::exists(home / "other/y"));
+}
+
+// A mount made for one test and undone, lazily, however the test ends.
+class ScopedMount {
+ public:
+  ScopedMount(const char* source, const fs::path& target, const char* type, unsigned long flags)
+      : target_(target), mounted_(::mount(source, target.c_str(), type, flags, nullptr) == 0) {}
+  ~ScopedMount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  ScopedMount(const ScopedMount&) = delete;
+  ScopedMount& operator=(const ScopedMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path target_;
+  bool mounted_;
+};
+
+TEST_F(ExecutorTest, ATargetThatIsItselfAMountPointIsRefusedUntouched) {
+  struct Case {
+    const char* what;
+    bool bind;  // a bind mount of this very file system, else a tmpfs
+    bool file;  // a file bound onto a file
+  };
+  for (const auto& c : {Case{"tmpfs", false, false}, Case{"bind mount", true, false}, Case{"bound file", true, true}}) {
+    const fs::path source = c.file ? tree.write("elsewhere/data.txt", "keep me") : tree.dir("elsewhere");
+    if (!c.file) tree.write("elsewhere/data.txt", "keep me");
+    const fs::path at = c.file ? tree.write("home/cache.bin", "") : tree.dir("home/cache");
+    const ScopedMount mount(c.bind ? source.c_str() : "none", at, c.bind ? nullptr : "tmpfs", c.bind ? MS_BIND : 0);
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount here";
+    if (!c.bind) tree.write("home/cache/data.txt", "keep me");
+    const fs::path kept = c.file ? at : at / "data.txt";
+
+    for (const DryRun dry : {DryRun::yes, DryRun::no}) {
+      const auto report = executor(dry).execute({pathTarget("mounted", {at})});
+      EXPECT_EQ(pairs(report.skipped), (Pairs{{"mounted", L10n::t("exec.skip.mountPoint", at.string())}})) << c.what;
+      EXPECT_TRUE(report.deleted.empty() && report.partial.empty()) << c.what;
+      EXPECT_EQ(test::readFile(kept), "keep me") << c.what;
+    }
+  }
+}
+
+// The probe is asked for an application's plain name, as written: a stub
+// that compares exact names finds it running, whatever characters it holds.
+TEST_F(ExecutorTest, RunningApplicationsAreAskedForByTheirPlainNames) {
+  for (const std::string name : {"My.App", "Foo (Beta)", "C++ Tool", "[Edit]*"}) {
+    const fs::path bundle = tree.dir("home/Apps/" + name + ".app");
+    writeBundle(tree, "home/Apps/" + name + ".app", {{"CFBundleExecutable", name + " Core"}});
+    for (const auto& running : {name, name + " Core"}) {
+      const Executor byName(
+          guard, DryRun::yes, Force::no,
+          std::make_shared<StubProcessProbe>(std::vector<std::string>{running}, std::vector<std::string>{}),
+          log.runner());
+      const auto report = byName.execute({pathTarget("app", {bundle})});
+      EXPECT_EQ(pairs(report.skipped), (Pairs{{"app", L10n::t("exec.skip.appRunning", bundle.string())}})) << running;
+    }
+  }
 }
 
 TEST(ExecutorShell, ReturnsTheExitStatusOfTheShell) {
