@@ -23,11 +23,15 @@ TEST(PrepareDomain, ScansFiltersAndRemovesLeftovers) {
   const FixtureHome fixture;
   const fs::path leftover =
       fixture.file("Library/Application Support/com.example.gone/state.db", 20 * 1024).parent_path();
+  // With no application folder at all, what is installed is unknown: nothing
+  // counts as the data of a removed application.
+  EXPECT_TRUE(idsOf(json::parse(fixture.runner().run({"scan", "--domain", "prepare", "--json"}).out)).empty());
+  fs::create_directories(fixture.home() / "Applications");
 
   const CliRun scan = fixture.runner().run({"scan", "--domain", "prepare", "--json"});
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   const json plan = json::parse(scan.out);
-  EXPECT_EQ(idsOf(plan), std::vector<std::string>{"leftover:com.example.gone"});
+  ASSERT_EQ(idsOf(plan), std::vector<std::string>{"leftover:com.example.gone"});
   EXPECT_EQ(plan["targets"][0]["family"], "appLeftovers");
 
   EXPECT_EQ(

@@ -1,5 +1,11 @@
 #include "cleaners/command_cleaner.hpp"
 
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "cleaners/shared_folder.hpp"
 #include "platform/path_search.hpp"
 #include "util/l10n.hpp"
 
@@ -13,11 +19,31 @@ std::string firstWord(const std::string& command) {
   return command.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Whether folder holds an entry matching one of the patterns (of the running
+// user's own, when the folder is shared).
+bool anythingToRemove(const CommandCleaner::Removes& removes) {
+  DIR* dir = ::opendir(removes.folder.c_str());
+  if (dir == nullptr) return false;
+  const bool shared = SharedFolder::isShared(removes.folder);
+  bool found = false;
+  while (!found) {
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    found = std::any_of(removes.patterns.begin(), removes.patterns.end(),
+                        [&](const std::string& p) { return ::fnmatch(p.c_str(), e->d_name, FNM_PERIOD) == 0; }) &&
+            (!shared || SharedFolder::isOwnEntry(::dirfd(dir), name));
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 CommandCleaner::CommandCleaner(std::string id, std::string name, Family family, std::string command, Level level,
                                Reversibility reversibility, RegenCost regenCost, std::int64_t estimateBytes,
-                               ToolPredicate toolAvailable)
+                               ToolPredicate toolAvailable, std::optional<Removes> removes)
     : id_(std::move(id)),
       name_(std::move(name)),
       family_(family),
@@ -27,10 +53,12 @@ CommandCleaner::CommandCleaner(std::string id, std::string name, Family family, 
       regenCost_(regenCost),
       estimateBytes_(estimateBytes),
       toolAvailable_(toolAvailable ? std::move(toolAvailable) : ToolPredicate(&CommandCleaner::which)),
+      removes_(std::move(removes)),
       tool_(firstWord(command_)) {}
 
 std::vector<CleanTarget> CommandCleaner::scan() const {
   if (!toolAvailable_(tool_)) return {};
+  if (removes_ && !anythingToRemove(*removes_)) return {};
   return {CleanTarget(id_, name_, family_, CleanKind::command(command_), estimateBytes_, reversibility_, regenCost_,
                       level_, estimateBytes_ == 0 ? L10n::t("cleaner.note.unknownSize") : std::string())
               .withOrigin({TargetOrigin::Rule::catalogueRow, id_, {}, {}, {}, {}})};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,18 @@ class CommandCleaner final : public Cleaner {
   // Answers whether a tool is installed; called from any thread.
   using ToolPredicate = std::function<bool(std::string_view)>;
 
+  // What a command removes whose tool is a general utility (rm), installed
+  // everywhere and so no sign of anything to clean: the entries of one folder
+  // whose names match shell patterns (fnmatch).
+  struct Removes {
+    std::filesystem::path folder;
+    std::vector<std::string> patterns;
+  };
+
+  // An empty toolAvailable is CommandCleaner::which.
   CommandCleaner(std::string id, std::string name, Family family, std::string command, Level level,
                  Reversibility reversibility, RegenCost regenCost, std::int64_t estimateBytes,
-                 ToolPredicate toolAvailable = &CommandCleaner::which);
+                 ToolPredicate toolAvailable = &CommandCleaner::which, std::optional<Removes> removes = std::nullopt);
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }
@@ -29,13 +40,16 @@ class CommandCleaner final : public Cleaner {
   Reversibility reversibility() const { return reversibility_; }
   RegenCost regenCost() const { return regenCost_; }
   std::int64_t estimateBytes() const { return estimateBytes_; }
+  const std::optional<Removes>& removes() const { return removes_; }
 
   // The command's first run of non-space characters (only ' ' separates; no
   // shell syntax is read), or the whole command when it has none.
   const std::string& tool() const { return tool_; }
 
-  // Nothing when toolAvailable(tool()) is false; otherwise one command target
-  // of estimateBytes, noted as of unknown size when that is 0.
+  // Nothing when toolAvailable(tool()) is false, nor, with `removes`, when
+  // nothing it would remove exists (in a folder shared with other users:
+  // nothing of the running user's own, since only that can go); otherwise one
+  // command target of estimateBytes, noted as of unknown size when that is 0.
   std::vector<CleanTarget> scan() const override;
 
   // Whether `which tool` would find it on this process's PATH (searched in
@@ -52,6 +66,7 @@ class CommandCleaner final : public Cleaner {
   RegenCost regenCost_;
   std::int64_t estimateBytes_;
   ToolPredicate toolAvailable_;
+  std::optional<Removes> removes_;
   std::string tool_;
 };
 

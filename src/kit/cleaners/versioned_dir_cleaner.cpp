@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "cleaners/shared_folder.hpp"
 #include "util/directory_sizer.hpp"
 
 namespace vorn {
@@ -32,7 +33,7 @@ bool isRealFolder(int dirFd, const dirent& entry) {
 
 VersionedDirCleaner::VersionedDirCleaner(std::string id, std::string name, Family family, std::filesystem::path parent,
                                          std::vector<std::string> prefixes, Level level, Reversibility reversibility,
-                                         RegenCost regenCost)
+                                         RegenCost regenCost, std::optional<SharedParentRule> sharedParentRule)
     : id_(std::move(id)),
       name_(std::move(name)),
       family_(family),
@@ -40,9 +41,11 @@ VersionedDirCleaner::VersionedDirCleaner(std::string id, std::string name, Famil
       prefixes_(std::move(prefixes)),
       level_(level),
       reversibility_(reversibility),
-      regenCost_(regenCost) {}
+      regenCost_(regenCost),
+      sharedParentRule_(sharedParentRule) {}
 
 std::vector<CleanTarget> VersionedDirCleaner::scan() const {
+  const bool shared = sharedParentRule_ && SharedFolder::isShared(parent_);
   DIR* dir = ::opendir(parent_.c_str());
   if (dir == nullptr) return {};
   std::vector<std::string> folders;
@@ -52,9 +55,16 @@ std::vector<CleanTarget> VersionedDirCleaner::scan() const {
     if (!prefixes_.empty() &&
         std::none_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return name.starts_with(p); }))
       continue;
-    if (isRealFolder(::dirfd(dir), *e)) folders.emplace_back(name);
+    if (!isRealFolder(::dirfd(dir), *e)) continue;
+    if (shared && !SharedFolder::isOwnEntry(::dirfd(dir), name)) continue;
+    folders.emplace_back(name);
   }
   ::closedir(dir);
+  if (shared) {
+    std::erase_if(folders, [&](const std::string& folder) {
+      return SharedFolder::changedWithin(parent_ / folder, sharedParentRule_->keepRecentDays, sharedParentRule_->now);
+    });
+  }
 
   std::vector<CleanTarget> targets;
   for (const auto& folder : folders) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,19 @@ namespace vorn {
 // version is offered like the others.
 class VersionedDirCleaner final : public Cleaner {
  public:
+  // For a parent that may be shared with other users (a system-wide /tmp):
+  // there, only sub-folders of the running user's own in which nothing
+  // changed for keepRecentDays qualify, so that another user's files and a
+  // fresh clone with work in progress are never offered.
+  struct SharedParentRule {
+    std::int64_t keepRecentDays = 0;
+    std::chrono::system_clock::time_point now;
+  };
+
   // An empty prefix list lets every sub-folder qualify.
   VersionedDirCleaner(std::string id, std::string name, Family family, std::filesystem::path parent,
-                      std::vector<std::string> prefixes, Level level, Reversibility reversibility, RegenCost regenCost);
+                      std::vector<std::string> prefixes, Level level, Reversibility reversibility, RegenCost regenCost,
+                      std::optional<SharedParentRule> sharedParentRule = std::nullopt);
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }
@@ -25,11 +38,13 @@ class VersionedDirCleaner final : public Cleaner {
   Level level() const { return level_; }
   Reversibility reversibility() const { return reversibility_; }
   RegenCost regenCost() const { return regenCost_; }
+  const std::optional<SharedParentRule>& sharedParentRule() const { return sharedParentRule_; }
 
   // One target per real sub-folder of parent (links and hidden entries left
   // out) whose name starts with a prefix (case-sensitive) and that holds at
   // least one byte: id "<id>/<folder>", name "<name>: <folder>". In listing
-  // order; nothing when parent cannot be listed.
+  // order; nothing when parent cannot be listed. With a shared-parent rule
+  // and a parent that is shared (SharedFolder::isShared), the rule applies too.
   std::vector<CleanTarget> scan() const override;
 
  private:
@@ -41,6 +56,7 @@ class VersionedDirCleaner final : public Cleaner {
   Level level_;
   Reversibility reversibility_;
   RegenCost regenCost_;
+  std::optional<SharedParentRule> sharedParentRule_;
 };
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 #include "prepare/installed_apps.hpp"
 
+#include <algorithm>
+
 #include <system_error>
 
 #include "platform/property_list.hpp"
@@ -9,6 +11,15 @@ namespace vorn::InstalledApps {
 std::vector<std::filesystem::path> standardAppDirs(const std::filesystem::path& home) {
   return {"/Applications", "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities",
           home / "Applications"};
+}
+
+std::optional<std::vector<AppInfo>> scanKnown(const std::vector<std::filesystem::path>& appDirs) {
+  const bool anyFolder = std::any_of(appDirs.begin(), appDirs.end(), [](const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec);
+  });
+  if (!anyFolder) return std::nullopt;
+  return scan(appDirs);
 }
 
 std::vector<AppInfo> scan(const std::vector<std::filesystem::path>& appDirs) {

@@ -24,7 +24,8 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& d
 
 }  // namespace
 
-OrphanedLeftoverDetector::OrphanedLeftoverDetector(std::filesystem::path home, StringSet installedBundleIDs,
+OrphanedLeftoverDetector::OrphanedLeftoverDetector(std::filesystem::path home,
+                                                   std::optional<StringSet> installedBundleIDs,
                                                    StringSet protectedBundleIDs, StringSet protectedNames)
     : home_(std::move(home)),
       installedBundleIDs_(std::move(installedBundleIDs)),
@@ -52,8 +53,9 @@ StringSet OrphanedLeftoverDetector::collectCandidateBundleIDs() const {
 
 std::vector<CleanTarget> OrphanedLeftoverDetector::scan() const {
   std::vector<CleanTarget> targets;
+  if (!installedBundleIDs_) return targets;
   for (const auto& bundleID : collectCandidateBundleIDs()) {  // a sorted set: ascending order
-    if (isProtected(bundleID) || !AppData::isOrphanBundleID(bundleID, installedBundleIDs_)) continue;
+    if (isProtected(bundleID) || !AppData::isOrphanBundleID(bundleID, *installedBundleIDs_)) continue;
     auto paths = AppData::leftoverPaths(bundleID, home_);
     if (paths.empty()) continue;
     std::int64_t size = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,11 @@ namespace vorn {
 // ("leftover:<id>"), in ascending order of identifier.
 class OrphanedLeftoverDetector final : public Cleaner {
  public:
-  OrphanedLeftoverDetector(std::filesystem::path home, StringSet installedBundleIDs, StringSet protectedBundleIDs,
-                           StringSet protectedNames);
+  // Without installedBundleIDs the installed set is unknown (no application
+  // folder exists): then every identifier might belong to an installed
+  // application, and nothing is offered.
+  OrphanedLeftoverDetector(std::filesystem::path home, std::optional<StringSet> installedBundleIDs,
+                           StringSet protectedBundleIDs, StringSet protectedNames);
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }
@@ -28,7 +32,7 @@ class OrphanedLeftoverDetector final : public Cleaner {
   bool isProtected(std::string_view bundleID) const;
 
   const std::filesystem::path& home() const { return home_; }
-  const StringSet& installedBundleIDs() const { return installedBundleIDs_; }
+  const std::optional<StringSet>& installedBundleIDs() const { return installedBundleIDs_; }
   const StringSet& protectedBundleIDs() const { return protectedBundleIDs_; }
   const StringSet& protectedNames() const { return protectedNames_; }
 
@@ -38,7 +42,7 @@ class OrphanedLeftoverDetector final : public Cleaner {
   std::string id_ = "app-leftovers";
   std::string name_ = "Restos de apps desinstaladas";
   std::filesystem::path home_;
-  StringSet installedBundleIDs_;
+  std::optional<StringSet> installedBundleIDs_;
   StringSet protectedBundleIDs_;
   StringSet protectedNames_;
 };

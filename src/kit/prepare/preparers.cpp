@@ -41,9 +41,14 @@ CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chro
                           std::shared_ptr<const SandboxProbe> sandbox) {
   if (!sandbox) sandbox = std::make_shared<LiveSandboxProbe>();
   const auto xdg = XdgDirs::fromEnvironment();
-  auto installed = InstalledApps::scan(appIndexDirs ? *appIndexDirs : InstalledApps::standardAppDirs(env.home));
-  StringSet installedIDs;
-  for (const auto& app : installed) installedIDs.insert(app.bundleID);
+  // Unknown when no application folder exists: then no data is taken for
+  // that of a removed application, and no application is proposed.
+  auto installed = InstalledApps::scanKnown(appIndexDirs ? *appIndexDirs : InstalledApps::standardAppDirs(env.home));
+  std::optional<StringSet> installedIDs;
+  if (installed) {
+    installedIDs.emplace();
+    for (const auto& app : *installed) installedIDs->insert(app.bundleID);
+  }
   return {
       std::make_shared<OrphanedLeftoverDetector>(env.home, std::move(installedIDs), protectedBundleIDs(),
                                                  protectedNames()),

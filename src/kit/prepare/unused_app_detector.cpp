@@ -15,7 +15,7 @@ namespace vorn {
 namespace {}  // namespace
 
 UnusedAppDetector::UnusedAppDetector(std::vector<std::filesystem::path> appDirs, std::filesystem::path home,
-                                     std::vector<AppInfo> installed, int olderThanMonths, TimePoint now,
+                                     std::optional<std::vector<AppInfo>> installed, int olderThanMonths, TimePoint now,
                                      std::shared_ptr<const AppMetadata> metadata,
                                      std::shared_ptr<const ProcessProbe> probe, StringSet protectedBundleIDs,
                                      StringSet protectedNames)
@@ -49,6 +49,7 @@ UnusedAppDetector::TimePoint UnusedAppDetector::cutoff() const {
 std::vector<CleanTarget> UnusedAppDetector::scan() const {
   const TimePoint limit = cutoff();
   std::vector<CleanTarget> targets;
+  if (!installed_) return targets;
   for (const auto& dir : appDirs_) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ class UnusedAppDetector final : public Cleaner {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
 
+  // Without `installed` the installed set is unknown (no application folder
+  // exists, as on a Mac home read from a backup), and nothing is proposed.
   UnusedAppDetector(std::vector<std::filesystem::path> appDirs, std::filesystem::path home,
-                    std::vector<AppInfo> installed, int olderThanMonths, TimePoint now,
+                    std::optional<std::vector<AppInfo>> installed, int olderThanMonths, TimePoint now,
                     std::shared_ptr<const AppMetadata> metadata, std::shared_ptr<const ProcessProbe> probe,
                     StringSet protectedBundleIDs, StringSet protectedNames);
 
@@ -39,7 +42,7 @@ class UnusedAppDetector final : public Cleaner {
 
   const std::vector<std::filesystem::path>& appDirs() const { return appDirs_; }
   const std::filesystem::path& home() const { return home_; }
-  const std::vector<AppInfo>& installed() const { return installed_; }
+  const std::optional<std::vector<AppInfo>>& installed() const { return installed_; }
   int olderThanMonths() const { return olderThanMonths_; }
   TimePoint now() const { return now_; }
   const std::shared_ptr<const AppMetadata>& metadata() const { return metadata_; }
@@ -52,7 +55,8 @@ class UnusedAppDetector final : public Cleaner {
   std::string name_ = "Apps grandes sin usar";
   std::vector<std::filesystem::path> appDirs_;
   std::filesystem::path home_;
-  std::vector<AppInfo> installed_;  // kept for callers; the scan reads the folders itself
+  // The scan reads the folders itself; this says only whether anything is known.
+  std::optional<std::vector<AppInfo>> installed_;
   int olderThanMonths_;
   TimePoint now_;
   std::shared_ptr<const AppMetadata> metadata_;

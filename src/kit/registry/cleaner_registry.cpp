@@ -43,7 +43,10 @@ using Texts = std::array<std::string_view, 4>;
 // paths, the command line, or the parent folder of a versioned row. `linux`
 // holds the same for Linux, and is left empty where the macOS texts serve
 // there too: the tool keeps the same folder on both, or the row has no Linux
-// counterpart and its macOS folders simply do not exist there.
+// counterpart and its macOS folders simply do not exist there. A command row
+// whose tool is a general utility (rm) names in `prefixes` the shell patterns
+// of what it removes in its base folder: on Linux it is offered only while
+// something of that is there.
 struct Row {
   std::string_view id;
   Kind kind;
@@ -194,7 +197,9 @@ constexpr auto kRows = std::to_array<Row>({
      safe,
      rebuild,
      {R"(rm -rf "$TMPDIR"/metro-cache "$TMPDIR"/metro-bundler-cache-* "$TMPDIR"/react-native-packager-cache-* "$TMPDIR"/haste-map-*)"},
-     {R"(rm -rf "${TMPDIR:-/tmp}"/metro-cache "${TMPDIR:-/tmp}"/metro-bundler-cache-* "${TMPDIR:-/tmp}"/react-native-packager-cache-* "${TMPDIR:-/tmp}"/haste-map-*)"}},
+     {R"(rm -rf "${TMPDIR:-/tmp}"/metro-cache "${TMPDIR:-/tmp}"/metro-bundler-cache-* "${TMPDIR:-/tmp}"/react-native-packager-cache-* "${TMPDIR:-/tmp}"/haste-map-*)"},
+     {"metro-cache", "metro-bundler-cache-*", "react-native-packager-cache-*", "haste-map-*"},
+     Base::tmpDir},
     {"watchman-state", command, reactNative, safe, rebuild, {"watchman watch-del-all; watchman shutdown-server"}},
     // coursier's cache: ~/.cache/coursier on Linux, its JVMs and archives beside v1.
     {"coursier-v1", path, jvm, safe, redownload, {"Library/Caches/Coursier/v1"}, {".cache/coursier/v1"}},
@@ -417,6 +422,8 @@ class Locations {
               Move{".local/share", inside(xdg.dataHome, home)}, Move{".local/state", inside(xdg.stateHome, home)}};
   }
 
+  RegistryPlatform platform() const { return platform_; }
+
   // The row's texts on this platform.
   const Texts& texts(const Row& row) const {
     return platform_ == RegistryPlatform::linux && !row.linux[0].empty() ? row.linux : row.macos;
@@ -461,6 +468,17 @@ class Locations {
   std::array<Move, 4> moves_{};
 };
 
+// Tools found on every system, whose presence is no sign of anything to clean.
+bool isGeneralUtility(std::string_view tool) {
+  return tool == "rm" || tool == "find" || tool == "sh" || tool == "xargs";
+}
+
+std::string_view firstWordOf(std::string_view command) {
+  const auto start = command.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return command.substr(start, command.find(' ', start) - start);
+}
+
 std::vector<std::string> strings(const Texts& texts) {
   std::vector<std::string> result;
   for (const auto t : texts) {
@@ -487,9 +505,17 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
       }
       return std::make_shared<PathCleaner>(std::move(id), std::move(name), row.family, env.home, at.relativePaths(row),
                                            row.level, reversibility, row.regenCost);
-    case Kind::command:
-      return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::string(at.texts(row)[0]),
-                                              row.level, reversibility, row.regenCost, 0);
+    case Kind::command: {
+      std::string command(at.texts(row)[0]);
+      std::optional<CommandCleaner::Removes> removes;
+      // rm is on every system, so on Linux its presence says nothing: such a
+      // row waits for something it would remove (none named: never offered).
+      if (at.platform() == RegistryPlatform::linux && isGeneralUtility(firstWordOf(command))) {
+        removes = CommandCleaner::Removes{row.base == Base::tmpDir ? env.tmpDir : env.home, strings(row.prefixes)};
+      }
+      return std::make_shared<CommandCleaner>(std::move(id), std::move(name), row.family, std::move(command), row.level,
+                                              reversibility, row.regenCost, 0, nullptr, std::move(removes));
+    }
     case Kind::oldCopies: {
       std::vector<std::filesystem::path> parents;
       for (const auto t : at.texts(row)) {
@@ -503,7 +529,12 @@ std::shared_ptr<const Cleaner> makeCleaner(const Row& row, const Environment& en
       return std::make_shared<VersionedDirCleaner>(
           std::move(id), std::move(name), row.family,
           row.base == Base::tmpDir ? env.tmpDir : env.home / at.relative(at.texts(row)[0]), strings(row.prefixes),
-          row.level, reversibility, row.regenCost);
+          row.level, reversibility, row.regenCost,
+          // A temporary folder shared with other users holds their files and
+          // fresh work (a clone made there) beside the scratch folders.
+          row.base == Base::tmpDir ? std::optional(VersionedDirCleaner::SharedParentRule{
+                                         env.keepRecentDays, std::chrono::system_clock::now()})
+                                   : std::nullopt);
   }
   return nullptr;
 }

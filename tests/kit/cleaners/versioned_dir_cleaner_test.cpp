@@ -1,6 +1,9 @@
 #include "cleaners/versioned_dir_cleaner.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -65,6 +68,61 @@ TEST(VersionedDirCleaner, MissingOrNonFolderParentGivesNothing) {
   const auto file = tree.file("plain", 4096);
   EXPECT_TRUE(cleanerFor(tree / "missing", {}).scan().empty());
   EXPECT_TRUE(cleanerFor(file, {}).scan().empty());
+}
+
+// A system-wide /tmp holds other users' folders and fresh work beside the
+// scratch folders: there only our own folders, quiet for the keep-recent
+// days, are offered. A folder of our own keeps everything it had.
+TEST(VersionedDirCleaner, InASharedParentOnlyOwnQuietFoldersQualify) {
+  const passwd* other = ::getpwnam("daemon");
+  if (::geteuid() != 0 || other == nullptr) GTEST_SKIP() << "needs root and the user daemon to own a fixture";
+  const uid_t otherUid = other->pw_uid;
+  test::TempTree t;
+  const fs::path shared = t.dir("shared");
+  const fs::path own = t.dir("own");
+  for (const auto& parent : {shared, own}) {
+    t.file(parent / "metro-mine/cache.bin", 4096);
+    t.file(parent / "metro-theirs/cache.bin", 4096);
+    ::lchown((parent / "metro-theirs").c_str(), otherUid, static_cast<gid_t>(-1));
+    // An old-looking top folder whose clone inside was just made.
+    t.file(parent / "react-native-webview/src/index.js", 4096);
+    test::setModifiedSecondsAgo(parent / "react-native-webview", 30 * 86400);
+  }
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(own.c_str(), 0700);
+  const auto now = std::chrono::system_clock::now();
+  const auto scan = [&](const fs::path& parent, std::int64_t keepDays, std::chrono::system_clock::time_point at) {
+    return ids(VersionedDirCleaner("tmpdir-scratch", "Scratch", Family::macosGeneral, parent,
+                                   {"metro-", "react-native-"}, Level::safe, Reversibility::regenerable,
+                                   RegenCost::rebuild, VersionedDirCleaner::SharedParentRule{keepDays, at})
+                   .scan());
+  };
+  const std::set<std::string> all{"tmpdir-scratch/metro-mine", "tmpdir-scratch/metro-theirs",
+                                  "tmpdir-scratch/react-native-webview"};
+  struct Case {
+    const char* what;
+    fs::path parent;
+    std::int64_t keepDays;
+    std::chrono::system_clock::time_point at;
+    std::set<std::string> offered;
+  };
+  const Case cases[] = {
+      {"shared, everything changed just now", shared, 3, now, {}},
+      {"shared, nothing kept recent",
+       shared,
+       0,
+       now,
+       {"tmpdir-scratch/metro-mine", "tmpdir-scratch/react-native-webview"}},
+      {"shared, four days later",
+       shared,
+       3,
+       now + std::chrono::hours(24 * 4),
+       {"tmpdir-scratch/metro-mine", "tmpdir-scratch/react-native-webview"}},
+      {"our own folder", own, 3, now, all},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan(c.parent, c.keepDays, c.at), c.offered) << c.what;
+  // Without the rule, a shared folder is listed as it is.
+  EXPECT_EQ(ids(cleanerFor(shared, {"metro-", "react-native-"}).scan()).size(), 3u);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(OrphanedLeftoverDetectorTest, ProtectionUsesTheDetectorsOwnSets) {
   home.file("Library/Caches/io.vendor.tool/data", 4000);
   home.file("Library/Caches/io.other.Keeper/data", 4000);
   home.file("Library/Caches/net.example.thing/data", 4000);
-  const OrphanedLeftoverDetector detector(home.root(), {}, {"io.vendor.main"}, {"keeper"});
+  const OrphanedLeftoverDetector detector(home.root(), StringSet{}, {"io.vendor.main"}, {"keeper"});
   EXPECT_TRUE(detector.isProtected("io.vendor.tool"));
   EXPECT_TRUE(detector.isProtected("io.other.KEEPER"));
   EXPECT_FALSE(detector.isProtected("com.google.drive"));

@@ -169,9 +169,18 @@ TEST(PrepareServiceTest, InstalledApplicationsComeFromTheIndexFolders) {
   ServiceFixture f;
   // Without the fixture's Applications folder in the index, com.example.keep
   // and com.example.old count as uninstalled and their data as leftovers.
-  const auto targets = f.service(std::vector{f.tree / "elsewhere"}).scan();
+  const auto targets = f.service(std::vector{f.tree.dir("elsewhere")}).scan();
   EXPECT_EQ(sortedIDs(targets), (std::vector<std::string>{"app:com.example.old", "leftover:com.example.gone",
                                                           "leftover:com.example.keep", "sim-runtime:RT-OLD"}));
+}
+
+// No application folder at all (any Linux machine, a Mac home read from a
+// backup): what is installed is unknown, so no data is taken for that of a
+// removed application and no application is proposed.
+TEST(PrepareServiceTest, WithoutAnyApplicationFolderNoLeftoverNorAppIsOffered) {
+  ServiceFixture f;
+  const auto targets = f.service(std::vector{f.tree / "missing", f.tree / "also-missing"}).scan();
+  EXPECT_EQ(sortedIDs(targets), std::vector<std::string>{"sim-runtime:RT-OLD"});
 }
 
 TEST(PrepareServiceTest, DryRunRemovesNothing) {

@@ -59,8 +59,9 @@ struct Fixture {
 
   UnusedAppDetector detector(std::shared_ptr<const ProcessProbe> probe, int months = 6,
                              StringSet protectedIDs = PrepareRegistry::protectedBundleIDs()) const {
-    return UnusedAppDetector({tree / "missing", apps}, home, {}, months, kNow, std::make_shared<StubAppMetadata>(dates),
-                             std::move(probe), std::move(protectedIDs), PrepareRegistry::protectedNames());
+    return UnusedAppDetector({tree / "missing", apps}, home, std::vector<AppInfo>{}, months, kNow,
+                             std::make_shared<StubAppMetadata>(dates), std::move(probe), std::move(protectedIDs),
+                             PrepareRegistry::protectedNames());
   }
   std::vector<CleanTarget> scan(std::shared_ptr<const ProcessProbe> probe = std::make_shared<CountingProbe>()) const {
     return detector(std::move(probe)).scan();

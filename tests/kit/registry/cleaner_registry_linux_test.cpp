@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -361,6 +363,52 @@ TEST(CleanerRegistryLinux, ScanOfALinuxHomeReportsEachFolderOnce) {
       "zed-caches: .cache/zed .local/share/zed/logs",
   };
   EXPECT_EQ(found, expected);
+}
+
+// rm is installed everywhere: on Linux the Metro row waits for something it
+// would remove, of the user's own where the temporary folder is shared.
+TEST(CleanerRegistryLinux, TheMetroCommandIsOfferedOnlyWhenSomethingWouldGo) {
+  test::TempTree tree;
+  Environment env = linuxEnvironment(tree.dir("home"));
+  env.tmpDir = tree.dir("tmp");
+  env.flutterBinCache.reset();
+  const auto offered = [&](RegistryPlatform platform) {
+    for (const auto& cleaner : CleanerRegistry::makeCleaners(env, platform, XdgDirs{})) {
+      if (cleaner->id() == "metro-cache") return !cleaner->scan().empty();
+    }
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> entries;  // in the temporary folder; "!" marks another user's
+    mode_t mode;
+    bool linux;
+    bool macos;
+  };
+  const Case cases[] = {
+      {"nothing there", {}, 0755, false, true},
+      {"unrelated entries", {"metro-unrelated", "haste-map"}, 0755, false, true},
+      {"the Metro cache", {"metro-cache"}, 0755, true, true},
+      {"a haste map", {"haste-map-abc"}, 0755, true, true},
+      {"a bundler cache in a shared folder", {"metro-bundler-cache-1"}, 01777, true, true},
+      {"only another user's, in a shared folder", {"!react-native-packager-cache-1"}, 01777, false, true},
+  };
+  const passwd* other = ::getpwnam("daemon");
+  for (const auto& c : cases) {
+    fs::remove_all(env.tmpDir);
+    tree.dir("tmp");
+    ::chmod(env.tmpDir.c_str(), c.mode);
+    bool skipped = false;
+    for (const auto& entry : c.entries) {
+      const bool theirs = entry.starts_with('!');
+      const fs::path at = tree.dir(fs::path("tmp") / entry.substr(theirs ? 1 : 0));
+      if (theirs && (other == nullptr || ::geteuid() != 0)) skipped = true;
+      if (theirs && !skipped) ::chown(at.c_str(), other->pw_uid, static_cast<gid_t>(-1));
+    }
+    if (skipped) continue;
+    EXPECT_EQ(offered(kLinux), c.linux) << c.what;
+    EXPECT_EQ(offered(kMacos), c.macos) << c.what;
+  }
 }
 
 }  // namespace

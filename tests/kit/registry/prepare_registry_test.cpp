@@ -107,7 +107,8 @@ TEST(PrepareRegistryTest, DetectorsInOrder) {
   EXPECT_EQ(leftovers.protectedBundleIDs(), PrepareRegistry::protectedBundleIDs());
   const auto& unused = dynamic_cast<const UnusedAppDetector&>(*preparers[1]);
   EXPECT_EQ(unused.appDirs(), PrepareRegistry::userAppDirs(env));
-  EXPECT_EQ(unused.installed().size(), 2u);
+  ASSERT_TRUE(unused.installed().has_value());
+  EXPECT_EQ(unused.installed()->size(), 2u);
   EXPECT_EQ(unused.now(), now);
   EXPECT_EQ(unused.protectedNames(), PrepareRegistry::protectedNames());
   const auto& runtimes = dynamic_cast<const OldSimRuntimeDetector&>(*preparers[2]);
