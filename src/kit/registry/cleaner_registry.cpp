@@ -13,6 +13,7 @@
 #include "cleaners/path_cleaner.hpp"
 #include "cleaners/per_project_cleaner.hpp"
 #include "cleaners/versioned_dir_cleaner.hpp"
+#include "model/normal_form.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn::CleanerRegistry {
@@ -459,7 +460,9 @@ class Locations {
     if (!value) return std::nullopt;
     const std::filesystem::path folder(*value);
     if (!folder.is_absolute() || !home.is_absolute()) return std::nullopt;
-    const auto rel = standardized(folder).lexically_relative(home);
+    // Home is in its resolved form, so the variable is taken in its own
+    // (XDG_CACHE_HOME=/home/u/.cache with /home a link to /var/home).
+    const auto rel = normalForm(folder).value_or(standardized(folder)).lexically_relative(home);
     if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
     return rel.generic_string();
   }

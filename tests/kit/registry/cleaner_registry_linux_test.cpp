@@ -274,6 +274,19 @@ TEST(CleanerRegistryLinux, XdgFoldersInsideHomeMoveTheirRows) {
   EXPECT_NE(moved(plain, ".local/state", "x"), plain);
 }
 
+// /home linked to /var/home: home comes resolved, the variable as the user
+// wrote it, through the link; the rows move all the same.
+TEST(CleanerRegistryLinux, AnXdgFolderWrittenThroughALinkedHomeMovesItsRows) {
+  test::TempTree tree;
+  const fs::path home = tree.dir("var/home/dev");
+  tree.link("home", tree / "var/home");
+  const Environment env = linuxEnvironment(home);
+  XdgDirs xdg;
+  xdg.cacheHome = (tree / "home/dev/xdg/cache").string();
+  EXPECT_EQ(coverage(CleanerRegistry::makeCleaners(env, kLinux, xdg), env),
+            moved(coverage(CleanerRegistry::makeCleaners(env, kLinux, XdgDirs{}), env), ".cache", "xdg/cache"));
+}
+
 TEST(CleanerRegistryLinux, AllXdgFoldersTogetherAndNoneOnMacos) {
   const Environment env = linuxEnvironment();
   const XdgDirs xdg{"/home/dev/c", "/home/dev/f", "/home/dev/d", "/home/dev/s"};
