@@ -9,11 +9,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "colors.hpp"
 #include "controls.hpp"
 #include "engine/plan_selection.hpp"
 #include "font_table.hpp"
+#include "history/history_store.hpp"
 #include "image_table.hpp"
 #include "panel_texts.hpp"
 #include "qt_text.hpp"
@@ -155,6 +157,11 @@ void TargetRow::buildDisclosure() {
   QStringList reason;
   if (const std::string origin = target_.origin().description(); !origin.empty()) reason << qt(origin);
   reason << qt(PlanSelection::preselectionReason(target_));
+  // How fast it came back between earlier scans, when the history knows.
+  if (const auto growth = HistoryStore(HistoryStore::defaultPath()).growthOf(target_.id())) {
+    reason << localized("target.detail.growth",
+                        Format::bytes(static_cast<std::int64_t>(std::llround(growth->bytesPerDay))));
+  }
   reason_ =
       Controls::label(reason.join(QLatin1Char('\n')), TextStyle::caption2, Controls::Emphasis::secondary, disclosure_);
   reason_->setObjectName(QStringLiteral("reasonText"));

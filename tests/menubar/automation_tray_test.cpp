@@ -18,7 +18,9 @@
 #include "low_space_monitor.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
+#include "target_row.hpp"
 #include "util/format.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 namespace {
@@ -175,6 +177,42 @@ TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
   EXPECT_EQ(strip.freedThisMonth(), 4 << 20);
   EXPECT_TRUE(strip.line()->text().contains(QString::fromStdString(Format::bytes(4 << 20))));
   EXPECT_EQ(strip.bars()->values(), (std::vector<std::int64_t>{1 << 30, 3 << 20, 1 << 20}));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(TargetRowGrowth, TheDisclosureSaysHowFastTheTargetGrowsBack) {
+  test::TempTree home;
+  const test::ScopedEnv homeVariable("HOME", home.root().string());
+  const test::ScopedEnv state("XDG_STATE_HOME", std::nullopt);
+  const CleanTarget npm("npm-cache", "npm cache", Family::jsPackages, CleanKind::path({home / ".npm/_cacache"}),
+                        2 << 20, Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
+  const CleanTarget pip("pip-cache", "pip cache", Family::devMisc, CleanKind::path({home / ".cache/pip"}), 5,
+                        Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
+  const HistoryStore history(HistoryStore::defaultPath());
+  const auto now = std::chrono::system_clock::now();
+  ASSERT_EQ(history.recordScan({CleanTarget(npm.id(), npm.name(), npm.family(), npm.kind(), 0, npm.reversibility(),
+                                            npm.regenCost(), npm.level(), ""),
+                                pip},
+                               now - std::chrono::hours(48)),
+            std::nullopt);
+  ASSERT_EQ(history.recordScan({npm, pip}, now), std::nullopt);
+
+  TargetRow grows(npm, true);
+  grows.setDisclosed(true);
+  EXPECT_TRUE(grows.reasonText().contains(QString::fromStdString(Format::bytes(1 << 20))))
+      << grows.reasonText().toStdString();
+  TargetRow steady(pip, true);
+  steady.setDisclosed(true);
+  // The growth line's words before its figure.
+  const QString growthWords =
+      QString::fromStdString(L10n::t("target.detail.growth", "")).section(QLatin1Char(' '), 0, 1);
+  EXPECT_TRUE(grows.reasonText().contains(growthWords));
+  EXPECT_FALSE(steady.reasonText().contains(growthWords)) << steady.reasonText().toStdString();
 }
 
 }  // namespace

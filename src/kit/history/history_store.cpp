@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -451,6 +452,14 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
   });
   if (error) return std::nullopt;
   return out;
+}
+
+std::optional<GrowthRecord> HistoryStore::growthOf(std::string_view targetId) const {
+  const auto all = report(std::nullopt, std::numeric_limits<std::size_t>::max());
+  if (!all) return std::nullopt;
+  const auto it = std::ranges::find(all->growers, targetId, &GrowthRecord::id);
+  if (it == all->growers.end()) return std::nullopt;
+  return *it;
 }
 
 std::optional<std::int64_t> HistoryStore::lastScanBytes() const {

@@ -99,6 +99,10 @@ class HistoryStore {
   // cannot be read.
   std::optional<HistoryReport> report(std::optional<TimePoint> since, std::size_t maxGrowers = 10) const;
 
+  // How fast one target grows back, by the rule of report(), over the whole
+  // history; nothing when it has no figure or the database cannot be read.
+  std::optional<GrowthRecord> growthOf(std::string_view targetId) const;
+
   // The total size of what the last recorded scan found; nothing when no
   // scan was recorded or the database cannot be read.
   std::optional<std::int64_t> lastScanBytes() const;

@@ -123,6 +123,9 @@ TEST(HistoryStore, FastestGrowersComeFirstAndTheWindowLimitsThem) {
   EXPECT_EQ(all->growers[0].id, "fast");
   EXPECT_EQ(all->growers[0].latestBytes, 1010);
   EXPECT_EQ(store.lastScanBytes(), 1030);
+  ASSERT_TRUE(store.growthOf("slow"));
+  EXPECT_NEAR(store.growthOf("slow")->bytesPerDay, 20.0 / 21.0, 1e-9);
+  EXPECT_FALSE(store.growthOf("nothing"));
   const auto lastDays = store.report(day(19));
   ASSERT_TRUE(lastDays);
   ASSERT_EQ(lastDays->growers.size(), 1u);
