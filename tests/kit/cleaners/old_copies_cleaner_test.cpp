@@ -67,6 +67,12 @@ TEST(OldCopiesCleaner, NewestByVersionInTheName) {
   const auto targets = cleanerFor({tree / "mod/golang.org"}, {"toolchain@"}, Newest::version).scan();
   EXPECT_EQ(idsOf(targets), (std::vector<std::string>{"srv/toolchain@v0.0.1-go1.21.5.linux-amd64",
                                                       "srv/toolchain@v0.0.1-go1.9.7.linux-amd64"}));
+  // Each says which version it is and which one stays.
+  for (const auto& t : targets) {
+    EXPECT_EQ(t.origin().rule, TargetOrigin::Rule::versionedRow);
+    EXPECT_EQ(t.origin().keptVersion, "toolchain@v0.0.1-go1.22.0.linux-amd64") << t.id();
+    EXPECT_EQ("srv/" + t.origin().version, t.id());
+  }
 }
 
 TEST(OldCopiesCleaner, VersionNamesCompareNumbersAsNumbers) {
