@@ -174,12 +174,14 @@ void MainPanel::buildDiskBar(QVBoxLayout* layout) {
 }
 
 void MainPanel::buildScanRow(QVBoxLayout* layout) {
+  auto* rows = new QVBoxLayout();
+  rows->setSpacing(4);
   auto* row = new QHBoxLayout();
   row->setSpacing(8);
+  scanRow_ = row;
   scanButton_ = Controls::button(QString(), false, this);
   scanButton_->setObjectName(QStringLiteral("scanButton"));
   scanButton_->setFont(FontTable::font(TextStyle::callout));
-  scanButton_->setIcon(ImageTable::icon("magnifyingglass", palette().color(QPalette::ButtonText)));
   connect(scanButton_, &QPushButton::clicked, this, [this] { model_->startScan(); });
   row->addWidget(scanButton_);
   scanSpinner_ = new BusyIndicator(14, this);
@@ -190,9 +192,6 @@ void MainPanel::buildScanRow(QVBoxLayout* layout) {
   cancelButton_->setFont(FontTable::font(TextStyle::callout));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { model_->cancelScan(); });
   row->addWidget(cancelButton_);
-  scanProgress_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
-  scanProgress_->setObjectName(QStringLiteral("scanProgress"));
-  row->addWidget(scanProgress_);
   row->addStretch(1);
   selectAllButton_ = Controls::button(localized("panel.selectAll"), false, this);
   selectAllButton_->setObjectName(QStringLiteral("selectAllButton"));
@@ -208,7 +207,51 @@ void MainPanel::buildScanRow(QVBoxLayout* layout) {
   selectNoneButton_->setFont(FontTable::font(TextStyle::callout));
   connect(selectNoneButton_, &QPushButton::clicked, this, [this] { model_->setSelectedIDs({}); });
   row->addWidget(selectNoneButton_);
-  layout->addLayout(row);
+  rows->addLayout(row);
+  // The count has a line of its own: beside the buttons it leaves them no room.
+  scanProgress_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
+  scanProgress_->setObjectName(QStringLiteral("scanProgress"));
+  rows->addWidget(scanProgress_);
+  layout->addLayout(rows);
+}
+
+void MainPanel::fitScanRow() {
+  const bool hasTargets = !model_->targets().empty();
+  const QString scanText = localized(hasTargets ? "panel.rescan" : "panel.scan");
+  const auto showAs = [](QPushButton* b, const QString& text, std::string_view symbol, bool compact) {
+    // Short of room, a button shows only its image and tells its text as a tooltip.
+    b->setText(compact ? QString() : Controls::buttonText(text));
+    b->setToolTip(compact ? text : QString());
+    b->setAccessibleName(text);
+    b->setProperty("compact", compact);
+    if (symbol.empty()) return;
+    b->setIcon(ImageTable::icon(symbol, b->palette().color(QPalette::ButtonText)));
+  };
+  const auto layOut = [&](bool compactSelection, bool compactScan) {
+    showAs(scanButton_, scanText, "magnifyingglass", compactScan);
+    showAs(selectAllButton_, localized("panel.selectAll"), {}, compactSelection);
+    showAs(selectNoneButton_, localized("panel.selectNone"), {}, compactSelection);
+    selectAllButton_->setIcon(compactSelection ? ImageTable::icon("checkmark.square.fill", Colors::accent()) : QIcon());
+    selectNoneButton_->setIcon(compactSelection ? ImageTable::icon("square", Colors::secondary()) : QIcon());
+  };
+  const QMargins margins = layout()->contentsMargins();
+  const int available = width() - margins.left() - margins.right();
+  const auto needed = [this] {
+    int sum = 0;
+    int shown = 0;
+    for (int i = 0; i < scanRow_->count(); ++i) {
+      QWidget* w = scanRow_->itemAt(i)->widget();
+      if (!w || w->isHidden()) continue;
+      sum += w->sizeHint().width();
+      ++shown;
+    }
+    return sum + std::max(0, shown - 1) * scanRow_->spacing();
+  };
+  layOut(false, false);
+  if (needed() <= available) return;
+  layOut(true, false);
+  if (needed() <= available) return;
+  layOut(true, true);
 }
 
 void MainPanel::buildContent(QVBoxLayout* layout) {
@@ -453,13 +496,13 @@ void MainPanel::refresh() {
     diskLine_->setText(localized("panel.diskFree", Format::bytes(disk->freeBytes), Format::bytes(disk->totalBytes)));
   }
 
-  scanButton_->setText(Controls::buttonText(localized(hasTargets ? "panel.rescan" : "panel.scan")));
   scanButton_->setEnabled(!locked);
   scanSpinner_->setVisible(scanning);
   cancelButton_->setVisible(scanning);
   refreshProgress();
   selectAllButton_->setVisible(hasTargets);
   selectNoneButton_->setVisible(hasTargets);
+  fitScanRow();
   selectAllButton_->setEnabled(!locked);
   selectNoneButton_->setEnabled(!locked);
 

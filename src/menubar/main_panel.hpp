@@ -10,6 +10,7 @@
 #include "app_model.hpp"
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -66,6 +67,10 @@ class MainPanel : public QWidget {
   void rebuildList();
   void refresh();
   void refreshProgress();
+  // Gives the scan row's buttons their texts, or where the row is too short
+  // for them, first the selection buttons and then the scan button only
+  // their images.
+  void fitScanRow();
   bool busy() const;
 
   AppModel* model_;
@@ -84,6 +89,7 @@ class MainPanel : public QWidget {
   DiskBar* diskBar_ = nullptr;
   HistoryStrip* historyStrip_ = nullptr;
   QLabel* diskLine_ = nullptr;
+  QHBoxLayout* scanRow_ = nullptr;
   QPushButton* scanButton_ = nullptr;
   BusyIndicator* scanSpinner_ = nullptr;
   QLabel* scanProgress_ = nullptr;
