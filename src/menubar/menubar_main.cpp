@@ -1,6 +1,7 @@
 #include "menubar_main.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <iostream>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "image_table.hpp"
 #include "model/environment.hpp"
 #include "screenshot.hpp"
+#include "single_instance.hpp"
 #include "updater.hpp"
 #include "util/version.hpp"
 
@@ -67,9 +69,15 @@ int runMenuBar(int argc, char** argv) {
     return Screenshot::render(*request);
   }
 
+  // One program per user: a later start brings up the running one's panel.
+  SingleInstance instance(SingleInstance::runtimeFolder());
+  if (!instance.claim()) return 0;
+
   UpdaterController updates(true);
   AppShell shell([] { return std::make_unique<AppModel>(Environment::live()); }, SystemIntegration::live(),
                  updates.updater());
+  QObject::connect(&instance, &SingleInstance::showRequested, &shell,
+                   [&shell] { shell.openPanel(QRect(), QCursor::pos()); });
   shell.start();
   return QApplication::exec();
 }

@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 QString shown(const QString& buttonText) { return test::shownText(buttonText); }
 
 QString describe(const QWidget* w) {
-  return QStringLiteral("%1 \"%2\"").arg(w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
-                                                                  : w->objectName());
+  return QStringLiteral("%1 \"%2\"")
+      .arg(w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className()) : w->objectName());
 }
 
 // Every text on the screen that needs more room than its widget has, each
@@ -44,7 +44,11 @@ QString describe(const QWidget* w) {
 std::vector<std::string> overflows(const QWidget* screen) {
   std::vector<std::string> found;
   const auto report = [&](const QWidget* w, const QString& text, const char* what, int needed, int has) {
-    found.push_back(QStringLiteral("%1 %2: %3 > %4").arg(describe(w).arg(text), QString::fromUtf8(what)).arg(needed).arg(has).toStdString());
+    found.push_back(QStringLiteral("%1 %2: %3 > %4")
+                        .arg(describe(w).arg(text), QString::fromUtf8(what))
+                        .arg(needed)
+                        .arg(has)
+                        .toStdString());
   };
   for (const QWidget* w : screen->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(screen) || w->width() <= 0) continue;
@@ -75,7 +79,8 @@ std::vector<std::string> overflows(const QWidget* screen) {
       QStyleOptionFrame option;
       option.initFrom(field);
       option.rect = field->rect();
-      option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+      option.lineWidth =
+          field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
       const int has = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() - 4;
       const int needed = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
       if (needed > has) report(w, field->placeholderText(), "placeholder", needed, has);
@@ -136,7 +141,8 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
   {
     auto model = home.model();
     UpdaterController updates(QUrl(), QStringLiteral("0"), nullptr, true);
-    MainPanel panel(model.get(), updates.updater(), [] {}, [] {});
+    MainPanel panel(
+        model.get(), updates.updater(), [] {}, [] {});
     problems += check(&panel, "empty panel");
 
     home.scanHold.arm();
@@ -176,7 +182,8 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
   }
   {
     auto model = home.model();
-    OnboardingView onboarding(model.get(), [] {}, [] {});
+    OnboardingView onboarding(
+        model.get(), [] {}, [] {});
     problems += check(&onboarding, "onboarding");
     home.detectHold.arm();
     onboarding.autodetect();
@@ -190,9 +197,10 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
     AutostartEntry loginItem(QString::fromStdString((home.home() / ".config/autostart").string()),
                              QStringLiteral("/opt/vorn/bin/vorn-menubar"));
     const auto tool = home.tree().write("opt/vorn/bin/vorn", "#!/bin/sh\n");
-    SettingsView settings(model.get(), [] {}, &loginItem,
-                          CommandLineLink(QString::fromStdString(tool.string()),
-                                          QString::fromStdString((home.home() / "link").string())));
+    SettingsView settings(
+        model.get(), [] {}, &loginItem,
+        CommandLineLink(QString::fromStdString(tool.string()),
+                        QString::fromStdString((home.home() / "link").string())));
     problems += check(&settings, "settings");
     settings.launchAtLoginSwitch()->click();
     home.detectHold.arm();
@@ -204,7 +212,8 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
   }
   {
     UpdaterController updates(QUrl(), QStringLiteral("0"), nullptr, true);
-    UpdateRequiredView update(updates.updater(), [](const QUrl&) {}, [] {});
+    UpdateRequiredView update(
+        updates.updater(), [](const QUrl&) {}, [] {});
     problems += check(&update, "update required");
   }
   EXPECT_EQ(problems, "") << "language " << L10n::bundle().language();
@@ -232,7 +241,7 @@ TEST(LayoutFitInEveryLanguage, EveryScreenFitsInEveryShippedLanguage) {
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_TRUE(output.contains(QStringLiteral("measured in language ") + language.left(2))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << language.toStdString() << "\n"
-                                                                         << output.toStdString();
+                                                                        << output.toStdString();
   }
 }
 
