@@ -91,6 +91,9 @@ class AppModel final : public QObject {
   Phase phase() const { return phase_; }
   // A clean run has begun and its report has not been applied yet.
   bool cleanRunning() const { return cleansRunning_ > 0; }
+  // Some scan, detection or version check is still at work on a worker
+  // thread, cancelled ones included.
+  bool backgroundWorkRunning() const { return workPool_.activeThreadCount() > 0; }
   // Report of the last clean run; cleared by the next scan.
   const std::optional<ExecutionReport>& lastReport() const { return lastReport_; }
   // Capacity of the home folder's volume; none when it cannot be read.

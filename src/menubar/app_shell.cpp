@@ -50,8 +50,14 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 }
 
 void PanelWindow::closeEvent(QCloseEvent* event) {
+  if (kind_ == Kind::window) {
+    // The window goes with the program; if the user keeps a clean running,
+    // both stay.
+    event->ignore();
+    terminate_();
+    return;
+  }
   QWidget::closeEvent(event);
-  if (kind_ == Kind::window && event->isAccepted()) terminate_();
 }
 
 void PanelWindow::keyPressEvent(QKeyEvent* event) {
@@ -138,21 +144,26 @@ void AppShell::ensurePanel(PanelWindow::Kind kind) {
 }
 
 void AppShell::quit() {
-  if (!model_ || !model_->isCleaning()) {
+  if (model_) model_->cancelScan();
+  if (!model_ || !model_->cleanRunning()) {
     system_.terminate();
     return;
   }
+  if (quitting_) return;
   if (system_.confirmStopClean && !system_.confirmStopClean(window_)) return;
+  quitting_ = true;
   // Once, when the stopped run's report has been applied.
-  auto* const model = model_.get();
+  AppModel* const model = model_.get();
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = connect(model, &AppModel::phaseChanged, this, [this, model, connection] {
-    if (model->isCleaning()) return;
+    if (model->cleanRunning()) return;
     disconnect(*connection);
     system_.terminate();
   });
   model->stopClean();
 }
+
+bool AppShell::workPending() const { return model_ && model_->backgroundWorkRunning(); }
 
 bool AppShell::panelOpen() const { return window_ && window_->isVisible(); }
 

@@ -26,7 +26,8 @@ class Updater;
 
 // The window that holds the panel: a frameless popup under the tray icon
 // (no taskbar entry; a click outside or Escape closes it), or, where there is
-// no tray, an ordinary window whose closing ends the program.
+// no tray, an ordinary window whose closing asks the program to end (it
+// stays while the program does not).
 class PanelWindow : public QWidget {
   Q_OBJECT
  public:
@@ -79,11 +80,15 @@ class AppShell : public QObject {
   // Whether the panel opens as a popup: only when a tray is available.
   static bool trayAvailable();
 
-  // Ends the program, as every Quit does. While a clean runs it asks first;
-  // on yes the clean is stopped (the item at hand is left for the next run to
-  // finish) and the program ends once its report has come, on no nothing
-  // happens.
+  // Ends the program, as every Quit does. A running scan is cancelled at
+  // once (its result would be dropped anyway). While a clean runs it asks
+  // first: on yes the clean is stopped (the item at hand is left for the
+  // next run to finish) and the program ends once its report has come; on no
+  // nothing happens.
   void quit();
+  // Work of the model that is still running on its threads: cancelled scans
+  // are not interrupted, so the program ends without waiting for them.
+  bool workPending() const;
 
  private:
   void ensurePanel(PanelWindow::Kind kind);
@@ -102,6 +107,7 @@ class AppShell : public QObject {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<LowSpaceMonitor> monitor_;
+  bool quitting_ = false;  // asked to stop a clean, waiting for its report
 };
 
 }  // namespace vorn

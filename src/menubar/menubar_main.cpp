@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -79,7 +81,19 @@ int runMenuBar(int argc, char** argv) {
   QObject::connect(&instance, &SingleInstance::showRequested, &shell,
                    [&shell] { shell.openPanel(QRect(), QCursor::pos()); });
   shell.start();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  if (shell.workPending()) {
+    // Quit has cancelled the scans, but they cannot be interrupted and the
+    // model would wait for them; their results are dropped and they hold
+    // nothing to keep (a clean run is stopped and reported before Quit ends
+    // the loop). The program ends now, not when the slowest one returns, so
+    // a new start is never turned away by a program on its way out.
+    instance.release();
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace vorn

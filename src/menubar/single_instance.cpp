@@ -29,9 +29,7 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 
 SingleInstance::~SingleInstance() { release(); }
 
-QString SingleInstance::runtimeFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
+QString SingleInstance::runtimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 
 QString SingleInstance::lockPath() const { return folder_ + QStringLiteral("/vorn-menubar.lock"); }
 

@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include "controls.hpp"
 #include "qt_text.hpp"
 
 #include "updater.hpp"
@@ -36,9 +38,15 @@ SystemIntegration SystemIntegration::live() {
       [] { QCoreApplication::quit(); },
       showFileInFileManager,
       [](QWidget* parent) {
-        return QMessageBox::question(parent, localized("panel.quitWhileCleaning.title"),
-                                     localized("panel.quitWhileCleaning.message"), QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, localized("panel.quitWhileCleaning.title"),
+                        localized("panel.quitWhileCleaning.message"), QMessageBox::NoButton, parent);
+        QPushButton* stop =
+            box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.stop")), QMessageBox::AcceptRole);
+        QPushButton* keep =
+            box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.keep")), QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.exec();
+        return box.clickedButton() == stop;
       },
   };
 }

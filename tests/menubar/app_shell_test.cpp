@@ -9,6 +9,7 @@
 
 namespace vorn {
 namespace {
+namespace fs = std::filesystem;
 
 class NoLoginItem : public LoginItemService {
  public:
@@ -28,6 +29,10 @@ class AppShellTest : public ::testing::Test {
                        return stopAnswer;
                      }},
                     nullptr);
+  }
+  void TearDown() override {
+    home.scanHold.release();
+    home.cleanHold.release();
   }
   test::FixtureHome home;
   int terminated = 0;
@@ -96,6 +101,60 @@ TEST_F(AppShellTest, WithoutATrayThePanelIsAWindowWhoseClosingQuits) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("VORN Cleaner"));
   window->close();
   EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(AppShellTest, QuitCancelsAScanAtOnce) {
+  home.writeConfig();
+  AppShell shell = makeShell();
+  shell.openPanel(QRect(), QPoint(10, 10));
+  home.scanHold.arm();
+  shell.model()->startScan();
+  ASSERT_EQ(shell.model()->phase(), AppModel::Phase::scanning);
+  shell.quit();
+  // Ended without waiting for the scan, which is still held.
+  EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(shell.model()->phase(), AppModel::Phase::idle);
+  EXPECT_TRUE(shell.workPending()) << "the program must not wait for it";
+  home.scanHold.release();
+  EXPECT_TRUE(test::waitFor([&] { return !shell.workPending(); }));
+  EXPECT_TRUE(shell.model()->targets().empty()) << "its result is dropped";
+}
+
+TEST_F(AppShellTest, QuitWhileACleanRunsAsksFirst) {
+  home.writeConfig();
+  AppShell shell = makeShell();
+  shell.openPanel(QRect(), QPoint(10, 10));
+  AppModel* model = shell.model();
+  model->startScan();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  model->setSelectedIDs({"gradle-caches", "npm-cache"});
+  home.cleanHold.arm();
+  model->run(DryRun::no, Force::no);
+
+  // Kept running: nothing happens.
+  stopAnswer = false;
+  shell.quit();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(terminated, 0);
+  EXPECT_TRUE(model->cleanRunning());
+  // Closing the window asks the same, and the window stays.
+  shell.panelWindow()->close();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(shell.panelOpen());
+
+  // Stopped: the program ends once the run has reported, not before.
+  stopAnswer = true;
+  shell.quit();
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(terminated, 0);
+  shell.quit();
+  EXPECT_EQ(asked, 3) << "asked once";
+  home.cleanHold.release();
+  ASSERT_TRUE(test::waitFor([&] { return terminated == 1; }));
+  EXPECT_FALSE(model->cleanRunning());
+  ASSERT_TRUE(model->lastReport());
+  EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache")) << "a stopped run removes nothing more";
 }
 
 TEST(PanelWindow, APopupHasNoFrameAndNoTaskbarEntry) {
