@@ -59,6 +59,7 @@
 
 #include "model/normal_form.hpp"
 #include "platform/git_index.hpp"
+#include "platform/usable_processors.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -296,7 +297,7 @@ void runPool(std::vector<Item> pending, unsigned threads, const Work& work) {
 
 unsigned threadCount(unsigned maxThreads) {
   if (maxThreads != 0) return maxThreads;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return std::min(usableProcessors(), 8u);
 }
 
 // Folders of other tools that the walk never enters, whatever they hold.

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/usable_processors.hpp"
+
 // How the removal walk works, and why it cannot be redirected.
 //
 // The item is reached from an open descriptor of the root, one component at a
@@ -51,9 +53,14 @@ namespace vorn::TreeRemover {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::size_t kHeldFolders = 16;   // descriptors one deep walk keeps open below its top
-constexpr int kParallelLevels = 3;         // levels below the top whose sub-folders become jobs
-constexpr unsigned kAutomaticThreads = 8;  // beyond this the file system, not the walk, is the limit
+constexpr std::size_t kHeldFolders = 16;  // descriptors one deep walk keeps open below its top
+constexpr int kParallelLevels = 3;        // levels below the top whose sub-folders become jobs
+// Removal threads spend most of their time blocked in the kernel (each unlink
+// waits on the file system's journal and the disk), so more of them than
+// processors keep more requests in flight: twice the usable processors, up to
+// this many, beyond which the file system, not the walk, is the limit.
+constexpr unsigned kThreadsPerProcessor = 2;
+constexpr unsigned kAutomaticThreads = 32;
 constexpr unsigned kMostThreads = 64;
 constexpr mode_t kOwnerAll = S_IRWXU;  // what a folder of ours needs to be listed and emptied
 
@@ -496,7 +503,7 @@ void removeFolder(int parentFd, const std::string& name, const Look& top, const 
     auto folder = removal.open(parentFd, name, top, err);
     if (!folder && (err == ELOOP || err == ENOTDIR || err == ESTALE)) return;  // no longer the folder looked at
     if (folder) {
-      const unsigned automatic = std::clamp(std::thread::hardware_concurrency(), 1u, kAutomaticThreads);
+      const unsigned automatic = std::min(kThreadsPerProcessor * usableProcessors(), kAutomaticThreads);
       removal.empty(*folder, parallelism == 0 ? automatic : std::min(parallelism, kMostThreads));
       folder->fd.reset();
     }

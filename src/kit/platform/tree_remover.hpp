@@ -36,7 +36,8 @@ struct Options {
   // one a caller checked earlier); anything else there is refused untouched.
   std::optional<Identity> expected;
   // Threads that empty independent sub-folders at once, the calling one
-  // included: 0 lets the library choose (the processors, at most 8), 1 keeps
+  // included: 0 lets the library choose (twice the processors this process may
+  // run on, at most 32, as removal threads mostly wait on the disk), 1 keeps
   // all the work on the calling thread. Threads are started only for folders
   // that have sub-folders, and all have ended when remove() returns.
   unsigned parallelism = 0;

@@ -56,6 +56,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/usable_processors.hpp"
+
 #ifdef __linux__
 #include <linux/openat2.h>
 #include <sched.h>
@@ -115,15 +117,6 @@ struct Job {
   bool done = false;
   std::condition_variable finished;
 };
-
-unsigned usableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 int descriptorLimit() {
   rlimit limit{};
@@ -644,7 +637,7 @@ class Walker {
 }  // namespace
 
 WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_unique<State>()) {
-  const unsigned wanted = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableCores();
+  const unsigned wanted = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableProcessors();
   state_->wantPrivateTables = options.privateDescriptorTables;
   std::unique_lock lock(state_->lock);
   // Walkers take no asynchronous signals: one meant for the process goes to a
