@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run app deb test asan tsan fuzz soak bench format format-check build-dev build-release
+.PHONY: deps run app deb test portable asan tsan fuzz soak bench format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,13 @@ app: build-release
 test: build-dev
 	ctest --preset dev -j $(JOBS)
 	@$(MAKE) --no-print-directory format-check
+
+# The kit and the command-line tool built with only POSIX.1-2008 system
+# interfaces (every Linux-only fast path off), and their tests.
+portable: deps
+	cmake --preset portable
+	cmake --build --preset portable -j $(JOBS)
+	ctest --preset portable -j $(JOBS)
 
 asan: deps
 	cmake --preset asan
