@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>  // renameat2
+#include <cstdio>  // renameat, renameat2
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fast_paths.hpp"
 #include "platform/usable_processors.hpp"
 
 // How the removal walk works, and why it cannot be redirected.
@@ -573,6 +574,24 @@ std::optional<Identity> identify(const fs::path& root, const fs::path& path) {
   }
 }
 
+// Renames `name` to `newName` inside folder dirFd, never replacing an entry
+// already called newName; 0 or the errno.
+static int renameNoReplace(int dirFd, const char* name, const char* newName) {
+#if VORN_LINUX_FAST_PATHS
+  return ::renameat2(dirFd, name, dirFd, newName, RENAME_NOREPLACE) == 0 ? 0 : errno;
+#else
+  // POSIX's renameat replaces what it finds at the new name, so the name is
+  // looked at first. An entry made under that name in between would be
+  // replaced; the new names given here are fresh random ones, and whoever can
+  // create entries in this folder could remove the item outright anyway.
+  // (macOS has renameatx_np with RENAME_EXCL for the race-free form.)
+  struct stat st {};
+  if (::fstatat(dirFd, newName, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dirFd, name, dirFd, newName) == 0 ? 0 : errno;
+#endif
+}
+
 int renameWithin(const fs::path& root, const fs::path& path, const std::string& newName,
                  const std::optional<Identity>& expected) {
   if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos) return EINVAL;
@@ -594,8 +613,7 @@ int renameWithin(const fs::path& root, const fs::path& path, const std::string& 
       if (const int err = look(parent.get(), name.c_str(), seen); err != 0) return err;
       if (seen.id != *expected) return ESTALE;
     }
-    if (::renameat2(parent.get(), name.c_str(), parent.get(), newName.c_str(), RENAME_NOREPLACE) != 0) return errno;
-    return 0;
+    return renameNoReplace(parent.get(), name.c_str(), newName.c_str());
   } catch (...) {
     return ENOMEM;
   }
