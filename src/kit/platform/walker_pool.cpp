@@ -56,9 +56,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fast_paths.hpp"
 #include "platform/usable_processors.hpp"
 
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
 #include <linux/openat2.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -70,7 +71,7 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 constexpr int kMaxBudget = 64;
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
 constexpr std::size_t kListingBufferSize = 64 * 1024;
 #endif
 // "../" repeated this many times stays well inside PATH_MAX.
@@ -130,7 +131,7 @@ FolderIdentity identityOf(int fd) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
 void closeFrom(int first) {
 #ifdef SYS_close_range
   if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return;
@@ -147,7 +148,7 @@ void closeFrom(int first) {
 // waits for its end.
 bool usePrivateDescriptorTable() {
   if (kThreadSanitizer) return false;
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
   if (::unshare(CLONE_FILES) != 0) return false;
   closeFrom(3);
   return true;
@@ -159,7 +160,7 @@ bool usePrivateDescriptorTable() {
 // Opens the folder at `relative` below `root` without following any link on
 // the way; `relative` is shorter than PATH_MAX.
 int openBeneath(int root, const std::string& relative) {
-#if defined(__linux__) && defined(SYS_openat2)
+#if VORN_LINUX_FAST_PATHS && defined(SYS_openat2)
   static std::atomic<bool> haveOpenat2{true};
   if (haveOpenat2.load(std::memory_order_relaxed)) {
     open_how how{};
@@ -210,7 +211,7 @@ namespace {
 class Walker {
  public:
   explicit Walker(WalkerPool::State& pool) : pool_(pool) {
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
     buffer_ = std::make_unique<char[]>(kListingBufferSize);
 #endif
   }
@@ -520,7 +521,7 @@ class Walker {
     f.children.clear();
     f.names.clear();
     f.next = 0;
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
     for (;;) {
       const ssize_t n = ::getdents64(f.fd, buffer_.get(), kListingBufferSize);
       if (n == 0) return true;
@@ -545,7 +546,11 @@ class Walker {
       }
     }
 #else
-    const int copy = ::dup(f.fd);  // closedir closes the descriptor it was given; the frame keeps its own
+    // closedir closes the descriptor it was given; the frame keeps its own. A
+    // full table gives up held folders for the copy, as opening one does.
+    int copy = -1;
+    while ((copy = ::dup(f.fd)) < 0 && (errno == EMFILE || errno == ENFILE) && closeShallowest()) {
+    }
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (dir == nullptr) {
       if (copy >= 0) ::close(copy);
@@ -629,7 +634,7 @@ class Walker {
   std::string path_;            // of the deepest folder, relative to the root
   std::int64_t bytes_ = 0;
   bool errors_ = false;
-#ifdef __linux__
+#if VORN_LINUX_FAST_PATHS
   std::unique_ptr<char[]> buffer_;
 #endif
 };

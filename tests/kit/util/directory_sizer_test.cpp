@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fast_paths.hpp"
 #include "platform/process.hpp"
 #include "platform/walker_pool.hpp"
 #include "support/temp_tree.hpp"
@@ -426,10 +427,11 @@ TEST(WalkerPool, AFullDescriptorTableCostsHeldFoldersNotAnswers) {
     return total.bytes == chain.expected() && !total.hadErrors ? 0 : 3;
   });
   EXPECT_EQ(rc, 0);
-  // With room for the root alone, nothing below it can be listed.
+  // With room for the root alone, nothing below it can be listed. (Listing
+  // through readdir takes a copy of the folder's descriptor: one more.)
   const int starved = inChild([&] {
     WalkerPool pool(alone);
-    if (!fillDescriptorTable(1)) return 2;
+    if (!fillDescriptorTable(kLinuxFastPaths ? 1 : 2)) return 2;
     const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
     return total.hadErrors && total.bytes > 0 && total.bytes < chain.expected() ? 0 : 3;
   });
