@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,10 @@
 
 #include "platform/fast_paths.hpp"
 #include "platform/usable_processors.hpp"
+
+#if VORN_LINUX_FAST_PATHS
+#include <sys/sysmacros.h>
+#endif
 
 // How the removal walk works, and why it cannot be redirected.
 //
@@ -105,6 +108,7 @@ struct Look {
 // Looks at `name` in folder dirFd without following a link or triggering an
 // automount; 0 or the errno.
 int look(int dirFd, const char* name, Look& out) {
+#if VORN_LINUX_FAST_PATHS
   struct statx sx {};
   const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BLOCKS | STATX_MNT_ID;
   if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
@@ -115,6 +119,19 @@ int look(int dirFd, const char* name, Look& out) {
   out.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
   out.mountId = sx.stx_mnt_id;
   return 0;
+#else
+  // POSIX knows no mount identity: another file system shows as another
+  // device, but a bind mount of the same one cannot be told apart (Linux has
+  // those; macOS has none).
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  out.id = {st.st_dev, st.st_ino};
+  out.mode = st.st_mode;
+  out.owner = st.st_uid;
+  out.bytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+  out.hasMountId = false;
+  return 0;
+#endif
 }
 
 bool isFolder(int fd, const Identity& id) {
@@ -141,16 +158,28 @@ UniqueFd openFolder(int dirFd, const char* name, const Identity& id, int& err) {
 // through a path-only descriptor checked to be that very folder, so a link
 // swapped in is never followed.
 bool mendUnreadable(int dirFd, const char* name, const Look& seen) {
+#if VORN_LINUX_FAST_PATHS
   UniqueFd fd(::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd || !isFolder(fd.get(), seen.id)) return false;
   // A path-only descriptor takes no fchmod; its /proc entry stands for exactly the file it holds.
   const std::string held = "/proc/self/fd/" + std::to_string(fd.get());
   return ::chmod(held.c_str(), (seen.mode | kOwnerAll) & 07777) == 0;
+#else
+  // Without a path-only descriptor the folder is changed by name: checked to
+  // be that folder first, and never through a link (AT_SYMLINK_NOFOLLOW; a
+  // system that cannot change a mode that way refuses, and nothing changes).
+  // Something other than a link swapped in between the check and the change
+  // gets the owner's permissions added, and only if it is ours.
+  Look now;
+  if (look(dirFd, name, now) != 0 || now.id != seen.id || !S_ISDIR(now.mode)) return false;
+  return ::fchmodat(dirFd, name, (seen.mode | kOwnerAll) & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+#endif
 }
 
 // Appends the names in folder fd (without "." and ".."); false when reading
 // failed part way, in which case the entries not read stay where they are.
 bool list(int fd, std::vector<std::string>& names) {
+#if VORN_LINUX_FAST_PATHS
   alignas(dirent64) char buffer[32 * 1024];
   for (;;) {
     const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
@@ -167,6 +196,27 @@ bool list(int fd, std::vector<std::string>& names) {
       }
     }
   }
+#else
+  const int copy = ::dup(fd);  // closedir closes the descriptor it was given; the caller keeps its own
+  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (dir == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return complete;
+#endif
 }
 
 // A folder being emptied.
@@ -463,6 +513,17 @@ class Removal {
   unsigned maxHelpers_ = 0;
 };
 
+// How the walk down to an item holds the folders on its way: path-only where
+// the system has such descriptors (they need no read permission), else a
+// folder opened for searching.
+#if VORN_LINUX_FAST_PATHS
+constexpr int kWayFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kWayFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kWayFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 enum class Reach { found, absent, refused, unreachable };
 
 // Walks from root down to the folder holding path's item, one component at a
@@ -478,10 +539,10 @@ Reach reachParent(const fs::path& root, const fs::path& path, UniqueFd& parent, 
   }
   if (root.empty() || parts.empty()) return Reach::refused;
 
-  UniqueFd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(root.c_str(), kWayFlags));
   if (!dir) return Reach::refused;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    UniqueFd next(::openat(dir.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(::openat(dir.get(), parts[i].c_str(), kWayFlags | O_NOFOLLOW));
     if (!next) {
       if (errno == ENOENT) return Reach::absent;
       return errno == ELOOP || errno == ENOTDIR ? Reach::refused : Reach::unreachable;

@@ -17,9 +17,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <thread>
 
+#include "platform/fast_paths.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 
@@ -458,6 +460,12 @@ TEST(TreeRemover, OtherMountsInsideAreNotEntered) {
     bool bind;  // a bind mount of this very file system: same device, another mount
   };
   for (const auto& c : {Case{"tmpfs", false}, Case{"bind", true}}) {
+    if (c.bind && !kLinuxFastPaths) {
+      // POSIX has no mount identity: a bind mount of the same file system
+      // looks like a folder there. Other file systems are still never entered.
+      std::cout << "[ skipped ] bind mounts: only the Linux build can tell them from folders\n";
+      continue;
+    }
     test::TempTree t;
     fillTree(t, "target");
     t.dir("target/sub/mnt");
