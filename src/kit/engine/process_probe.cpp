@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "platform/fast_paths.hpp"
 #include "platform/process.hpp"
 
 namespace vorn {
@@ -20,7 +22,7 @@ ProcessProbe::~ProcessProbe() = default;
 
 namespace {
 
-#if defined(__linux__)
+#if VORN_LINUX_FAST_PATHS
 
 // The kernel keeps a process's short name (/proc/PID/comm) to 15 bytes.
 constexpr std::size_t kShortNameLimit = 15;
@@ -137,34 +139,65 @@ bool LiveProcessProbe::isRunningUnder(std::string_view pathFragment) const {
 
 #else
 
-// Elsewhere the system's pgrep answers, about our own processes only unless
-// we are root; only its exit status is used.
-bool pgrep(std::vector<std::string> args) {
-  if (::geteuid() != 0) args.insert(args.begin(), {"-U", std::to_string(::getuid())});
-  const auto result = runProcess("/usr/bin/pgrep", args, StdStreams::discard);
-  return result.started && result.exitStatus == 0;
-}
-
-// The text as an extended expression that matches it literally.
-std::string literalPattern(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
+// Elsewhere the system's ps answers, for every process of ours (everyone's
+// for root). A name or an argument list may hold spaces and a last column
+// runs to the end of its line, so each column comes from a listing of its
+// own, joined with the other by process id.
+std::map<std::string, std::string> psColumn(const std::string& column) {
+  std::map<std::string, std::string> out;
+  const char* ps = ::access("/bin/ps", X_OK) == 0 ? "/bin/ps" : "/usr/bin/ps";
+  std::vector<std::string> args =
+      ::geteuid() == 0 ? std::vector<std::string>{"-A"} : std::vector<std::string>{"-U", std::to_string(::getuid())};
+  args.insert(args.end(), {"-o", "pid=", "-o", column + "="});
+  const auto result = runProcess(ps, args);
+  if (!result.started || result.exitStatus != 0) return out;
+  std::size_t at = 0;
+  while (at < result.output.size()) {
+    std::size_t end = result.output.find('\n', at);
+    if (end == std::string::npos) end = result.output.size();
+    const std::string_view line(result.output.data() + at, end - at);
+    at = end + 1;
+    const auto pidBegin = line.find_first_not_of(' ');
+    if (pidBegin == std::string_view::npos) continue;
+    const auto pidEnd = line.find(' ', pidBegin);
+    if (pidEnd == std::string_view::npos) continue;
+    const auto valueBegin = line.find_first_not_of(' ', pidEnd);
+    if (valueBegin == std::string_view::npos) continue;
+    out.emplace(std::string(line.substr(pidBegin, pidEnd - pidBegin)), std::string(line.substr(valueBegin)));
   }
   return out;
 }
 
+std::string lastComponent(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The short name some systems keep (Linux's ps shows 15 bytes of it).
+constexpr std::size_t kShortNameLimit = 15;
+
 }  // namespace
 
 bool LiveProcessProbe::isRunning(std::string_view name) const {
-  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
-  return pgrep({"-x", literalPattern(name)});
+  if (name.empty()) return false;
+  // ps's comm is the executable's path on some systems and a short name,
+  // perhaps cut, on others; argv[0] names the program as it was started.
+  for (const auto& [pid, comm] : psColumn("comm")) {
+    if (comm.find('/') != std::string::npos || comm.size() < kShortNameLimit) {
+      if (lastComponent(comm) == name) return true;
+    }
+  }
+  for (const auto& [pid, args] : psColumn("args")) {
+    if (lastComponent(std::string_view(args).substr(0, args.find(' '))) == name) return true;
+  }
+  return false;
 }
 
 bool LiveProcessProbe::isRunningUnder(std::string_view pathFragment) const {
   if (pathFragment.empty()) return false;
-  return pgrep({"-f", literalPattern(pathFragment)});
+  const auto lines = psColumn("args");
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const auto& entry) { return entry.second.find(pathFragment) != std::string::npos; });
 }
 
 #endif
