@@ -1,7 +1,7 @@
 // Times DirectorySizer::measure on one tree: `sizer_driver DIR [ROUNDS] [CALLERS]`
 // measures DIR ROUNDS times (5), each round with CALLERS concurrent callers (1),
 // and prints each round's answer and seconds, then the best round. Compare with
-// `du -sl --block-size=1 DIR` (its total includes the folder's own blocks); run
+// `du -s --block-size=1 DIR` (its total includes the folder's own blocks); run
 // under `taskset -c N` for one core. Built from a release tree, e.g.:
 //   c++ -O2 -std=c++20 -Isrc/kit bench/sizer_driver.cpp build/release/src/kit/libvornkit.a -pthread
 #include <algorithm>

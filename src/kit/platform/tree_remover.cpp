@@ -15,11 +15,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/fast_paths.hpp"
 #include "platform/usable_processors.hpp"
+#include "util/saturating.hpp"
 
 #if VORN_LINUX_FAST_PATHS
 #include <sys/sysmacros.h>
@@ -37,6 +39,12 @@
 // the check, and the entry is looked at afresh. Once emptied, a folder is
 // removed by name in its parent (AT_REMOVEDIR only ever takes an empty folder).
 // Other mounts are never entered.
+//
+// Freed space: a file's blocks are freed when its last link goes. Unlinking a
+// file that had one link frees them; for a file of several links the walk
+// counts the links it removes, and the blocks count once it has removed as
+// many as the file had: a file with links outside the tree frees nothing.
+// Only such files are remembered, so ordinary trees pay nothing for this.
 //
 // Depth: a walk keeps the descriptors of its top and of its deepest few
 // folders. An ancestor whose descriptor was closed is reopened through ".." of
@@ -100,7 +108,8 @@ struct Look {
   Identity id;
   mode_t mode = 0;
   uid_t owner = 0;
-  std::int64_t bytes = 0;  // allocated, as DirectorySizer counts it
+  std::int64_t bytes = 0;   // allocated, as DirectorySizer counts it
+  std::uint64_t links = 1;  // hard links, for what is not a folder
   std::uint64_t mountId = 0;
   bool hasMountId = false;
 };
@@ -110,12 +119,13 @@ struct Look {
 int look(int dirFd, const char* name, Look& out) {
 #if VORN_LINUX_FAST_PATHS
   struct statx sx {};
-  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BLOCKS | STATX_MNT_ID;
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BLOCKS | STATX_NLINK | STATX_MNT_ID;
   if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
   out.id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
   out.mode = sx.stx_mode;
   out.owner = sx.stx_uid;
   out.bytes = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+  out.links = (sx.stx_mask & STATX_NLINK) != 0 && !S_ISDIR(sx.stx_mode) ? sx.stx_nlink : 1;
   out.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
   out.mountId = sx.stx_mnt_id;
   return 0;
@@ -269,6 +279,21 @@ class Removal {
   }
 
  private:
+  // Counts what unlinking the file seen as `seen` freed: its blocks, once its
+  // last link is gone.
+  void unlinked(const Look& seen) {
+    if (seen.links <= 1) return count(seen.bytes);
+    bool last = false;
+    {
+      const std::lock_guard lock(linkedLock_);
+      auto& removed = linked_[seen.id];
+      ++removed.count;
+      removed.links = std::max(removed.links, seen.links);
+      last = removed.count == removed.links;
+    }
+    if (last) count(seen.bytes);
+  }
+
   bool lacksOwnerAccess(const Look& seen) const { return seen.owner == self_ && (seen.mode & kOwnerAll) != kOwnerAll; }
 
   // Another file system, or another mount of the same one (a bind mount), is
@@ -311,7 +336,7 @@ class Removal {
         return seen;
       }
       if (::unlinkat(f.fd.get(), name.c_str(), 0) == 0) {
-        count(seen.bytes);
+        unlinked(seen);
         return std::nullopt;
       }
       if (errno == EISDIR) continue;  // a folder took its place since the look
@@ -494,7 +519,9 @@ class Removal {
   }
 
   void count(std::int64_t bytes) {
-    freed_ += bytes;
+    std::int64_t before = freed_.load();
+    while (!freed_.compare_exchange_weak(before, saturatingAdd(before, bytes))) {
+    }
     if (freedSoFar_ != nullptr) *freedSoFar_ += bytes;
   }
 
@@ -504,6 +531,18 @@ class Removal {
   const uid_t self_ = ::geteuid();
   std::atomic<std::int64_t> freed_{0};
   std::mutex mending_;
+
+  struct IdentityHash {
+    std::size_t operator()(const Identity& id) const {
+      return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
+    }
+  };
+  struct Removed {
+    std::uint64_t count = 0;  // links of the file this removal unlinked
+    std::uint64_t links = 0;  // the most links it was seen with
+  };
+  std::mutex linkedLock_;
+  std::unordered_map<Identity, Removed, IdentityHash> linked_;  // files of several links
 
   std::mutex queue_;  // guards the four below
   std::condition_variable wake_;
@@ -610,8 +649,8 @@ Outcome remove(const fs::path& root, const fs::path& path, const Options& option
     if (S_ISDIR(top.mode)) {
       removeFolder(parent.get(), name, top, options, out);
     } else if (::unlinkat(parent.get(), name.c_str(), 0) == 0) {
-      out.freedBytes = top.bytes;
-      if (options.freedSoFar != nullptr) *options.freedSoFar += top.bytes;
+      out.freedBytes = top.links <= 1 ? top.bytes : 0;  // its other links keep its blocks
+      if (options.freedSoFar != nullptr) *options.freedSoFar += out.freedBytes;
       out.fullyRemoved = true;
     } else {
       out.fullyRemoved = errno == ENOENT;

@@ -22,8 +22,9 @@ struct Outcome {
   // DirectorySizer::measure(path) reports before the removal minus what it
   // reports afterwards. For a folder that is everything removed below it (the
   // folder's own allocation is not counted, as the sizer does not count it);
-  // for a file or a link, its own allocation. A partly removed folder reports
-  // what did go.
+  // for a file or a link, its own allocation. A file of several hard links
+  // counts once its last link is removed: one whose other links stay outside
+  // frees nothing. A partly removed folder reports what did go.
   std::int64_t freedBytes = 0;
   bool existed = false;       // something was found at the path
   bool fullyRemoved = false;  // nothing is left at the path (also when nothing was there)

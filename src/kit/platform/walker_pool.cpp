@@ -25,6 +25,14 @@
 // A folder whose relative path would not fit in PATH_MAX is never handed over:
 // it stays with the walker that holds its parent.
 //
+// A file with several hard links frees its blocks only when every link goes,
+// so it counts once, and only when all of its links lie in the tree. Its
+// blocks are therefore not added where it is found: each walker notes such
+// files (device, inode, links, blocks) as it meets them, and hands its notes
+// to the job with its total. When the walk is over, a file whose links were
+// all met counts once. Only files with more than one link are noted, so an
+// ordinary tree pays nothing for this.
+//
 // On Linux every walker gives itself a descriptor table of its own
 // (unshare(CLONE_FILES)) and closes the copies of the process's descriptors
 // that came with it. Opening and closing folders then never contend on the
@@ -54,10 +62,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fast_paths.hpp"
 #include "platform/usable_processors.hpp"
+#include "util/saturating.hpp"
 
 #if VORN_LINUX_FAST_PATHS
 #include <linux/openat2.h>
@@ -104,8 +114,54 @@ struct Item {
   FolderIdentity identity;
 };
 
+// A file with more than one hard link, as one walker met it.
+struct LinkedFile {
+  FolderIdentity identity;  // device and inode of the file
+  std::uint64_t links = 0;  // its link count when met
+  std::int64_t bytes = 0;
+};
+
+struct IdentityHash {
+  std::size_t operator()(const FolderIdentity& id) const {
+    return std::hash<std::uint64_t>()(id.inode) ^ (std::hash<std::uint64_t>()(id.device) << 1);
+  }
+};
+
+// The hard-linked files of one job: how many of each file's links the walk met.
+class LinkedFiles {
+ public:
+  void add(const std::vector<LinkedFile>& met) {
+    if (met.empty()) return;
+    const std::lock_guard guard(lock_);
+    for (const auto& f : met) {
+      auto& seen = files_[f.identity];
+      ++seen.met;
+      seen.links = std::max(seen.links, f.links);
+      seen.bytes = std::max(seen.bytes, f.bytes);
+    }
+  }
+  // The bytes of the files all of whose links were met, each once.
+  std::int64_t bytesWhollyInside() const {
+    const std::lock_guard guard(lock_);
+    std::int64_t total = 0;
+    for (const auto& [id, seen] : files_) {
+      if (seen.met >= seen.links) total = saturatingAdd(total, seen.bytes);
+    }
+    return total;
+  }
+
+ private:
+  struct Seen {
+    std::uint64_t met = 0;
+    std::uint64_t links = 0;
+    std::int64_t bytes = 0;
+  };
+  mutable std::mutex lock_;
+  std::unordered_map<FolderIdentity, Seen, IdentityHash> files_;
+};
+
 // One call of sumBelow; lives on its caller's stack until done. Every field but
-// the immutable ones and `queued` is guarded by the pool's lock.
+// the immutable ones, `queued` and `linked` is guarded by the pool's lock.
 struct Job {
   std::string root;
   FolderIdentity identity;
@@ -114,6 +170,7 @@ struct Job {
   std::size_t outstanding = 1;         // items queued or being walked
   std::size_t holders = 0;             // walkers holding the root open
   std::int64_t bytes = 0;
+  LinkedFiles linked;  // guarded by its own lock
   bool hadErrors = false;
   bool done = false;
   std::condition_variable finished;
@@ -231,7 +288,9 @@ class Walker {
     while (take(job, item)) {
       bytes_ = 0;
       errors_ = false;
+      linked_.clear();
       walk(*job, item);
+      job->linked.add(linked_);
       finish(*job);
     }
   }
@@ -242,6 +301,7 @@ class Walker {
     job.queue.pop_front();
     budget_ = pool_.budget;
     walk(job, item);
+    job.linked.add(linked_);
     std::lock_guard lock(pool_.lock);
     job.bytes = bytes_;
     job.hadErrors = errors_;
@@ -303,7 +363,7 @@ class Walker {
 
   void finish(Job& job) {
     std::lock_guard lock(pool_.lock);
-    job.bytes += bytes_;
+    job.bytes = saturatingAdd(job.bytes, bytes_);
     job.hadErrors = job.hadErrors || errors_;
     --job.outstanding;
     if (rootJob_ == &job && job.outstanding == 0) releaseRoot();
@@ -535,14 +595,16 @@ class Walker {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct statx sx {};
-        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_BLOCKS | STATX_INO, &sx) !=
-            0) {
+        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
           continue;  // gone or unreadable: it adds nothing, the listing itself was read
         }
-        if ((sx.stx_mask & STATX_BLOCKS) != 0) bytes_ += static_cast<std::int64_t>(sx.stx_blocks) * 512;
-        if ((sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode)) {
-          keep(f, name, {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino});
-        }
+        if ((sx.stx_mask & STATX_BLOCKS) == 0) sx.stx_blocks = 0;
+        const FolderIdentity id{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
+        const bool folder = (sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode);
+        const bool linked = !folder && (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink > 1;
+        add(id, linked ? sx.stx_nlink : 1, sx.stx_blocks);
+        if (folder) keep(f, name, id);
       }
     }
 #else
@@ -568,14 +630,25 @@ class Walker {
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       struct stat st {};
       if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      bytes_ += static_cast<std::int64_t>(st.st_blocks) * 512;
-      if (S_ISDIR(st.st_mode)) {
-        keep(f, name, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-      }
+      const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+      const bool folder = S_ISDIR(st.st_mode);
+      add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
+          static_cast<std::uint64_t>(st.st_blocks));
+      if (folder) keep(f, name, id);
     }
     ::closedir(dir);
     return complete;
 #endif
+  }
+
+  // Counts an entry's blocks, or notes them when it is a file of several links.
+  void add(const FolderIdentity& id, std::uint64_t links, std::uint64_t blocks) {
+    const auto bytes = static_cast<std::int64_t>(std::min<std::uint64_t>(blocks, INT64_MAX / 512)) * 512;
+    if (links > 1) {
+      linked_.push_back({id, links, bytes});
+    } else {
+      bytes_ = saturatingAdd(bytes_, bytes);
+    }
   }
 
   static void keep(Frame& f, const char* name, FolderIdentity identity) {
@@ -633,6 +706,7 @@ class Walker {
   int open_ = 0;                // descriptors held by frames (the root not counted)
   std::string path_;            // of the deepest folder, relative to the root
   std::int64_t bytes_ = 0;
+  std::vector<LinkedFile> linked_;  // files of several links met in this walk
   bool errors_ = false;
 #if VORN_LINUX_FAST_PATHS
   std::unique_ptr<char[]> buffer_;
@@ -695,13 +769,13 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
   job.queued.store(1, std::memory_order_relaxed);
   if (state_->threads.empty()) {
     Walker(*state_).walkAlone(job);
-    return {job.bytes, job.hadErrors};
+  } else {
+    std::unique_lock lock(state_->lock);
+    state_->jobs.push_back(&job);
+    state_->work.notify_one();
+    job.finished.wait(lock, [&] { return job.done; });
   }
-  std::unique_lock lock(state_->lock);
-  state_->jobs.push_back(&job);
-  state_->work.notify_one();
-  job.finished.wait(lock, [&] { return job.done; });
-  return {job.bytes, job.hadErrors};
+  return {saturatingAdd(job.bytes, job.linked.bytesWhollyInside()), job.hadErrors};
 }
 
 namespace {

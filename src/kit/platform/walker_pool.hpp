@@ -29,7 +29,9 @@ struct WalkerPoolOptions {
 class WalkerPool {
  public:
   struct Total {
-    std::int64_t bytes = 0;  // st_blocks * 512 of every entry that could be stat'ed
+    // st_blocks * 512 of every entry that could be stat'ed; a file of several
+    // hard links once, and only when all of its links lie in the tree.
+    std::int64_t bytes = 0;
     bool hadErrors = false;  // some folder could not be opened or listed: bytes is a lower bound
   };
 
@@ -46,9 +48,11 @@ class WalkerPool {
 
   // Sums the allocated size of every entry below `folder`, which is opened by
   // path (following a link there) and must be the folder `identity` names; the
-  // folder itself is not counted. Hidden entries are included, every hard link
-  // is counted, links inside the tree are never followed, other mounts inside
-  // it are entered. An entry that cannot be stat'ed adds 0; a folder that
+  // folder itself is not counted. Hidden entries are included; a file of
+  // several hard links counts once when every link lies in the tree and not
+  // at all otherwise (removing the tree would free nothing of it); links inside
+  // the tree are never followed, other mounts inside it are entered. Sums
+  // saturate instead of wrapping. An entry that cannot be stat'ed adds 0; a folder that
   // cannot be opened or listed (the top one included), or that was replaced
   // between being listed and being walked, sets hadErrors. Blocks
   // the calling thread until done; safe to call from any number of threads,

@@ -14,6 +14,8 @@ Measurement measure(const std::filesystem::path& path) {
   if (!S_ISDIR(st.st_mode)) {
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0) return {};
+    // Its other links keep its blocks in use.
+    if (!S_ISDIR(own.st_mode) && own.st_nlink > 1) return {0, false};
     return {static_cast<std::int64_t>(own.st_blocks) * 512, false};
   }
   // Walkers open the folder by path, so a relative one is fixed against the

@@ -13,9 +13,11 @@ struct Measurement {
 // Allocated size (st_blocks * 512) of what lies at path. The existence and
 // folder test follows a link at path itself: nothing there (or a dangling
 // link) gives 0 without errors; what is not a folder gives its own allocation
-// (a link's, not its destination's); a folder gives the sum over every entry
-// below it, not the folder itself: hidden entries included, every hard link
-// counted, links inside it never followed. An entry that cannot be stat'ed
+// (a link's, not its destination's), or 0 when it has other hard links (its
+// removal would free nothing); a folder gives the sum over every entry below
+// it, not the folder itself: hidden entries included, a file of several hard
+// links once when all of its links lie below the folder and not at all
+// otherwise, links inside it never followed. An entry that cannot be stat'ed
 // adds 0; a folder that cannot be opened or listed, the top one included, sets
 // hadErrors. Synchronous, thread-safe, never fails; large trees are walked in
 // parallel by the process's one pool of walker threads.

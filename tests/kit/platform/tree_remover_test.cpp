@@ -413,6 +413,46 @@ TEST(TreeRemover, AHardLinkedFileKeepsItsContentAndModeOutside) {
   EXPECT_EQ(fs::hard_link_count(outside), 1u);
 }
 
+TEST(TreeRemover, AHardLinkedFileFreesItsBlocksOnlyWithItsLastLink) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> links;  // of the 40000-byte file target/a/f, besides it
+    const char* removed;             // what is removed
+    bool freesTheFile;
+  };
+  const std::vector<Case> cases{
+      {"all links inside", {"target/b/g", "target/h"}, "target", true},
+      {"a link outside", {"outside"}, "target", false},
+      {"links inside and one outside", {"target/b/g", "outside"}, "target", false},
+      {"one of two links alone", {"target/b/g"}, "target/a/f", false},
+  };
+  for (const unsigned parallelism : {1u, 0u}) {
+    for (const auto& c : cases) {
+      test::TempTree t;
+      const auto f = t.file("target/a/f", 40000);
+      // Wide enough that the parallel removal splits it.
+      for (int i = 0; i < 8; ++i) t.file(fmt::format("target/b/{}/x", i), 100);
+      for (const char* l : c.links) ASSERT_EQ(::link(f.c_str(), (t / l).c_str()), 0) << c.name;
+      // Everything removed but the linked file, then the file once if it goes whole.
+      const auto path = t / c.removed;
+      std::int64_t expected = c.freesTheFile ? test::allocatedSize(f) : 0;
+      if (fs::is_directory(path)) {
+        for (const auto& e : fs::recursive_directory_iterator(path)) {
+          if (!fs::equivalent(e.path(), f)) expected += test::allocatedSize(e.path());
+        }
+      }
+      const auto before = measure(path);
+      EXPECT_EQ(before, expected) << c.name;
+      TreeRemover::Options options;
+      options.parallelism = parallelism;
+      const Outcome out = TreeRemover::remove(t.root(), path, options);
+      EXPECT_TRUE(out.fullyRemoved) << c.name;
+      // What the sizer said it held is what went.
+      EXPECT_EQ(out.freedBytes, before) << c.name << " " << parallelism;
+    }
+  }
+}
+
 TEST(TreeRemover, AFolderOfSomeoneElseStaysAndTheRestGoes) {
   if (!test::isRoot()) GTEST_SKIP() << "needs root to build the fixture";
   test::TempTree t;

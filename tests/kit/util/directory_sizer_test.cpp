@@ -38,8 +38,10 @@ constexpr bool kThreadSanitizer = false;
 using test::TempTree;
 
 // What `du` says lies below dir: its total less the folder's own allocation.
+// du counts a file of several hard links once; where all of its links lie in
+// dir (as in every tree compared with du) that is the sizer's rule as well.
 std::int64_t duBelow(const fs::path& dir) {
-  const auto r = runProcess("/usr/bin/du", {"-sl", "--block-size=1", dir.string()});
+  const auto r = runProcess("/usr/bin/du", {"-s", "--block-size=1", dir.string()});
   EXPECT_EQ(r.exitStatus, 0) << dir;
   return std::stoll(r.output) - allocatedSize(dir);
 }
@@ -94,6 +96,16 @@ const std::vector<TreeCase>& treeCases() {
          ASSERT_EQ(::link(a.c_str(), (t / "m/y/z/second").c_str()), 0);
          ASSERT_EQ(::link(a.c_str(), (t / "m/third").c_str()), 0);
        }},
+      {"hard links between many folders",
+       [](const TempTree& t) {
+         // Enough folders that several walkers share the tree, each link of a
+         // file in another one.
+         for (int i = 0; i < 200; ++i) {
+           const auto f = t.file("m/a/" + std::to_string(i) + "/f", 4096 * (1 + i % 3));
+           const auto other = t.dir("m/b/" + std::to_string((i * 7) % 200));
+           ASSERT_EQ(::link(f.c_str(), (other / ("l" + std::to_string(i))).c_str()), 0);
+         }
+       }},
       {"sparse file",
        [](const TempTree& t) {
          t.dir("m");
@@ -131,6 +143,55 @@ TEST(DirectorySizer, AgreesWithDuBelowTheFolder) {
     EXPECT_FALSE(m.hadErrors) << c.name;
     EXPECT_EQ(DirectorySizer::size(t / "m"), m.bytes) << c.name;
   }
+}
+
+TEST(DirectorySizer, AHardLinkedFileCountsOnlyWhenAllItsLinksAreInside) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> links;  // of one 40000-byte file "m/f", besides it
+    bool counted;
+  };
+  const std::vector<Case> cases{
+      {"one link", {}, true},
+      {"all links inside", {"m/sub/g", "m/h"}, true},
+      {"a link outside", {"outside"}, false},
+      {"links inside and one outside", {"m/sub/g", "outside"}, false},
+  };
+  for (const auto& c : cases) {
+    TempTree t;
+    const auto f = t.file("m/f", 40000);
+    t.dir("m/sub");
+    for (const char* l : c.links) ASSERT_EQ(::link(f.c_str(), (t / l).c_str()), 0) << c.name;
+    const auto m = DirectorySizer::measure(t / "m");
+    EXPECT_EQ(m.bytes, allocatedSize(t / "m/sub") + (c.counted ? allocatedSize(f) : 0)) << c.name;
+    EXPECT_FALSE(m.hadErrors) << c.name;
+    // Measured alone, a file with other links frees nothing.
+    EXPECT_EQ(DirectorySizer::size(f), c.links.empty() ? allocatedSize(f) : 0) << c.name;
+  }
+}
+
+TEST(DirectorySizer, APackageStoreOfHardLinksCountsInTheStoreOnly) {
+  // The layout pnpm makes: every file of node_modules a hard link into a
+  // store outside the project, reached through symbolic links.
+  TempTree t;
+  std::int64_t stored = 0;
+  for (int i = 0; i < 50; ++i) {
+    const std::string pkg = "pkg" + std::to_string(i);
+    const auto file = t.file("store/v3/files/" + std::to_string(i) + "/index.js", 20000);
+    stored += allocatedSize(file);
+    const auto linked = t.dir("p/node_modules/.pnpm/" + pkg + "@1.0.0/node_modules/" + pkg);
+    ASSERT_EQ(::link(file.c_str(), (linked / "index.js").c_str()), 0);
+    t.link("p/node_modules/" + pkg, linked);
+  }
+  // Only the project's own folders and links count.
+  std::int64_t own = 0;
+  for (const auto& e : fs::recursive_directory_iterator(t / "p/node_modules")) {
+    if (!e.is_regular_file() || e.is_symlink()) own += allocatedSize(e.path());
+  }
+  EXPECT_EQ(DirectorySizer::size(t / "p/node_modules"), own);
+  // The store and the project together hold every link: each file counts once.
+  EXPECT_EQ(DirectorySizer::size(t.root()), duBelow(t.root()));
+  EXPECT_GE(DirectorySizer::size(t.root()), stored + own);
 }
 
 TEST(DirectorySizer, MissingPathsAndFilesAndLinksAtTheTop) {
