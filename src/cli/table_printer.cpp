@@ -11,6 +11,7 @@
 #include "model/scan_summary.hpp"
 #include "util/format.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 #include "util/text.hpp"
 
 namespace vorn::cli {
@@ -148,7 +149,7 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, con
   for (const auto& t : targets) {
     names.push_back(shown(t.name()));
     sizes.push_back(Format::bytes(t.sizeBytes()));
-    if (selectedIDs.contains(t.id())) selectedBytes += t.sizeBytes();
+    if (selectedIDs.contains(t.id())) selectedBytes = saturatingAdd(selectedBytes, t.sizeBytes());
   }
   for (const auto& [family, bytes] : summary.byFamily) sizes.push_back(Format::bytes(bytes));
   sizes.push_back(Format::bytes(selectedBytes));
@@ -204,7 +205,7 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
   for (const auto& t : targets) {
     names.push_back(shown(t.name()));
     sizes.push_back(Format::bytes(t.sizeBytes()));
-    total += t.sizeBytes();
+    total = saturatingAdd(total, t.sizeBytes());
   }
   const std::size_t nameWidth = widest(names);
   const std::size_t sizeWidth = widest(sizes);

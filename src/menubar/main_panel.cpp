@@ -20,6 +20,7 @@
 #include "target_row.hpp"
 #include "updates_menu_button.hpp"
 #include "util/format.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 namespace {
@@ -377,7 +378,7 @@ bool MainPanel::busy() const {
 
 std::int64_t MainPanel::selectedBytes() const {
   std::int64_t sum = 0;
-  for (const auto& t : model_->selectedTargets()) sum += t.sizeBytes();
+  for (const auto& t : model_->selectedTargets()) sum = saturatingAdd(sum, t.sizeBytes());
   return sum;
 }
 
@@ -415,7 +416,7 @@ void MainPanel::rebuildList() {
     for (const auto& t : targets) {
       if (t.family() != family) continue;
       any = true;
-      familyBytes += t.sizeBytes();
+      familyBytes = saturatingAdd(familyBytes, t.sizeBytes());
     }
     if (!any) continue;
     sections_.push_back(family);

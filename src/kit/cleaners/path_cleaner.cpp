@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "util/directory_sizer.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 
@@ -42,7 +43,7 @@ std::vector<CleanTarget> PathCleaner::scan() const {
   std::vector<TargetPath> sizes;
   for (const auto& p : kept) {
     const auto m = DirectorySizer::measure(p);
-    total += m.bytes;
+    total = saturatingAdd(total, m.bytes);
     partial = partial || m.hadErrors;
     sizes.push_back({p, m.bytes, {}, {}});
   }

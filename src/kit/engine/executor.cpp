@@ -15,6 +15,7 @@
 #include "platform/tree_remover.hpp"
 #include "registry/prepare_registry.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -213,7 +214,7 @@ void Executor::finishDetached(ExecutionReport& report, CleanControl* control, bo
     const auto root = safety_.admittingRoot(tombstone);
     if (!root || !safety_.isDeletable(tombstone)) continue;
     const auto outcome = TreeRemover::remove(*root, tombstone, removalOptions(control, {{entry.device, entry.inode}}));
-    freed += outcome.freedBytes;
+    freed = saturatingAdd(freed, outcome.freedBytes);
     if (outcome.refused) {
       changed();
     } else if (outcome.fullyRemoved) {
@@ -229,7 +230,7 @@ void Executor::finishDetached(ExecutionReport& report, CleanControl* control, bo
       }
     }
   }
-  report.freedBytes += freed;
+  report.freedBytes = saturatingAdd(report.freedBytes, freed);
   if (removedAny && listTarget) (leftAny ? report.partial : report.deleted).push_back(id);
 }
 
@@ -253,7 +254,7 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
       continue;
     }
     const auto removal = removeResiliently(check.rebuilt, target.id(), control);
-    targetFreed += removal.freed;
+    targetFreed = saturatingAdd(targetFreed, removal.freed);
     const std::string item = check.rebuilt.filename().string();
     if (removal.interrupted) {
       report.skipped.push_back({target.id(), L10n::t("exec.skip.interruptedItem", item)});
@@ -277,10 +278,10 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
   if (failedAny) report.failedRemovals.push_back(target.id());
   if (!skippedAny) {
     report.deleted.push_back(target.id());
-    report.freedBytes += targetFreed;
+    report.freedBytes = saturatingAdd(report.freedBytes, targetFreed);
   } else if (removedAny) {
     report.partial.push_back(target.id());
-    report.freedBytes += targetFreed;
+    report.freedBytes = saturatingAdd(report.freedBytes, targetFreed);
   }
 }
 
@@ -326,7 +327,7 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
     if (target.kind().isCommand()) {
       if (dry) {
         report.deleted.push_back(target.id());
-        report.freedBytes += target.sizeBytes();
+        report.freedBytes = saturatingAdd(report.freedBytes, target.sizeBytes());
         continue;
       }
       const std::int32_t status = runCommand_(target.kind().commandLine());
@@ -359,7 +360,7 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
 
     if (dry) {
       report.deleted.push_back(target.id());
-      report.freedBytes += target.sizeBytes();
+      report.freedBytes = saturatingAdd(report.freedBytes, target.sizeBytes());
       continue;
     }
     removePaths(target, report, control);

@@ -10,6 +10,7 @@
 
 #include "model/environment.hpp"
 #include "util/directory_sizer.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 namespace {
@@ -55,7 +56,7 @@ class Gathering {
  private:
   void deliver(std::vector<CleanTarget> found) noexcept {
     std::int64_t bytes = 0;
-    for (const auto& t : found) bytes += t.sizeBytes();
+    for (const auto& t : found) bytes = saturatingAdd(bytes, t.sizeBytes());
     std::lock_guard lock(lock_);
     try {
       found_.insert(found_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -64,7 +65,7 @@ class Gathering {
       bytes = 0;
     }
     ++progress_.finished;
-    progress_.bytesFound += bytes;
+    progress_.bytesFound = saturatingAdd(progress_.bytesFound, bytes);
     if (!onProgress_) return;
     try {
       onProgress_(progress_);
@@ -188,7 +189,7 @@ std::vector<CleanTarget> Scanner::dedup(const std::vector<CleanTarget>& targets)
     const auto before = t.pathSizes();
     for (const auto& u : keep) {
       const auto m = DirectorySizer::measure(u);
-      sum += m.bytes;
+      sum = saturatingAdd(sum, m.bytes);
       errors = errors || m.hadErrors;
       const auto was = std::find_if(before.begin(), before.end(), [&](const TargetPath& p) { return p.path == u; });
       TargetPath kept = was != before.end() ? *was : TargetPath{u, 0, {}, {}};

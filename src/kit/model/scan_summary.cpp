@@ -1,4 +1,5 @@
 #include "model/scan_summary.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn::Reporter {
 
@@ -6,9 +7,11 @@ ScanSummary summarize(const std::vector<CleanTarget>& targets) {
   ScanSummary summary;
   summary.targets = targets;
   for (const auto& t : targets) {
-    summary.totalBytes += t.sizeBytes();
-    summary.byFamily[t.family()] += t.sizeBytes();
-    summary.byLevel[t.level()] += t.sizeBytes();
+    summary.totalBytes = saturatingAdd(summary.totalBytes, t.sizeBytes());
+    auto& family = summary.byFamily[t.family()];
+    family = saturatingAdd(family, t.sizeBytes());
+    auto& level = summary.byLevel[t.level()];
+    level = saturatingAdd(level, t.sizeBytes());
   }
   return summary;
 }

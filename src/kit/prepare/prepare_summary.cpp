@@ -1,10 +1,10 @@
 #include "prepare/prepare_summary.hpp"
 
 #include <cstdint>
-#include <limits>
 
 #include "util/format.hpp"
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn::PrepareSummary {
 
@@ -16,9 +16,7 @@ std::string line(const std::vector<CleanTarget>& targets) {
     runtimes += t.family() == Family::simulators;
     toolchains += t.family() == Family::oldToolchains;
     unknown += t.kind().isCommand() && t.sizeBytes() == 0;
-    if (__builtin_add_overflow(total, t.sizeBytes(), &total)) {
-      total = t.sizeBytes() > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
+    total = saturatingAdd(total, t.sizeBytes());
   }
   std::vector<std::string> parts;
   if (leftovers > 0) parts.push_back(L10n::t("prepare.summary.leftovers", leftovers));

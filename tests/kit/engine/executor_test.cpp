@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -209,6 +210,15 @@ TEST_F(ExecutorDecisions, ForceLeavesOutOnlyTheRunningToolCheck) {
   EXPECT_EQ(report.deleted, std::vector<std::string>{"docker-running"});
   EXPECT_EQ(pairs(report.skipped), (Pairs{expectedSkips()[1], expectedSkips()[2], expectedSkips()[3]}));
   EXPECT_FALSE(fs::exists(home / "docker-data"));
+}
+
+TEST_F(ExecutorTest, ADryRunsSumOfHugeSizesHoldsAtTheLimit) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  const auto report = executor(DryRun::yes)
+                          .execute({pathTarget("a", {home / "a"}, kMax), pathTarget("b", {home / "b"}, kMax / 2),
+                                    commandTarget("c", "succeeds", kMax)});
+  EXPECT_EQ(report.deleted, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(report.freedBytes, kMax);
 }
 
 TEST_F(ExecutorTest, ProtectedApplicationsAreRefusedInThePrepareFamiliesOnly) {

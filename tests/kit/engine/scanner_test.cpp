@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -429,6 +430,19 @@ TEST(Scanner, ReportsProgressOncePerCleanerOneAtATime) {
   EXPECT_EQ(seen.back().bytesFound, total);
   EXPECT_EQ(sortedDescription(out), sortedDescription(Scanner(cleaners).scan()));
   EXPECT_EQ(out.size(), 16u);
+}
+
+TEST(Scanner, ProgressHoldsAtTheLimitInsteadOfWrapping) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  CleanerList cleaners;
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    cleaners.push_back(
+        reporting(id, {pathTarget(id, {"/absent/" + id}, kMax), pathTarget(id + "b", {"/absent/b" + id}, kMax)}));
+  }
+  std::int64_t last = 0;
+  Scanner(cleaners, [&](const ScanProgress& p) { last = p.bytesFound; }).scan();
+  EXPECT_EQ(last, kMax);
 }
 
 TEST(Scanner, CleanersAndObserversThatThrowChangeNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/scan_summary.hpp"
 
 namespace vorn {
@@ -29,6 +31,30 @@ TEST(Reporter, SumsByFamilyAndLevelKeepingZeroEntriesAndOrder) {
   EXPECT_EQ(s.byLevel, (std::map<Level, std::int64_t>{{Level::safe, 100}, {Level::aggressive, 50}}));
   ASSERT_EQ(s.targets.size(), 3u);
   EXPECT_EQ(s.targets[2].id(), "c");
+}
+
+TEST(Reporter, SumsHoldAtTheLimitsInsteadOfWrapping) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::vector<std::int64_t> sizes;
+    std::int64_t total;
+  };
+  const std::vector<Case> cases{
+      {{kMax, 1}, kMax},
+      {{kMax / 2 + 1, kMax / 2 + 1, 5}, kMax},
+      {{kMax, kMax, kMax}, kMax},
+      {{kMax - 1, 1}, kMax},
+  };
+  for (const auto& c : cases) {
+    std::vector<CleanTarget> targets;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      targets.push_back(target("t" + std::to_string(i), Family::docker, Level::safe, c.sizes[i]));
+    }
+    const auto s = Reporter::summarize(targets);
+    EXPECT_EQ(s.totalBytes, c.total) << ::testing::PrintToString(c.sizes);
+    EXPECT_EQ(s.byFamily.at(Family::docker), c.total);
+    EXPECT_EQ(s.byLevel.at(Level::safe), c.total);
+  }
 }
 
 TEST(RiskAxes, RawValuesAreExactAndCaseSensitive) {
