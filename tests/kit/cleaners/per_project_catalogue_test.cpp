@@ -2,8 +2,11 @@
 // and the folders real tools make.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
+#include <set>
+#include <utility>
 
 #include "cleaners/per_project_cleaner.hpp"
 #include "platform/process.hpp"
@@ -31,9 +34,16 @@ bool shell(const std::string& line) { return runProcess("/bin/sh", {"-c", line},
 bool have(const std::string& tool) { return shell("command -v " + tool); }
 
 // Allocated bytes below folder, counted by walking it here.
+// Each file once, however many hard links it has (cargo links its outputs
+// into place), as the sizer counts a file whose links all lie in the folder.
 std::int64_t bytesBelow(const fs::path& folder) {
   std::int64_t total = 0;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) total += test::allocatedSize(e.path());
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+    total += test::allocatedSize(e.path());
+  }
   return total;
 }
 
