@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "model/environment.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 namespace {
@@ -380,7 +381,7 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
         if (!runs.isNull(6)) r.freeBefore = runs.integer(6);
         if (!runs.isNull(7)) r.freeAfter = runs.integer(7);
         runIndex[runs.integer(0)] = out.runs.size();
-        out.totalFreedBytes += r.freedBytes;
+        out.totalFreedBytes = saturatingAdd(out.totalFreedBytes, r.freedBytes);
         out.runs.push_back(std::move(r));
       }
       if (auto f = c.check(rc)) return f;
@@ -497,7 +498,7 @@ namespace detail {
 
 void mergeTargetReport(const CleanTarget& target, const ExecutionReport& part, PerTargetOutcome& into) {
   ExecutionReport& all = into.report;
-  all.freedBytes += part.freedBytes;
+  all.freedBytes = saturatingAdd(all.freedBytes, part.freedBytes);
   all.deleted.insert(all.deleted.end(), part.deleted.begin(), part.deleted.end());
   all.partial.insert(all.partial.end(), part.partial.begin(), part.partial.end());
   all.freedUnknown.insert(all.freedUnknown.end(), part.freedUnknown.begin(), part.freedUnknown.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <thread>
 
 #include "support/temp_tree.hpp"
@@ -43,6 +44,18 @@ void execSql(const std::filesystem::path& file, const char* sql) {
   sqlite3_free(error);
   sqlite3_close(db);
   ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+TEST(HistoryStore, TheTotalFreedHoldsAtTheLimitInsteadOfWrapping) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  TempTree tree;
+  const HistoryStore store(tree / "state/vorn/history.sqlite");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(store.recordRun(run(day(i), RunSource::cli, {{"t", "t", kMax, "deleted"}})), std::nullopt);
+  }
+  const auto all = store.report(std::nullopt);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->totalFreedBytes, kMax);
 }
 
 TEST(HistoryStore, RecordsRunsNewestFirstWithTheirTargetsAndTotals) {
