@@ -139,6 +139,7 @@ int look(int dirFd, const char* name, Look& out) {
   out.mode = st.st_mode;
   out.owner = st.st_uid;
   out.bytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+  out.links = S_ISDIR(st.st_mode) ? 1 : static_cast<std::uint64_t>(st.st_nlink);
   out.hasMountId = false;
   return 0;
 #endif
