@@ -173,12 +173,18 @@ void finishAfterwards(const FixtureHome& fixture) {
   for (const auto& entry : fs::directory_iterator(fixture.home())) {
     setAside = setAside || RemovalJournal::isTombstoneName(entry.path().filename().native());
   }
-  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  const json plan = json::parse(fixture.runner().run({"scan", "--json", "--paths"}).out);
   std::string ids;
   bool pending = false;
   for (const auto& t : plan["targets"]) {
     const std::string id = t["id"];
     pending = pending || id == "unfinished-removals";
+    // What was set aside is that target's alone: no cleaner or artefact rule takes it.
+    for (const auto& p : t["paths"]) {
+      const bool tombstone =
+          RemovalJournal::isTombstoneName(fs::path(p["path"].get<std::string>()).filename().native());
+      EXPECT_EQ(tombstone, id == "unfinished-removals") << id << ": " << p["path"];
+    }
     if (id == "unfinished-removals" || kIds.find(id) != std::string::npos) ids += (ids.empty() ? "" : ",") + id;
   }
   EXPECT_EQ(pending, setAside) << plan.dump();

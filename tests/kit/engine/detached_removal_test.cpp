@@ -2,6 +2,7 @@
 // removed; a run killed at any moment leaves every target whole or gone, and
 // the next run finishes what the journal lists, and only that.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +187,32 @@ TEST_F(DetachedRemoval, ATombstoneThatChangedIsNeverFollowedOrRemoved) {
     EXPECT_TRUE(fs::exists(home / "cache/aside/f"));
     fs::remove_all(home / "cache");
   }
+}
+
+// Where the item may not be renamed (a folder of root's, for an unprivileged
+// user), it is removed in place as far as it goes: nothing is set aside and
+// the journal is left empty.
+TEST_F(DetachedRemoval, AnItemThatMayNotBeRenamedIsRemovedInPlace) {
+  if (!test::isRoot()) GTEST_SKIP() << "needs root to build the fixture";
+  const fs::path item = tree.dir("home/locked/item");
+  tree.file("home/locked/item/f", 4096);
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  for (const auto& p : {item, item / "f"}) ASSERT_EQ(::lchown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  test::openPathForEveryone(home);
+  test::openPathForEveryone(state.root());
+  ::chmod((home / "locked").c_str(), 0755);
+  const std::string remnant = L10n::t("exec.skip.systemRemnant", "item");  // loaded before the child starts
+  const int rc = test::runUnprivileged([&] {
+    const auto report = executor().execute({pathTarget("t", {item})});
+    if (report.partial != std::vector<std::string>{"t"}) return 1;
+    if (report.skipped.size() != 1 || report.skipped[0].reason != remnant) return 2;
+    if (fs::exists(item / "f") || !fs::is_directory(item)) return 3;
+    if (!journal.entries().empty() || !manifestOf(home).tombstones.empty()) return 4;
+    return 0;
+  });
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
 }
 
 // A clean killed with SIGKILL at random moments, round after round: after
