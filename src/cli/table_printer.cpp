@@ -124,6 +124,9 @@ std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<
     out += fmt::format("  {}{}\n", label("Found"), shown(why));
   }
   out += fmt::format("  {}{}\n", label("Preselection"), PlanSelection::preselectionReason(t));
+  if (const auto shared = t.sharedBytes(); shared > 0) {
+    out += fmt::format("  {}{}\n", label("Shared"), L10n::t("target.detail.shared", Format::bytes(shared)));
+  }
   if (stoppedBy.empty()) {
     out += fmt::format("  {}{}\n", label("Removal now"), "nothing stops it: a clean run would remove it");
   } else {

@@ -157,6 +157,9 @@ void TargetRow::buildDisclosure() {
   QStringList reason;
   if (const std::string origin = target_.origin().description(); !origin.empty()) reason << qt(origin);
   reason << qt(PlanSelection::preselectionReason(target_));
+  if (const auto shared = target_.sharedBytes(); shared > 0) {
+    reason << localized("target.detail.shared", Format::bytes(shared));
+  }
   // How fast it came back between earlier scans, when the history knows.
   if (const auto growth = HistoryStore(HistoryStore::defaultPath()).growthOf(target_.id())) {
     reason << localized("target.detail.growth",

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/fixture_home.hpp"
@@ -114,6 +115,26 @@ TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
   EXPECT_GT(out.find(stop), out.find("(pub-cache)"));
   EXPECT_LT(out.find(stop), out.find("(ccache)"));
   EXPECT_NE(out.find("nothing stops it"), std::string::npos) << out;
+}
+
+// Space held by files with hard links outside the target stays in use after
+// its removal: show says how much, and only where there is some.
+TEST(ShowCommand, TellsWhatATargetSharesThroughHardLinks) {
+  const FixtureHome fixture;
+  const auto inside = fixture.file(".npm/_cacache/content-v2/linked.blob", 256 * 1024);
+  std::filesystem::create_directories(fixture.root() / "store");
+  std::filesystem::create_hard_link(inside, fixture.root() / "store/linked.blob");
+  struct stat st {};
+  ASSERT_EQ(::stat(inside.c_str(), &st), 0);
+  const std::string shared =
+      L10n::t("target.detail.shared", Format::bytes(static_cast<std::int64_t>(st.st_blocks) * 512));
+
+  const CliRun run = fixture.runner().run({"show", "npm-cache", "konan"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto line = run.out.find(shared);
+  ASSERT_NE(line, std::string::npos) << run.out;
+  EXPECT_LT(line, run.out.find("(konan)")) << "said for the npm cache, not for konan";
+  EXPECT_EQ(run.out.find(shared, line + 1), std::string::npos);
 }
 
 TEST(ShowCommand, UnknownIdsAreAnErrorThatNamesCloseMatches) {

@@ -118,7 +118,7 @@ std::vector<CleanTarget> OldCopiesCleaner::scan() const {
     targets.push_back(CleanTarget(id_ + "/" + c.name, name_ + ": " + c.name, family_, CleanKind::path({c.path}),
                                   m.bytes, reversibility_, regenCost_, level_,
                                   m.hadErrors ? CleanTarget::partialSizeNote() : std::string())
-                          .explained({{c.path, m.bytes, {}, {}}},
+                          .explained({{c.path, m.bytes, {}, {}, m.sharedBytes}},
                                      {TargetOrigin::Rule::versionedRow, id_, {}, {}, c.name, copies[keep].name}));
   }
   return targets;

@@ -134,10 +134,11 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
     if (m.bytes < minimumBytes) continue;
     std::string notes = L10n::t("cleaner.note.otherCache");
     if (m.hadErrors) notes += " " + CleanTarget::partialSizeNote();
-    targets.push_back(
-        CleanTarget(id_ + "/" + name, name, Family::otherCaches, CleanKind::path({folder}), m.bytes,
-                    Reversibility::regenerable, RegenCost::redownload, Level::aggressive, std::move(notes))
-            .explained({{folder, m.bytes, {}, {}}}, {TargetOrigin::Rule::otherCache, id_, {}, {}, name, {}}));
+    targets.push_back(CleanTarget(id_ + "/" + name, name, Family::otherCaches, CleanKind::path({folder}), m.bytes,
+                                  Reversibility::regenerable, RegenCost::redownload, Level::aggressive,
+                                  std::move(notes))
+                          .explained({{folder, m.bytes, {}, {}, m.sharedBytes}},
+                                     {TargetOrigin::Rule::otherCache, id_, {}, {}, name, {}}));
   }
   ::closedir(dir);
   return targets;

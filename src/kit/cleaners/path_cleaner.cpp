@@ -45,7 +45,7 @@ std::vector<CleanTarget> PathCleaner::scan() const {
     const auto m = DirectorySizer::measure(p);
     total = saturatingAdd(total, m.bytes);
     partial = partial || m.hadErrors;
-    sizes.push_back({p, m.bytes, {}, {}});
+    sizes.push_back({p, m.bytes, {}, {}, m.sharedBytes});
   }
   if (total < 1) return {};
   return {CleanTarget(id_, name_, family_, CleanKind::path(std::move(kept)), total, reversibility_, regenCost_, level_,

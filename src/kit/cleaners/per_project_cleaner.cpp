@@ -620,10 +620,10 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
 
 // An artefact folder as its project shows it: the configured root it was
 // found under and the project's name, the folder that holds it.
-TargetPath projectPath(const fs::path& root, const fs::path& path, std::int64_t bytes) {
+TargetPath projectPath(const fs::path& root, const fs::path& path, const DirectorySizer::Measurement& size) {
   const fs::path project = path.parent_path();
   const fs::path named = project.filename().empty() || project.filename() == "." ? root : project;
-  return {path, bytes, root, named.filename().string()};
+  return {path, size.bytes, root, named.filename().string(), size.sharedBytes};
 }
 
 // The entries beside an artefact folder that satisfied its marker patterns,
@@ -728,7 +728,7 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     for (std::size_t i = 0; i < kept.size(); ++i) {
       if (kept[i].spec != s) continue;
       folders.push_back(paths[i]);
-      explained.push_back(projectPath(roots_[kept[i].root], paths[i], sizes[i].bytes));
+      explained.push_back(projectPath(roots_[kept[i].root], paths[i], sizes[i]));
       for (auto& m : markersBeside(paths[i], specs_[s].requiresSibling)) markers.insert(std::move(m));
       total = saturatingAdd(total, sizes[i].bytes);
       partial = partial || sizes[i].hadErrors;

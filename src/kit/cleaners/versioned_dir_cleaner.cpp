@@ -71,10 +71,11 @@ std::vector<CleanTarget> VersionedDirCleaner::scan() const {
     const auto path = parent_ / folder;
     const auto m = DirectorySizer::measure(path);
     if (m.bytes < 1) continue;
-    targets.push_back(
-        CleanTarget(id_ + "/" + folder, name_ + ": " + folder, family_, CleanKind::path({path}), m.bytes,
-                    reversibility_, regenCost_, level_, m.hadErrors ? CleanTarget::partialSizeNote() : std::string())
-            .explained({{path, m.bytes, {}, {}}}, {TargetOrigin::Rule::versionedRow, id_, {}, {}, folder, {}}));
+    targets.push_back(CleanTarget(id_ + "/" + folder, name_ + ": " + folder, family_, CleanKind::path({path}), m.bytes,
+                                  reversibility_, regenCost_, level_,
+                                  m.hadErrors ? CleanTarget::partialSizeNote() : std::string())
+                          .explained({{path, m.bytes, {}, {}, m.sharedBytes}},
+                                     {TargetOrigin::Rule::versionedRow, id_, {}, {}, folder, {}}));
   }
   return targets;
 }

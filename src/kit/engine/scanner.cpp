@@ -194,6 +194,7 @@ std::vector<CleanTarget> Scanner::dedup(const std::vector<CleanTarget>& targets)
       const auto was = std::find_if(before.begin(), before.end(), [&](const TargetPath& p) { return p.path == u; });
       TargetPath kept = was != before.end() ? *was : TargetPath{u, 0, {}, {}};
       kept.sizeBytes = m.bytes;
+      kept.sharedBytes = m.sharedBytes;
       explained.push_back(std::move(kept));
     }
     if (sum < 1) continue;

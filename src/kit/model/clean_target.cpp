@@ -1,6 +1,7 @@
 #include "model/clean_target.hpp"
 
 #include "util/l10n.hpp"
+#include "util/saturating.hpp"
 
 namespace vorn {
 
@@ -66,6 +67,12 @@ std::vector<TargetPath> CleanTarget::pathSizes() const {
   result.reserve(list.size());
   for (const auto& p : list) result.push_back({p, list.size() == 1 ? d_->sizeBytes : -1, {}, {}});
   return result;
+}
+
+std::int64_t CleanTarget::sharedBytes() const {
+  std::int64_t total = 0;
+  for (const auto& p : d_->paths) total = saturatingAdd(total, p.sharedBytes);
+  return total;
 }
 
 std::filesystem::path TargetPath::shownPath() const {

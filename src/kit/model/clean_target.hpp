@@ -55,6 +55,9 @@ struct TargetPath {
   // there is no project root.
   std::filesystem::path shownPath() const;
 
+  // Allocated bytes of files below it whose other hard links lie elsewhere:
+  // not counted in sizeBytes and not freed by its removal.
+  std::int64_t sharedBytes = 0;
   friend bool operator==(const TargetPath&, const TargetPath&) = default;
 };
 
@@ -91,6 +94,9 @@ class CleanTarget {
   // The same target with what explains it: each path with its own size (for
   // a path target; in the kind's order) and the rule that found it.
   CleanTarget explained(std::vector<TargetPath> paths, TargetOrigin origin) const;
+  // Bytes of files inside it whose other hard links lie elsewhere, over all
+  // its paths: they stay in use when it is removed. 0 when there are none.
+  std::int64_t sharedBytes() const;
   // Only the origin, for producers that measure their paths as a whole.
   CleanTarget withOrigin(TargetOrigin origin) const;
 

@@ -140,14 +140,17 @@ class LinkedFiles {
       seen.bytes = std::max(seen.bytes, f.bytes);
     }
   }
-  // The bytes of the files all of whose links were met, each once.
-  std::int64_t bytesWhollyInside() const {
+  // The bytes of the files all of whose links were met, and of those with
+  // links elsewhere, each file once.
+  std::pair<std::int64_t, std::int64_t> bytesInsideAndShared() const {
     const std::lock_guard guard(lock_);
-    std::int64_t total = 0;
+    std::int64_t inside = 0;
+    std::int64_t shared = 0;
     for (const auto& [id, seen] : files_) {
-      if (seen.met >= seen.links) total = saturatingAdd(total, seen.bytes);
+      auto& sum = seen.met >= seen.links ? inside : shared;
+      sum = saturatingAdd(sum, seen.bytes);
     }
-    return total;
+    return {inside, shared};
   }
 
  private:
@@ -775,7 +778,8 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
     state_->work.notify_one();
     job.finished.wait(lock, [&] { return job.done; });
   }
-  return {saturatingAdd(job.bytes, job.linked.bytesWhollyInside()), job.hadErrors};
+  const auto [inside, shared] = job.linked.bytesInsideAndShared();
+  return {saturatingAdd(job.bytes, inside), job.hadErrors, shared};
 }
 
 namespace {

@@ -33,6 +33,9 @@ class WalkerPool {
     // hard links once, and only when all of its links lie in the tree.
     std::int64_t bytes = 0;
     bool hadErrors = false;  // some folder could not be opened or listed: bytes is a lower bound
+    // st_blocks * 512 of the files with links outside the tree, once each:
+    // what stays allocated when the tree goes.
+    std::int64_t sharedBytes = 0;
   };
 
   explicit WalkerPool(const WalkerPoolOptions& options);

@@ -15,7 +15,7 @@ Measurement measure(const std::filesystem::path& path) {
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0) return {};
     // Its other links keep its blocks in use.
-    if (!S_ISDIR(own.st_mode) && own.st_nlink > 1) return {0, false};
+    if (!S_ISDIR(own.st_mode) && own.st_nlink > 1) return {0, false, static_cast<std::int64_t>(own.st_blocks) * 512};
     return {static_cast<std::int64_t>(own.st_blocks) * 512, false};
   }
   // Walkers open the folder by path, so a relative one is fixed against the
@@ -25,7 +25,7 @@ Measurement measure(const std::filesystem::path& path) {
   if (ec) return {0, true};
   const auto total = WalkerPool::shared().sumBelow(
       folder, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-  return {total.bytes, total.hadErrors};
+  return {total.bytes, total.hadErrors, total.sharedBytes};
 }
 
 }  // namespace vorn::DirectorySizer

@@ -8,6 +8,9 @@ namespace vorn::DirectorySizer {
 struct Measurement {
   std::int64_t bytes = 0;  // allocated bytes on disk
   bool hadErrors = false;  // part of the tree could not be read: bytes is a lower bound
+  // Allocated bytes of the files below with hard links elsewhere, each once:
+  // not in bytes, and still in use after the tree is removed.
+  std::int64_t sharedBytes = 0;
 };
 
 // Allocated size (st_blocks * 512) of what lies at path. The existence and

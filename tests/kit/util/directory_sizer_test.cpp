@@ -188,7 +188,11 @@ TEST(DirectorySizer, APackageStoreOfHardLinksCountsInTheStoreOnly) {
   for (const auto& e : fs::recursive_directory_iterator(t / "p/node_modules")) {
     if (!e.is_regular_file() || e.is_symlink()) own += allocatedSize(e.path());
   }
-  EXPECT_EQ(DirectorySizer::size(t / "p/node_modules"), own);
+  const auto project = DirectorySizer::measure(t / "p/node_modules");
+  EXPECT_EQ(project.bytes, own);
+  // What the store keeps in use is said apart, each file once.
+  EXPECT_EQ(project.sharedBytes, stored);
+  EXPECT_EQ(DirectorySizer::measure(t.root()).sharedBytes, 0);
   // The store and the project together hold every link: each file counts once.
   EXPECT_EQ(DirectorySizer::size(t.root()), duBelow(t.root()));
   EXPECT_GE(DirectorySizer::size(t.root()), stored + own);
