@@ -85,16 +85,7 @@ std::string AutomationSettings::encoded() const {
 }
 
 std::error_code AutomationSettings::save(const std::filesystem::path& home) const {
-  auto target = filePath(home);
-  std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  if (ec) return ec;
-  // Kept as a link (a dotfiles repository), the file is written where the link points.
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  return writeFileAtomically(target, encoded());
+  return writeSettingsFile(filePath(home), encoded());
 }
 
 }  // namespace vorn

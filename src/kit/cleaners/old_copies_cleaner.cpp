@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "util/directory_sizer.hpp"
+#include "util/file_times.hpp"
 
 namespace vorn {
 namespace {
@@ -20,14 +21,6 @@ struct Copy {
   std::string name;
   timespec modified{};
 };
-
-const timespec& modificationTime(const struct stat& st) {
-#if defined(__APPLE__)
-  return st.st_mtimespec;
-#else
-  return st.st_mtim;
-#endif
-}
 
 // The real, non-hidden sub-folders of parent whose names start with a prefix.
 void listCopies(const fs::path& parent, const std::vector<std::string>& prefixes, std::vector<Copy>& into) {

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "util/directory_sizer.hpp"
+#include "util/file_times.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -28,13 +29,7 @@ constexpr auto kDenied = std::to_array<OtherCachesCleaner::Denied>({
 // holds one descriptor per level.
 constexpr int kMaxDepth = 64;
 
-std::int64_t seconds(const struct stat& st) {
-#if defined(__APPLE__)
-  return st.st_mtimespec.tv_sec;
-#else
-  return st.st_mtim.tv_sec;
-#endif
-}
+std::int64_t seconds(const struct stat& st) { return modificationTime(st).tv_sec; }
 
 // Whether anything below the open folder fd (the folder included, whose
 // stat is given) changed at or after since (seconds since the epoch).

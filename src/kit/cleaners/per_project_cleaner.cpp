@@ -62,6 +62,7 @@
 #include "platform/usable_processors.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
+#include "util/file_times.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 #include "util/text.hpp"
@@ -129,14 +130,6 @@ unsigned char entryType(int dirFd, const Entry& entry, struct stat& st, bool& ha
   if (S_ISDIR(st.st_mode)) return DT_DIR;
   if (S_ISLNK(st.st_mode)) return DT_LNK;
   return DT_REG;
-}
-
-const timespec& modificationTime(const struct stat& st) {
-#if defined(__APPLE__)
-  return st.st_mtimespec;
-#else
-  return st.st_mtim;
-#endif
 }
 
 // Whether something modified at mtime is less than keepRecentDays old at now.

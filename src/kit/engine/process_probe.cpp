@@ -15,6 +15,7 @@
 
 #include "platform/fast_paths.hpp"
 #include "platform/process.hpp"
+#include "util/regular_file.hpp"
 
 namespace vorn {
 
@@ -27,21 +28,11 @@ namespace {
 // The kernel keeps a process's short name (/proc/PID/comm) to 15 bytes.
 constexpr std::size_t kShortNameLimit = 15;
 
+// A file of a process's /proc folder; a command line can be as long as the
+// system's argument limit.
 std::optional<std::string> readEntry(int dirFd, const char* name) {
-  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      content.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(fd);
-  return content;
+  constexpr std::size_t kMostBytes = 8 * 1024 * 1024;
+  return readRegularFileAt(dirFd, name, kMostBytes);
 }
 
 std::string lastComponent(std::string_view path) {

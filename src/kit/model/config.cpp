@@ -104,17 +104,7 @@ std::string Config::encoded() const {
 }
 
 std::error_code Config::save(const std::filesystem::path& home) const {
-  auto target = filePath(home);
-  std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  if (ec) return ec;
-  // A configuration kept as a link (a dotfiles repository) is written where
-  // the link points, so the link survives the rename.
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  return writeFileAtomically(target, encoded());
+  return writeSettingsFile(filePath(home), encoded());
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "prepare/sandbox_probe.hpp"
 
 #include "prepare/key_file.hpp"
+#include "util/regular_file.hpp"
 
 #if defined(__linux__)
 #include <dirent.h>
@@ -23,25 +24,7 @@ namespace {
 
 // A small file of /proc, or of a process's root; nothing when it cannot be read.
 std::optional<std::string> readSmallFile(int dirFd, const char* name) {
-  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string content;
-  char buffer[4096];
-  while (content.size() < 256 * 1024) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      content.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(fd);
-  return content;
+  return readRegularFileAt(dirFd, name, 256 * 1024);
 }
 
 bool isProcessFolder(const char* name) {

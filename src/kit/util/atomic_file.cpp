@@ -129,4 +129,15 @@ std::error_code writeFileAtomically(const std::filesystem::path& target, std::st
   return {};
 }
 
+std::error_code writeSettingsFile(std::filesystem::path target, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (ec) return ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    auto resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  return writeFileAtomically(target, bytes);
+}
+
 }  // namespace vorn

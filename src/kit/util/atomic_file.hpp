@@ -19,4 +19,9 @@ namespace vorn {
 // the temporary file; empty on success.
 [[nodiscard]] std::error_code writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// A settings file: its folders made first, and a link at target (a dotfiles
+// repository keeps the file as one) written through, so the link survives the
+// rename and the file it points to gets the new content.
+[[nodiscard]] std::error_code writeSettingsFile(std::filesystem::path target, std::string_view bytes);
+
 }  // namespace vorn

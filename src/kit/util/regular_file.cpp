@@ -10,8 +10,12 @@
 namespace vorn {
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  return readRegularFileAt(AT_FDCWD, path.c_str(), maxBytes);
+}
+
+std::optional<std::string> readRegularFileAt(int dirFd, const char* name, std::size_t maxBytes) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;

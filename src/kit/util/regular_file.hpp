@@ -13,5 +13,8 @@ namespace vorn {
 // it, a folder has no content), or when it holds more than maxBytes, also
 // when it grows past them while being read. Never blocks on what it finds.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+// The same for `name` relative to the open folder dirFd (a process's /proc
+// folder, say).
+std::optional<std::string> readRegularFileAt(int dirFd, const char* name, std::size_t maxBytes);
 
 }  // namespace vorn
