@@ -1,10 +1,12 @@
 #include "model/config.hpp"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <functional>
 #include <optional>
@@ -174,6 +176,19 @@ TEST(Config, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
   const Config large(manyRoots, {"~/keep"}, "moderate", 2, std::vector<std::string>{"docker"});
   ASSERT_FALSE(small.save(home));
   Config current = small;
+  // The kills are spread over the time a forked child takes to save once
+  // here, which the sanitizers and a busy machine stretch well past 3 ms.
+  const auto started = std::chrono::steady_clock::now();
+  if (const pid_t once = ::fork(); once == 0) {
+    ::_exit(large.save(home) ? 1 : 0);
+  } else {
+    ASSERT_GE(once, 0);
+    ::waitpid(once, nullptr, 0);
+  }
+  ASSERT_FALSE(small.save(home));
+  const auto saveMicros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+  const auto window = static_cast<useconds_t>(std::max<long long>(3000, 3 * saveMicros));
   std::mt19937 rng(42);
   int replaced = 0;
   int kept = 0;
@@ -185,7 +200,7 @@ TEST(Config, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
     if (pid == 0) {
       for (;;) (void)next.save(home);
     }
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, window)(rng));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const auto decoded = Config::decode(test::readFile(Config::filePath(home)));
