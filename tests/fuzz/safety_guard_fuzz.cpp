@@ -68,9 +68,10 @@ bool below(const std::string& p, const std::string& folder) {
   return p.size() > folder.size() + 1 && p.starts_with(folder) && p[folder.size()] == '/';
 }
 
+// The file-system root is never an admitting root: it would admit every path.
 std::optional<std::string> referenceRoot(const std::string& p, const vorn::SafetyGuard& guard) {
   for (const auto& root : guard.allowedRoots()) {
-    if (const auto r = lexicalForm(root); r && below(p, *r)) return r;
+    if (const auto r = lexicalForm(root); r && *r != "/" && below(p, *r)) return r;
   }
   return std::nullopt;
 }
