@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/plan_selection.hpp"
+#include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -13,9 +14,9 @@ namespace {
 using test::TempTree;
 namespace fs = std::filesystem;
 
+// The ids of targets, sorted.
 std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> ids;
-  for (const auto& t : targets) ids.push_back(t.id());
+  auto ids = test::idsOf(targets);
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -12,11 +13,7 @@ namespace {
 using test::TempTree;
 namespace fs = std::filesystem;
 
-std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> ids;
-  for (const auto& t : targets) ids.push_back(t.id());
-  return ids;
-}
+using test::idsOf;
 
 // ~/snap as snapd lays it out (revisions, "common", a "current" link) for one
 // installed snap and one removed one.
