@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Long enough never to be reached by a download that works, even under
 // sanitizers on a loaded machine.
-constexpr int kPatienceMs = 60'000;
+constexpr int kDownloadPatienceMs = 60'000;
 
 QByteArray answer(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extraHeaders = {}) {
   return "HTTP/1.1 " + statusLine +
@@ -70,7 +70,7 @@ class CannedServer {
 // thread's event loop serves the requests.
 std::optional<std::string> download(const std::string& url, std::chrono::milliseconds timeout) {
   auto result = std::async(std::launch::async, [url, timeout] { return MinVersionDownload::get(url, timeout); });
-  [&] { QTRY_VERIFY_WITH_TIMEOUT(result.wait_for(0s) == std::future_status::ready, kPatienceMs); }();
+  [&] { QTRY_VERIFY_WITH_TIMEOUT(result.wait_for(0s) == std::future_status::ready, kDownloadPatienceMs); }();
   return result.wait_for(0s) == std::future_status::ready ? result.get() : std::nullopt;
 }
 
@@ -158,7 +158,7 @@ class MinVersionDownloadTest : public QObject {
 
     const QFuture<void> check = model.checkMinimumVersion();
 
-    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), kDownloadPatienceMs);
     QVERIFY(model.updateRequired());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(store->string(VersionGate::cacheKey), std::optional<std::string>("3.1"));

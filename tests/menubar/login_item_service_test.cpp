@@ -10,7 +10,7 @@
 namespace vorn {
 namespace {
 
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString qfile(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 TEST(AutostartEntry, DefaultFolderFollowsXdgConfigHome) {
   test::ScopedEnv home("HOME", "/home/someone");
@@ -28,7 +28,7 @@ TEST(AutostartEntry, DefaultFolderFollowsXdgConfigHome) {
 
 TEST(AutostartEntry, RegisterWritesTheEntryAndUnregisterRemovesIt) {
   test::TempTree tree;
-  AutostartEntry entry(qpath(tree / "config/autostart"), QStringLiteral("/opt/vorn/bin/vorn-menubar"));
+  AutostartEntry entry(qfile(tree / "config/autostart"), QStringLiteral("/opt/vorn/bin/vorn-menubar"));
   EXPECT_FALSE(entry.isEnabled());
   EXPECT_EQ(entry.registerItem(), std::nullopt);
   EXPECT_TRUE(entry.isEnabled());
@@ -45,7 +45,7 @@ TEST(AutostartEntry, RegisterWritesTheEntryAndUnregisterRemovesIt) {
 
 TEST(AutostartEntry, HiddenTrueInTheMainGroupMeansDisabled) {
   test::TempTree tree;
-  AutostartEntry entry(qpath(tree.root()), QStringLiteral("/x"));
+  AutostartEntry entry(qfile(tree.root()), QStringLiteral("/x"));
   const struct {
     const char* text;
     bool enabled;
@@ -84,7 +84,7 @@ TEST(AutostartEntry, ExecQuotesEveryReservedCharacter) {
 TEST(AutostartEntry, FailureCarriesTheSystemsDescription) {
   test::TempTree tree;
   tree.write("config", "a file where the folder should be");
-  AutostartEntry entry(qpath(tree / "config/autostart"), QStringLiteral("/x"));
+  AutostartEntry entry(qfile(tree / "config/autostart"), QStringLiteral("/x"));
   const auto error = entry.registerItem();
   ASSERT_TRUE(error);
   EXPECT_FALSE(error->isEmpty());

@@ -18,7 +18,7 @@ const QSize popup(420, 560);
 const QRect topBarScreen(0, 28, 1920, 1052);    // a 28-high bar at the top
 const QRect bottomBarScreen(0, 0, 1920, 1040);  // a 40-high panel at the bottom
 
-const PlacementCase cases[] = {
+const PlacementCase kPlacementCases[] = {
     {"centred under an icon in a top bar", QRect(1000, 4, 20, 20), {}, topBarScreen, {800, 28}},
     {"icon at the right edge: pushed left inside the screen", QRect(1890, 4, 20, 20), {}, topBarScreen, {1500, 28}},
     {"icon at the left edge: pushed right", QRect(4, 4, 20, 20), {}, topBarScreen, {0, 28}},
@@ -38,7 +38,7 @@ const PlacementCase cases[] = {
 };
 
 TEST(PopupPlacement, TableOfTraysAndScreens) {
-  for (const auto& c : cases) {
+  for (const auto& c : kPlacementCases) {
     EXPECT_EQ(PopupPlacement::topLeft(c.icon, c.cursor, popup, c.available), c.expected) << c.what;
   }
 }

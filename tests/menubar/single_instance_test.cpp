@@ -15,22 +15,22 @@ namespace vorn {
 namespace {
 namespace fs = std::filesystem;
 
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString qstr(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsPanelAndEnds) {
   test::TempTree folder;
-  SingleInstance running(q(folder.root()));
+  SingleInstance running(qstr(folder.root()));
   ASSERT_TRUE(running.claim());
   QSignalSpy shows(&running, &SingleInstance::showRequested);
   for (int start = 0; start < 2; ++start) {
-    SingleInstance later(q(folder.root()));
+    SingleInstance later(qstr(folder.root()));
     EXPECT_FALSE(later.claim());
     ASSERT_TRUE(shows.wait(20000)) << "start " << start;
   }
   EXPECT_EQ(shows.size(), 2);
   // Once the running one gives up its claim, the next start is the one.
   running.release();
-  SingleInstance next(q(folder.root()));
+  SingleInstance next(qstr(folder.root()));
   EXPECT_TRUE(next.claim());
 }
 
@@ -42,7 +42,7 @@ TEST(SingleInstance, TheProgramStartedTwiceRunsOnce) {
   test::TempTree runtime;
   fs::permissions(runtime.root(), fs::perms::owner_all);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), q(runtime.root()));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(runtime.root()));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vorn-menubar");
   ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
@@ -68,10 +68,10 @@ TEST(SingleInstance, TheProgramStartedTwiceRunsOnce) {
   first.kill();
   EXPECT_TRUE(first.waitForFinished(20000));
   ASSERT_TRUE(fs::exists(socket));
-  SingleInstance next(q(runtime.root()));
+  SingleInstance next(qstr(runtime.root()));
   ASSERT_TRUE(next.claim());
   QSignalSpy shows(&next, &SingleInstance::showRequested);
-  SingleInstance later(q(runtime.root()));
+  SingleInstance later(qstr(runtime.root()));
   EXPECT_FALSE(later.claim());
   EXPECT_TRUE(shows.wait(20000));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/plan_selection.hpp"
+#include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -16,12 +17,6 @@
 namespace vorn {
 namespace {
 namespace fs = std::filesystem;
-
-std::vector<std::string> ids(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> out;
-  for (const auto& t : targets) out.push_back(t.id());
-  return out;
-}
 
 std::set<std::string> pathTargetIDs(const std::vector<CleanTarget>& targets) {
   std::set<std::string> out;
@@ -87,7 +82,7 @@ TEST_F(CleanServiceTest, ScanSelectDryRunThenCleanRemovesExactlyTheSelectedTarge
 
   const auto selected = PlanSelection(targets).selectedTargets();
   // Aggressive targets and clean commands of unknown size are not preselected.
-  const auto selectedIDs = ids(selected);
+  const auto selectedIDs = test::idsOf(selected);
   EXPECT_EQ(std::set<std::string>(selectedIDs.begin(), selectedIDs.end()),
             (std::set<std::string>{"derived-data", "gradle-caches", "tmpdir-scratch/metro-abc"}));
   std::int64_t scanned = 0;
@@ -292,7 +287,7 @@ TEST_F(CleanServiceTest, HomeAndProjectRootsReachedThroughLinksAreCleaned) {
   }
   ASSERT_EQ(chosen.size(), 2u);
   const auto report = service().clean(chosen, DryRun::no, Force::no);
-  EXPECT_EQ(report.deleted, ids(chosen));
+  EXPECT_EQ(report.deleted, test::idsOf(chosen));
   EXPECT_TRUE(report.skipped.empty()) << report.skipped.front().reason;
   EXPECT_FALSE(fs::exists(tree / "home/.gradle/caches"));
   EXPECT_FALSE(fs::exists(tree / "disk/work/app/node_modules"));

@@ -229,7 +229,7 @@ struct Expectation {
   std::optional<std::string> reason;  // the one skip entry a skipped target gets, when it is known
 };
 
-CleanTarget pathTarget(const std::string& id, std::vector<fs::path> paths) {
+CleanTarget destructionTarget(const std::string& id, std::vector<fs::path> paths) {
   return CleanTarget(id, "name", Family::devMisc, CleanKind::path(std::move(paths)), 1, Reversibility::regenerable,
                      RegenCost::rebuild, Level::safe, "");
 }
@@ -605,7 +605,7 @@ void runDestruction(Privileges privileges) {
   std::vector<CleanTarget> handBuilt;
   std::vector<fs::path> removable;
   for (const auto& e : expected) {
-    if (!registryIDs.contains(e.id)) handBuilt.push_back(pathTarget(e.id, e.paths));
+    if (!registryIDs.contains(e.id)) handBuilt.push_back(destructionTarget(e.id, e.paths));
     if (e.fate != Fate::skipped) removable.insert(removable.end(), e.paths.begin(), e.paths.end());
   }
   const Manifest before = manifestOf(fx.root(), removable);

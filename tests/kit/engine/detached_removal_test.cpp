@@ -23,22 +23,22 @@
 namespace vorn {
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-CleanTarget pathTarget(std::string id, std::vector<fs::path> paths) {
+CleanTarget detachedTarget(std::string id, std::vector<fs::path> paths) {
   return CleanTarget(std::move(id), "name", Family::devMisc, CleanKind::path(std::move(paths)), 10,
                      Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
 }
 
 // Every entry below root (relative path) with its type, mode, size and
 // content hash; tombstones are listed apart.
-struct Manifest {
+struct RemovalManifest {
   std::map<std::string, std::string> entries;
   std::vector<fs::path> tombstones;
 };
 
-Manifest manifestOf(const fs::path& root) {
-  Manifest m;
+RemovalManifest manifestOf(const fs::path& root) {
+  RemovalManifest m;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     if (RemovalJournal::isTombstoneName(it->path().filename().native())) {
       m.tombstones.push_back(it->path());
@@ -57,7 +57,7 @@ Manifest manifestOf(const fs::path& root) {
 }
 
 // The entries of m at or below rel.
-std::map<std::string, std::string> below(const Manifest& m, const std::string& rel) {
+std::map<std::string, std::string> below(const RemovalManifest& m, const std::string& rel) {
   std::map<std::string, std::string> out;
   for (const auto& [path, line] : m.entries) {
     if (path == rel || path.starts_with(rel + "/")) out[path] = line;
@@ -65,11 +65,11 @@ std::map<std::string, std::string> below(const Manifest& m, const std::string& r
   return out;
 }
 
-std::map<std::string, std::string> outside(const Manifest& m, const std::vector<std::string>& rels) {
+std::map<std::string, std::string> outside(const RemovalManifest& m, const std::vector<std::string>& rels) {
   std::map<std::string, std::string> out;
   for (const auto& [path, line] : m.entries) {
     const bool inTarget =
-        std::ranges::any_of(rels, [&](const std::string& r) { return path == r || path.starts_with(r + "/"); });
+        std::ranges::any_of(rels, [&p = path](const std::string& r) { return p == r || p.starts_with(r + "/"); });
     if (!inTarget) out[path] = line;
   }
   return out;
@@ -104,13 +104,13 @@ TEST_F(DetachedRemoval, ACleanLeavesNoTombstoneNoJournalAndCountsWhatItFrees) {
   tree.file("home/.cache/b", 4096);
   tree.file("home/.cache/keep", 100);
   CleanControl control;
-  const auto report =
-      executor().execute({pathTarget("a", {home / ".cache/a"}), pathTarget("b", {home / ".cache/b"})}, &control);
+  const auto report = executor().execute(
+      {detachedTarget("a", {home / ".cache/a"}), detachedTarget("b", {home / ".cache/b"})}, &control);
   EXPECT_EQ(report.deleted, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(report.skipped.empty());
   EXPECT_GE(report.freedBytes, 8192 + 4096 + 4096);
   EXPECT_EQ(control.progress(), (CleanProgress{"b", "name", 2, 2, report.freedBytes}));
-  const Manifest after = manifestOf(home);
+  const RemovalManifest after = manifestOf(home);
   EXPECT_TRUE(after.tombstones.empty());
   EXPECT_EQ(after.entries.count(".cache/keep"), 1u);
   EXPECT_FALSE(fs::exists(journal.file()));
@@ -132,7 +132,7 @@ TEST_F(DetachedRemoval, AStopReachesNoFurtherTarget) {
   const auto command = CleanTarget("cmd", "name", Family::devMisc, CleanKind::command("true"), 0,
                                    Reversibility::regenerable, RegenCost::rebuild, Level::safe, "");
   const auto report =
-      stopping.execute({command, pathTarget("a", {home / "a"}), pathTarget("b", {home / "b"})}, &control);
+      stopping.execute({command, detachedTarget("a", {home / "a"}), detachedTarget("b", {home / "b"})}, &control);
   EXPECT_EQ(report.deleted, (std::vector<std::string>{"cmd"}));
   const std::string interrupted = L10n::t("exec.skip.interrupted");
   ASSERT_EQ(report.skipped.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(DetachedRemoval, AnItemThatMayNotBeRenamedIsRemovedInPlace) {
   ::chmod((home / "locked").c_str(), 0755);
   const std::string remnant = L10n::t("exec.skip.systemRemnant", "item");  // loaded before the child starts
   const int rc = test::runUnprivileged([&] {
-    const auto report = executor().execute({pathTarget("t", {item})});
+    const auto report = executor().execute({detachedTarget("t", {item})});
     if (report.partial != std::vector<std::string>{"t"}) return 1;
     if (report.skipped.size() != 1 || report.skipped[0].reason != remnant) return 2;
     if (fs::exists(item / "f") || !fs::is_directory(item)) return 3;
@@ -239,8 +239,8 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
   tree.write("home/.cache/neighbour/f", "stays");
   tree.write("home/work/app/src/main.js", "stays");
   std::vector<CleanTarget> targets;
-  for (const auto& rel : rels) targets.push_back(pathTarget(rel, {home / rel}));
-  const Manifest original = manifestOf(home);
+  for (const auto& rel : rels) targets.push_back(detachedTarget(rel, {home / rel}));
+  const RemovalManifest original = manifestOf(home);
 
   // Forked children run the clean: this process starts no thread before, so
   // theirs are allowed (also under the thread sanitizer).
@@ -252,11 +252,11 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
     }
     return pid;
   };
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const pid_t first = cleanInChild();
   ASSERT_GT(first, 0);
   ::waitpid(first, nullptr, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start).count();
 
   std::mt19937 rng(15);
   int midway = 0;
@@ -273,7 +273,7 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    const Manifest killed = manifestOf(home);
+    const RemovalManifest killed = manifestOf(home);
     for (const auto& rel : rels) {
       const auto now = below(killed, rel);
       ASSERT_TRUE(now.empty() || now == below(original, rel)) << "round " << round << ": " << rel << " half removed";
@@ -282,7 +282,7 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
     if (!killed.tombstones.empty()) ++midway;
 
     const auto report = executor().execute({});
-    const Manifest recovered = manifestOf(home);
+    const RemovalManifest recovered = manifestOf(home);
     ASSERT_TRUE(recovered.tombstones.empty()) << "round " << round;
     ASSERT_TRUE(journal.entries().empty()) << "round " << round;
     ASSERT_TRUE(report.skipped.empty()) << "round " << round << ": " << report.skipped[0].reason;

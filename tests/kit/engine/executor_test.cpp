@@ -33,8 +33,8 @@ Pairs pairs(const std::vector<ExecutionReport::Error>& errors) {
   return out;
 }
 
-CleanTarget pathTarget(std::string id, std::vector<fs::path> paths, std::int64_t size = 10,
-                       Family family = Family::devMisc) {
+CleanTarget executorTarget(std::string id, std::vector<fs::path> paths, std::int64_t size = 10,
+                           Family family = Family::devMisc) {
   return CleanTarget(std::move(id), "name", family, CleanKind::path(std::move(paths)), size, Reversibility::regenerable,
                      RegenCost::rebuild, Level::safe, "");
 }
@@ -45,7 +45,7 @@ CleanTarget commandTarget(std::string id, std::string command, std::int64_t size
 }
 
 // Every entry below root with its type and size, to show that nothing changed.
-std::map<std::string, std::pair<int, std::uintmax_t>> snapshot(const fs::path& root) {
+std::map<std::string, std::pair<int, std::uintmax_t>> treeSnapshot(const fs::path& root) {
   std::map<std::string, std::pair<int, std::uintmax_t>> entries;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const auto type = static_cast<int>(e.symlink_status().type());
@@ -130,22 +130,22 @@ class ExecutorDecisions : public ExecutorTest {
 
   std::vector<CleanTarget> targets() const {
     return {
-        pathTarget("docker-running", {home / "docker-data"}, 1, Family::docker),
-        pathTarget("app-by-name", {home / "Apps/Foo.app"}, 2),
-        pathTarget("app-by-fragment", {home / "Apps/Bar.app"}, 3),
-        pathTarget("app-by-executable", {home / "Apps/Baz.app"}, 3),
-        pathTarget("protected-path", {home / "first", tree / "home/../outside"}, 4),
-        pathTarget("symlink-final", {home / "link"}, 5),
-        pathTarget("symlink-ancestor", {home / "linkdir/child"}, 6),
+        executorTarget("docker-running", {home / "docker-data"}, 1, Family::docker),
+        executorTarget("app-by-name", {home / "Apps/Foo.app"}, 2),
+        executorTarget("app-by-fragment", {home / "Apps/Bar.app"}, 3),
+        executorTarget("app-by-executable", {home / "Apps/Baz.app"}, 3),
+        executorTarget("protected-path", {home / "first", tree / "home/../outside"}, 4),
+        executorTarget("symlink-final", {home / "link"}, 5),
+        executorTarget("symlink-ancestor", {home / "linkdir/child"}, 6),
         // Through "up", ".." leads to home/deep (deletable); written plainly it names home/protected.
-        pathTarget("resolved-unsafe", {home / "up/../protected"}, 7),
+        executorTarget("resolved-unsafe", {home / "up/../protected"}, 7),
         commandTarget("command-succeeds", "succeeds", 8),
         commandTarget("command-tool-missing", "tool-missing", 9),
         commandTarget("command-fails", "fails", 10),
         commandTarget("command-shell-missing", "shell-missing", 11),
-        pathTarget("vanished", {home / "gone", home / "gone-too"}, 12),
-        pathTarget("no-paths", {}, 13),
-        pathTarget("plain", {home / "cache"}, 14),
+        executorTarget("vanished", {home / "gone", home / "gone-too"}, 12),
+        executorTarget("no-paths", {}, 13),
+        executorTarget("plain", {home / "cache"}, 14),
     };
   }
 
@@ -191,7 +191,7 @@ TEST_F(ExecutorDecisions, RealRunReportsEveryKindOfEntry) {
 }
 
 TEST_F(ExecutorDecisions, DryRunRefusesTheSameTargetsAndTouchesNothing) {
-  const auto before = snapshot(tree.root());
+  const auto before = treeSnapshot(tree.root());
   const auto report = executor(DryRun::yes).execute(targets());
 
   EXPECT_EQ(pairs(report.skipped), expectedSkips());
@@ -200,7 +200,7 @@ TEST_F(ExecutorDecisions, DryRunRefusesTheSameTargetsAndTouchesNothing) {
   EXPECT_EQ(report.freedBytes, 8 + 9 + 10 + 11 + 12 + 13 + 14);
   EXPECT_TRUE(report.freedUnknown.empty() && report.partial.empty() && report.errors.empty());
   EXPECT_TRUE(log.ran->empty());
-  EXPECT_EQ(snapshot(tree.root()), before);
+  EXPECT_EQ(treeSnapshot(tree.root()), before);
 }
 
 TEST_F(ExecutorDecisions, ForceLeavesOutOnlyTheRunningToolCheck) {
@@ -215,8 +215,8 @@ TEST_F(ExecutorDecisions, ForceLeavesOutOnlyTheRunningToolCheck) {
 TEST_F(ExecutorTest, ADryRunsSumOfHugeSizesHoldsAtTheLimit) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   const auto report = executor(DryRun::yes)
-                          .execute({pathTarget("a", {home / "a"}, kMax), pathTarget("b", {home / "b"}, kMax / 2),
-                                    commandTarget("c", "succeeds", kMax)});
+                          .execute({executorTarget("a", {home / "a"}, kMax),
+                                    executorTarget("b", {home / "b"}, kMax / 2), commandTarget("c", "succeeds", kMax)});
   EXPECT_EQ(report.deleted, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(report.freedBytes, kMax);
 }
@@ -229,13 +229,13 @@ TEST_F(ExecutorTest, ProtectedApplicationsAreRefusedInThePrepareFamiliesOnly) {
   tree.file("home/misc/x", 10);
   const auto report = executor(DryRun::no, Force::yes)
                           .execute({
-                              pathTarget("app:com.apple.dt.Xcode", {home / "Apps/Free.app"}, 1, Family::unusedApps),
-                              pathTarget("leftover:com.docker.docker", {home / "Library/Caches/com.docker.docker"}, 1,
-                                         Family::appLeftovers),
-                              pathTarget("app:com.example.tool", {home / "Apps/Tool.app"}, 1, Family::unusedApps),
-                              pathTarget("app:com.example.term", {home / "Apps/iTerm.app"}, 1, Family::unusedApps),
-                              pathTarget("app:com.apple.dt.Xcode", {home / "misc"}, 1, Family::devMisc),
-                              pathTarget("app:com.example.free", {home / "Apps/Free.app"}, 1, Family::unusedApps),
+                              executorTarget("app:com.apple.dt.Xcode", {home / "Apps/Free.app"}, 1, Family::unusedApps),
+                              executorTarget("leftover:com.docker.docker", {home / "Library/Caches/com.docker.docker"},
+                                             1, Family::appLeftovers),
+                              executorTarget("app:com.example.tool", {home / "Apps/Tool.app"}, 1, Family::unusedApps),
+                              executorTarget("app:com.example.term", {home / "Apps/iTerm.app"}, 1, Family::unusedApps),
+                              executorTarget("app:com.apple.dt.Xcode", {home / "misc"}, 1, Family::devMisc),
+                              executorTarget("app:com.example.free", {home / "Apps/Free.app"}, 1, Family::unusedApps),
                           });
 
   EXPECT_EQ(pairs(report.skipped),
@@ -252,8 +252,8 @@ TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefusedLikeProtectedPaths) {
   tree.file("home/excluded/x", 10);
   tree.file("home/other/y", 10);
   const auto report = executor(DryRun::no)
-                          .execute({pathTarget("excluded", {home / "excluded/x"}), pathTarget("home", {home}),
-                                    pathTarget("container", {home / "other", home})});
+                          .execute({executorTarget("excluded", {home / "excluded/x"}), executorTarget("home", {home}),
+                                    executorTarget("container", {home / "other", home})});
 
   EXPECT_EQ(pairs(report.skipped),
             (Pairs{{"excluded", L10n::t("exec.skip.protectedPath", (home / "excluded/x").string())},
@@ -295,7 +295,7 @@ TEST_F(ExecutorTest, ATargetThatIsItselfAMountPointIsRefusedUntouched) {
     const fs::path kept = c.file ? at : at / "data.txt";
 
     for (const DryRun dry : {DryRun::yes, DryRun::no}) {
-      const auto report = executor(dry).execute({pathTarget("mounted", {at})});
+      const auto report = executor(dry).execute({executorTarget("mounted", {at})});
       EXPECT_EQ(pairs(report.skipped), (Pairs{{"mounted", L10n::t("exec.skip.mountPoint", at.string())}})) << c.what;
       EXPECT_TRUE(report.deleted.empty() && report.partial.empty()) << c.what;
       EXPECT_EQ(test::readFile(kept), "keep me") << c.what;
@@ -314,7 +314,7 @@ TEST_F(ExecutorTest, RunningApplicationsAreAskedForByTheirPlainNames) {
           guard, DryRun::yes, Force::no,
           std::make_shared<StubProcessProbe>(std::vector<std::string>{running}, std::vector<std::string>{}),
           log.runner());
-      const auto report = byName.execute({pathTarget("app", {bundle})});
+      const auto report = byName.execute({executorTarget("app", {bundle})});
       EXPECT_EQ(pairs(report.skipped), (Pairs{{"app", L10n::t("exec.skip.appRunning", bundle.string())}})) << running;
     }
   }
@@ -339,7 +339,7 @@ TEST_F(ExecutorTest, AnItemThatCannotBeRemovedLeavesARemnantAndMakesTheTargetPar
   const std::int64_t before = measured(home / "cache") + measured(home / "other");
   if (!test::setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
 
-  const auto report = executor(DryRun::no).execute({pathTarget("t", {home / "cache", home / "other"})});
+  const auto report = executor(DryRun::no).execute({executorTarget("t", {home / "cache", home / "other"})});
   const std::int64_t after = measured(home / "cache") + measured(home / "other");
   test::setImmutable(stuck, false);
 
@@ -381,7 +381,7 @@ TEST_F(UnprivilegedExecutorTest, AnItemThatCannotBeRemovedAtAllIsOnlySkipped) {
   const fs::path file = tree.file("home/locked/f", 4096);
   ::chmod((home / "locked").c_str(), 0755);
 
-  expectInChild({pathTarget("t", {file})}, [&](const ExecutionReport& report) {
+  expectInChild({executorTarget("t", {file})}, [&](const ExecutionReport& report) {
     if (pairs(report.skipped) != Pairs{{"t", L10n::t("exec.skip.noPermission", "f")}}) return 1;
     if (!report.deleted.empty() || !report.partial.empty() || report.freedBytes != 0) return 2;
     if (report.failedRemovals != std::vector<std::string>{"t"}) return 4;
@@ -392,7 +392,7 @@ TEST_F(UnprivilegedExecutorTest, AnItemThatCannotBeRemovedAtAllIsOnlySkipped) {
 TEST_F(UnprivilegedExecutorTest, AReadOnlyTreeOfOurOwnIsMadeWritableAndRemovedInFull) {
   const fs::path ro = home / "ro";
   expectInChild(
-      {pathTarget("t", {ro})},
+      {executorTarget("t", {ro})},
       [&](const ExecutionReport& report) {
         if (report.deleted != std::vector<std::string>{"t"} || !report.skipped.empty()) return 1;
         if (report.freedBytes < 3 * 4096) return 2;

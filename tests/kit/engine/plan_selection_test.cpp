@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/target_ids.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -11,12 +12,6 @@ CleanTarget target(std::string id, CleanKind kind, std::int64_t size, Level leve
                    Reversibility reversibility = Reversibility::regenerable, Family family = Family::devMisc) {
   return CleanTarget(std::move(id), "name", family, std::move(kind), size, reversibility, RegenCost::rebuild, level,
                      "");
-}
-
-std::vector<std::string> ids(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> out;
-  for (const auto& t : targets) out.push_back(t.id());
-  return out;
 }
 
 TEST(PlanSelection, Preselection) {
@@ -58,26 +53,26 @@ TEST(PlanSelection, EmptyListSelectsNothing) {
 TEST(PlanSelection, ToggleFlipsByIdAndIgnoresIndicesOutsideTheList) {
   const auto path = CleanKind::path({"/x"});
   PlanSelection selection({target("a", path, 1), target("b", path, 1, Level::aggressive), target("c", path, 1)});
-  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(test::idsOf(selection.selectedTargets()), (std::vector<std::string>{"a", "c"}));
 
   selection.toggle(-1);
   selection.toggle(3);
   EXPECT_EQ(selection.selectedIDs(), (std::set<std::string>{"a", "c"}));
 
   selection.toggle(0);
-  EXPECT_EQ(ids(selection.selectedTargets()), std::vector<std::string>{"c"});
+  EXPECT_EQ(test::idsOf(selection.selectedTargets()), std::vector<std::string>{"c"});
   selection.toggle(1);
   selection.toggle(0);
-  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(ids(selection.targets()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(test::idsOf(selection.selectedTargets()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(test::idsOf(selection.targets()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(PlanSelection, TargetsSharingAnIdGoTogether) {
   const auto path = CleanKind::path({"/x"});
   PlanSelection selection({target("same", path, 1), target("other", path, 1), target("same", path, 2)});
-  EXPECT_EQ(ids(selection.selectedTargets()), (std::vector<std::string>{"same", "other", "same"}));
+  EXPECT_EQ(test::idsOf(selection.selectedTargets()), (std::vector<std::string>{"same", "other", "same"}));
   selection.toggle(2);
-  EXPECT_EQ(ids(selection.selectedTargets()), std::vector<std::string>{"other"});
+  EXPECT_EQ(test::idsOf(selection.selectedTargets()), std::vector<std::string>{"other"});
 }
 
 }  // namespace

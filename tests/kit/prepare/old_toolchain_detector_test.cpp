@@ -15,7 +15,7 @@ using test::TempTree;
 namespace fs = std::filesystem;
 
 // The ids of targets, sorted.
-std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
+std::vector<std::string> sortedIdsOf(const std::vector<CleanTarget>& targets) {
   auto ids = test::idsOf(targets);
   std::sort(ids.begin(), ids.end());
   return ids;
@@ -42,7 +42,7 @@ TEST(OldToolchainDetectorTest, NvmOffersWhatIsNeitherDefaultNorNewest) {
   for (const char* v : {"v16.20.2", "v18.19.0", "v20.11.0"}) f.version(fs::path(".nvm/versions/node") / v);
   f.tree.write("home/.nvm/alias/default", "18\n");
   const auto targets = f.scan();
-  ASSERT_EQ(idsOf(targets), std::vector<std::string>{"toolchain:nvm/node/v16.20.2"});
+  ASSERT_EQ(sortedIdsOf(targets), std::vector<std::string>{"toolchain:nvm/node/v16.20.2"});
   const auto& t = targets[0];
   const fs::path folder = f.home / ".nvm/versions/node/v16.20.2";
   EXPECT_EQ(t.name(), L10n::t("cleaner.oldToolchain.target", std::string("Node.js"), std::string("v16.20.2"),
@@ -105,17 +105,17 @@ TEST(OldToolchainDetectorTest, EachManagersDefaultsAndProjectPins) {
   // Pin files inside dependencies are no project's own.
   f.tree.write("home/work/site/node_modules/x/.python-version", "3.9.18\n");
 
-  EXPECT_EQ(idsOf(f.scan()), (std::vector<std::string>{
-                                 "toolchain:asdf/elixir/1.14.0",
-                                 "toolchain:go/go/go1.20.14",
-                                 "toolchain:go/go/go1.21.6",
-                                 "toolchain:nvm/node/v14.21.3",
-                                 "toolchain:pyenv/python/3.9.18",
-                                 "toolchain:pyenv/python/pypy3.9-7.3.9",
-                                 "toolchain:rustup/rust/1.74.0-x86_64-unknown-linux-gnu",
-                                 "toolchain:rustup/rust/nightly-2023-06-01-x86_64-unknown-linux-gnu",
-                                 "toolchain:sdkman/gradle/7.6",
-                             }));
+  EXPECT_EQ(sortedIdsOf(f.scan()), (std::vector<std::string>{
+                                       "toolchain:asdf/elixir/1.14.0",
+                                       "toolchain:go/go/go1.20.14",
+                                       "toolchain:go/go/go1.21.6",
+                                       "toolchain:nvm/node/v14.21.3",
+                                       "toolchain:pyenv/python/3.9.18",
+                                       "toolchain:pyenv/python/pypy3.9-7.3.9",
+                                       "toolchain:rustup/rust/1.74.0-x86_64-unknown-linux-gnu",
+                                       "toolchain:rustup/rust/nightly-2023-06-01-x86_64-unknown-linux-gnu",
+                                       "toolchain:sdkman/gradle/7.6",
+                                   }));
 }
 
 TEST(OldToolchainDetectorTest, WhatCannotBeReadProtectsEveryVersionOfItsTool) {
@@ -148,7 +148,7 @@ TEST(OldToolchainDetectorTest, WhatCannotBeReadProtectsEveryVersionOfItsTool) {
     const auto before = f.scan();
     ASSERT_EQ(before.size(), 5u) << c.what;
     f.tree.write(c.file, c.text);
-    const auto after = idsOf(f.scan());
+    const auto after = sortedIdsOf(f.scan());
     EXPECT_LT(after.size(), before.size()) << c.what;
     const std::string other = std::string(c.stillOffered) == "node"
                                   ? "toolchain:nvm/node/v16.20.2"

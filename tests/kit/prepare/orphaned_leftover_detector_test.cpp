@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -11,11 +12,7 @@ namespace {
 
 using test::TempTree;
 
-std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> ids;
-  for (const auto& t : targets) ids.push_back(t.id());
-  return ids;
-}
+using test::idsOf;
 
 OrphanedLeftoverDetector detectorFor(const TempTree& home, StringSet installed = {}) {
   return OrphanedLeftoverDetector(home.root(), std::move(installed), PrepareRegistry::protectedBundleIDs(),

@@ -9,6 +9,7 @@
 #include "kit/prepare/plist_fixtures.hpp"
 #include "registry/cleaner_registry.hpp"
 #include "registry/prepare_registry.hpp"
+#include "support/fixed_now.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -19,7 +20,7 @@ using test::makeBundle;
 using test::TempTree;
 using test::xmlPlist;
 
-const system_clock::time_point kNow = sys_days{year{2025} / March / 1};
+using test::kNow;
 
 std::vector<std::string> sortedIDs(const std::vector<CleanTarget>& targets) {
   std::vector<std::string> ids;

@@ -7,6 +7,8 @@
 
 #include "platform/process.hpp"
 #include "prepare/old_sim_runtime_detector.hpp"
+#include "support/fixed_now.hpp"
+#include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/l10n.hpp"
 
@@ -15,7 +17,7 @@ namespace {
 
 using namespace std::chrono;
 
-const system_clock::time_point kNow = sys_days{year{2025} / March / 1};
+using test::kNow;
 
 TEST(SimRuntimeListerTest, ParsesEntriesInDocumentOrder) {
   const auto runtimes = SimRuntimeLister::parse(R"({
@@ -55,11 +57,7 @@ TEST(SimRuntimeListerTest, LiveIsEmptyWithoutTheTool) {
   EXPECT_TRUE(SimRuntimeLister::live().empty());
 }
 
-std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> ids;
-  for (const auto& t : targets) ids.push_back(t.id());
-  return ids;
-}
+using test::idsOf;
 
 TEST(OldSimRuntimeDetectorTest, KeepsOldDeletableRuntimesInListerOrder) {
   const auto cutoff = kNow - days{180};

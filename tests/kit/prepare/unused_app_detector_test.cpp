@@ -9,7 +9,9 @@
 #include <climits>
 
 #include "kit/prepare/plist_fixtures.hpp"
+#include "support/fixed_now.hpp"
 #include "support/sleeping_copy.hpp"
+#include "support/target_ids.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
@@ -23,7 +25,7 @@ using test::makeBundle;
 using test::TempTree;
 using test::xmlPlist;
 
-const system_clock::time_point kNow = sys_days{year{2025} / March / 1};
+using test::kNow;
 
 using test::SleepingCopy;
 
@@ -35,11 +37,7 @@ class CountingProbe final : public ProcessProbe {
   mutable std::atomic<int> calls = 0;
 };
 
-std::vector<std::string> idsOf(const std::vector<CleanTarget>& targets) {
-  std::vector<std::string> ids;
-  for (const auto& t : targets) ids.push_back(t.id());
-  return ids;
-}
+using test::idsOf;
 
 struct Fixture {
   TempTree tree;

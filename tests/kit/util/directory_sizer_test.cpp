@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -431,11 +432,14 @@ FolderIdentity identityOf(const fs::path& p) {
 }
 
 // Walkers that share the process's descriptor table with a budget so small
-// that every descent closes a folder, and a caller walking alone.
+// that every descent closes a folder, the same with walkers waiting to take
+// over from blocked ones, and a caller walking alone.
 TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
-  for (const auto& options : {WalkerPoolOptions{3, false, 2, false}, WalkerPoolOptions{0, false, 3, true}}) {
+  for (const auto& options : {WalkerPoolOptions{3, false, 2, false}, WalkerPoolOptions{3, false, 2, false, 12},
+                              WalkerPoolOptions{0, false, 3, true}}) {
     WalkerPool pool(options);
     EXPECT_EQ(pool.walkers(), options.callerWalks ? 0U : 3U);
+    EXPECT_EQ(pool.maxWalkers(), options.callerWalks ? 0U : std::max(3U, options.maxWalkers));
     EXPECT_FALSE(pool.privateDescriptorTables());
     TempTree t;
     const int before = openDescriptors();
