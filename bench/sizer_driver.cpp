@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const int callers = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   const auto& pool = vorn::WalkerPool::shared();  // started before the clock runs
-  std::printf("walkers %u, private descriptor tables %s\n", pool.walkers(),
-              pool.privateDescriptorTables() ? "yes" : "no");
+  std::printf("walkers %u (up to %u while walkers wait on the disk), private descriptor tables %s\n", pool.walkers(),
+              pool.maxWalkers(), pool.privateDescriptorTables() ? "yes" : "no");
   double best = 1e300;
   for (int r = 0; r < rounds; ++r) {
     std::vector<vorn::DirectorySizer::Measurement> answers(static_cast<std::size_t>(callers));
@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     std::printf("%lld bytes%s %.4f s\n", static_cast<long long>(answers[0].bytes),
                 answers[0].hadErrors ? " (partial)" : "", seconds);
   }
+  std::printf("at most %u walkers ran at once\n", pool.peakWalkers());
   std::printf("best %.4f s\n", best);
 }

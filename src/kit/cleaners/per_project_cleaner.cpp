@@ -28,8 +28,20 @@
 // through a link) is kept once, and a folder lying inside another kept
 // artefact (only possible through nested roots) is dropped, as its bytes are
 // already counted there. Two scans of one tree thus give identical targets.
-// The folders kept are then measured, by threads that hand them to the sizer's
-// walkers.
+//
+// Measuring overlaps the walk: a folder that passes its tests is handed at
+// once to threads that pass it on to the sizer's walkers, and its measurement
+// is kept under its ticket, so the order in which measurements finish changes
+// nothing; one that the fixed order then drops is simply not used. The only
+// test left for afterwards is one that would wait for another thread reading
+// the same git index (the first such read sets libgit2 up, milliseconds in
+// which the walk would otherwise stand still).
+//
+// The walk starts on one thread per core, at most eight, and takes on more,
+// up to four times as many, while its listings wait on the disk: with cold
+// caches a thread spends most of its time waiting for metadata reads, and
+// more reads in flight finish sooner. With warm caches none waits, and more
+// threads than cores would only take turns.
 
 #include "cleaners/per_project_cleaner.hpp"
 
@@ -37,6 +49,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +58,9 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,7 +73,9 @@
 #include <utility>
 
 #include "model/normal_form.hpp"
+#include "platform/fast_paths.hpp"
 #include "platform/git_index.hpp"
+#include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
@@ -247,44 +264,79 @@ bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::
 }
 
 // Runs work(worker, item, more) for every item, and for every item a call
-// puts into `more`, on up to `threads` threads (the calling one among them),
-// and returns when none is left; `worker` numbers the thread below `threads`.
-// Pending items are taken last in, first out, so the work goes depth first
-// and few items wait at any time.
+// puts into `more`, and returns when none is left. It starts on `threads`
+// threads (the calling one among them) and takes on one more, up to `most`,
+// whenever a call that says it waited on the file system (returns true)
+// leaves items pending that no idle thread is there to take: while listings
+// wait on the disk, more of them in flight finish sooner, and where none
+// waits the pool keeps its first size. `worker` numbers the thread below
+// `most`. Pending items are taken last in, first out, so the work goes depth
+// first and few items wait at any time.
 template <class Item, class Work>
-void runPool(std::vector<Item> pending, unsigned threads, const Work& work) {
+void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const Work& work) {
   std::mutex lock;
   std::condition_variable changed;
   unsigned busy = 0;
-  const auto worker = [&](unsigned index) {
+  unsigned waiting = 0;
+  std::size_t done = 0;   // items worked on
+  std::size_t waits = 0;  // of which waited on the disk
+  std::vector<std::thread> helpers;
+  // The pool's first items say little of the disk (the first allocations of
+  // each thread wait too).
+  constexpr std::size_t kFirstItems = 8;
+  // Starts one more thread; called with the lock held.
+  const auto start = [&](const auto& worker) {
+    try {
+      helpers.emplace_back([&worker, index = static_cast<unsigned>(helpers.size() + 1)] { worker(worker, index); });
+      return true;
+    } catch (const std::system_error&) {
+      most = static_cast<unsigned>(helpers.size() + 1);  // no more threads to be had: fewer do the same work
+      return false;
+    }
+  };
+  const auto worker = [&](const auto& self, unsigned index) -> void {
     std::vector<Item> more;
     std::unique_lock guard(lock);
     for (;;) {
+      ++waiting;
       changed.wait(guard, [&] { return !pending.empty() || busy == 0; });
+      --waiting;
       if (pending.empty()) return;  // nothing pending and nobody who could add any
+      bool waited = false;
       {
         const Item item = std::move(pending.back());
         pending.pop_back();
         ++busy;
         guard.unlock();
-        work(index, item, more);
+        waited = work(index, item, more);
       }  // the item is released before the lock is taken again
       guard.lock();
-      --busy;
+      ++done;
+      if (waited) ++waits;
       for (auto& m : more) pending.push_back(std::move(m));
-      if (!more.empty() || busy == 0) changed.notify_all();
+      // One more thread while items wait for one and listings wait on the
+      // disk: this one did, and so did a good share of all so far (one that
+      // waits now and then, as on a busy machine, is no reason). Still
+      // counted busy here, so that the pool cannot end while a thread starts.
+      if (waited && done >= kFirstItems && 4 * waits >= done && pending.size() > waiting && helpers.size() + 1 < most)
+        start(self);
+      --busy;
+      if (busy == 0 && pending.empty()) {
+        changed.notify_all();  // all done: every thread leaves
+      } else {
+        // This thread takes one of its new items itself.
+        for (std::size_t k = 1; k < more.size() && k <= waiting; ++k) changed.notify_one();
+      }
       more.clear();
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(worker, i);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: fewer do the same work
+  {
+    const std::lock_guard guard(lock);
+    while (helpers.size() + 1 < std::min(threads, most) && start(worker)) {
     }
   }
-  worker(0);
+  worker(worker, 0);
+  // Every thread is started by a busy one, and none is busy any more.
   for (auto& h : helpers) h.join();
 }
 
@@ -292,6 +344,53 @@ unsigned threadCount(unsigned maxThreads) {
   if (maxThreads != 0) return maxThreads;
   return std::min(usableProcessors(), 8u);
 }
+
+// The most threads the walk grows to while its listings wait on the disk.
+unsigned mostThreads(unsigned maxThreads) {
+  if (maxThreads != 0) return maxThreads;
+  return 4 * threadCount(0);
+}
+
+// Tells whether the calling thread waited (slept in the kernel, as for a
+// read from the disk) between start() and waited().
+class WaitProbe {
+ public:
+  void start() {
+#if VORN_LINUX_FAST_PATHS
+    switches_ = voluntarySwitches();
+#else
+    wall_ = clockNs(CLOCK_MONOTONIC);
+    cpu_ = clockNs(CLOCK_THREAD_CPUTIME_ID);
+#endif
+  }
+  bool waited() const {
+#if VORN_LINUX_FAST_PATHS
+    // A voluntary switch is a sleep; being preempted by other work is not one.
+    return voluntarySwitches() > switches_;
+#else
+    // Time not spent on the processor; a busy machine's preemption counts
+    // too, which at worst starts a few threads more.
+    return (clockNs(CLOCK_MONOTONIC) - wall_) - (clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu_) > kWaitNs;
+#endif
+  }
+
+ private:
+#if VORN_LINUX_FAST_PATHS
+  static long voluntarySwitches() { return voluntaryContextSwitches().value_or(0); }
+  long switches_ = 0;
+#else
+  // Far longer than a listing read from memory takes, far shorter than a read
+  // from a disk.
+  static constexpr std::int64_t kWaitNs = 200'000;
+  static std::int64_t clockNs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+  }
+  std::int64_t wall_ = 0;
+  std::int64_t cpu_ = 0;
+#endif
+};
 
 // Folders of other tools that the walk never enters, whatever they hold.
 bool isNeverEntered(std::string_view name) {
@@ -308,18 +407,6 @@ bool isVirtualEnvironment(const Listing& listing) {
 bool strictlyBelow(std::string_view path, std::string_view folder) {
   if (folder == "/") return path.size() > 1 && path.front() == '/';
   return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
-// Threads that hand the kept folders to the sizer. They only wait while the
-// sizer's walker threads measure, so there are twice as many as walkers: when
-// a walker finishes a folder the next one is already queued, instead of
-// waiting for its caller to be scheduled again (on a busy machine that wait
-// dominated). Where callers walk alone (no walker threads), as many as walk.
-unsigned measuringThreadCount(unsigned maxThreads) {
-  if (maxThreads != 0) return maxThreads;
-  const unsigned walkers = WalkerPool::shared().walkers();
-  if (walkers == 0) return threadCount(0);
-  return std::clamp(2 * walkers, 8u, 32u);
 }
 
 std::string joinRelative(const std::string& rel, const std::string& name) {
@@ -387,10 +474,21 @@ class WorkTree {
 
   // Whether the index tracks anything in the folder rel below the root.
   bool tracksAnythingIn(const std::string& rel) const {
-    std::call_once(opened_, [this] { open(); });
+    std::call_once(opened_, [this] {
+      open();
+      ready_.store(true, std::memory_order_release);
+    });
     if (!index_) return false;
     const std::string inner = topRel_.empty() ? rel : rel.substr(topRel_.size() + 1);
     return index_->tracksAnythingIn(prefix_ + inner);
+  }
+
+  // The same, unless another thread is reading the index at this moment:
+  // nothing then, rather than waiting for it (the first read of a process
+  // sets libgit2 up, which takes milliseconds).
+  std::optional<bool> tracksAnythingInUnlessBusy(const std::string& rel) const {
+    if (!ready_.load(std::memory_order_acquire) && claimed_.exchange(true)) return std::nullopt;
+    return tracksAnythingIn(rel);
   }
 
  private:
@@ -420,6 +518,8 @@ class WorkTree {
   std::string topRel_;
   bool upward_;
   mutable std::once_flag opened_;
+  mutable std::atomic<bool> claimed_{false};  // some thread reads the index, or has read it
+  mutable std::atomic<bool> ready_{false};    // it has been read
   mutable std::shared_ptr<const GitIndex> index_;
   mutable std::string prefix_;  // the root's path in the work tree, with a final "/"; empty at the top
 };
@@ -442,19 +542,181 @@ struct Candidate {
   std::size_t root;
   std::string rel;
   std::optional<Identity> identity;  // absent when the folder could not be stat-ed
+  std::size_t measurement;           // its ticket with the Sizing; kNotMeasured for one that touches an exclusion
+  // The work tree whose index is still to be asked whether it tracks
+  // anything in the folder (it was being read when the folder was found).
+  std::shared_ptr<const WorkTree> untestedIn;
 };
+
+constexpr std::size_t kNotMeasured = SIZE_MAX;
+
+// Threads that hand the folders found to the sizer. They only wait while the
+// sizer's walker threads measure, so there are twice as many as walkers: when
+// a walker finishes a folder the next one is already queued, instead of
+// waiting for its caller to be scheduled again (on a busy machine that wait
+// dominated). Where callers walk alone (no walker threads), as many as walk.
+unsigned measuringThreadCount(unsigned maxThreads) {
+  if (maxThreads != 0) return maxThreads;
+  const unsigned walkers = WalkerPool::shared().walkers();
+  if (walkers == 0) return threadCount(0);
+  return std::clamp(2 * walkers, 8u, 32u);
+}
+
+// Measures the folders the walk finds while the walk goes on: each is handed
+// over (add) as soon as it passes its tests and taken, first come first
+// served, by one of the threads that hand folders to the sizer; the walk
+// never waits for a measurement. A folder is known by its ticket, so the
+// order in which measurements finish changes nothing. A folder handed over
+// again (the same device and inode, reached through another root) is
+// measured once.
+class Sizing {
+ public:
+  explicit Sizing(unsigned maxThreads) {
+    const std::lock_guard starting(lock_);
+    // The first thread settles how many there may be, which starts the
+    // sizer's walkers on first use: that happens beside the walk, not before it.
+    startThread([this, maxThreads] {
+      const unsigned most = measuringThreadCount(maxThreads);
+      std::unique_lock guard(lock_);
+      most_ = std::max(most, 1u);
+      while (wantsThread() && startThread()) {
+      }
+      serve(guard);
+    });
+  }
+  ~Sizing() {
+    close();
+    joinAll();
+  }
+  Sizing(const Sizing&) = delete;
+  Sizing& operator=(const Sizing&) = delete;
+
+  // Queues the folder at path for measuring; returns its ticket.
+  std::size_t add(fs::path path, const std::optional<Identity>& identity) {
+    const std::lock_guard guard(lock_);
+    if (identity) {
+      const auto [known, fresh] = tickets_.try_emplace(*identity, paths_.size());
+      if (!fresh) return known->second;
+    }
+    paths_.push_back(std::move(path));
+    results_.emplace_back();
+    if (wantsThread()) startThread();
+    work_.notify_one();
+    return paths_.size() - 1;
+  }
+
+  // Waits until every folder handed over is measured, measuring on the
+  // calling thread too, and returns the measurements by ticket.
+  std::vector<DirectorySizer::Measurement> results() {
+    close();
+    {
+      std::unique_lock guard(lock_);
+      serve(guard);
+    }
+    joinAll();
+    return {std::make_move_iterator(results_.begin()), std::make_move_iterator(results_.end())};
+  }
+
+ private:
+  void close() {
+    {
+      const std::lock_guard guard(lock_);
+      closed_ = true;
+    }
+    work_.notify_all();
+  }
+
+  // A thread may still start one more while the caller measures the last ones.
+  void joinAll() {
+    for (;;) {
+      std::thread last;
+      {
+        const std::lock_guard guard(lock_);
+        if (threads_.empty()) return;
+        last = std::move(threads_.back());
+        threads_.pop_back();
+      }
+      last.join();
+    }
+  }
+
+  // Whether a queued folder has no thread free to take it, and there may be one more.
+  bool wantsThread() const {
+    const std::size_t free = started_ > busy_ ? started_ - busy_ : 0;
+    return started_ < most_ && paths_.size() - next_ > free;
+  }
+
+  // Starts one more thread (with the lock held); false when the system has none to give.
+  template <class Body>
+  bool startThread(Body body) {
+    try {
+      threads_.emplace_back(std::move(body));
+      ++started_;
+      return true;
+    } catch (const std::system_error&) {
+      most_ = started_;
+      return false;
+    }
+  }
+  bool startThread() {
+    return startThread([this] {
+      std::unique_lock guard(lock_);
+      serve(guard);
+    });
+  }
+
+  // Measures queued folders until none is left and no more can come.
+  void serve(std::unique_lock<std::mutex>& guard) {
+    for (;;) {
+      if (next_ < paths_.size()) {
+        const std::size_t ticket = next_++;
+        const fs::path& path = paths_[ticket];  // a deque's elements stay where they are as it grows
+        ++busy_;
+        guard.unlock();
+        auto size = DirectorySizer::measure(path);
+        guard.lock();
+        --busy_;
+        results_[ticket] = size;
+        continue;
+      }
+      if (closed_) return;
+      work_.wait(guard, [&] { return next_ < paths_.size() || closed_; });
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable work_;
+  std::deque<fs::path> paths_;  // by ticket
+  std::deque<DirectorySizer::Measurement> results_;
+  std::map<Identity, std::size_t> tickets_;
+  std::size_t next_ = 0;  // the first ticket no thread has taken
+  std::size_t busy_ = 0;  // threads measuring, the caller's among them
+  unsigned started_ = 0;
+  unsigned most_ = 1;  // until the first thread knows
+  bool closed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Whether deleting the folder at resolved would touch an excluded folder: it
+// is one, lies inside one or holds one.
+bool touchesExclusion(const std::string& resolved, const std::unordered_set<std::string>& exclusions) {
+  return std::any_of(exclusions.begin(), exclusions.end(), [&](const std::string& e) {
+    return e == resolved || strictlyBelow(resolved, e) || strictlyBelow(e, resolved);
+  });
+}
 
 class Walk {
  public:
   Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, const std::vector<fs::path>& resolvedRoots,
        const std::unordered_set<std::string>& exclusions, std::int64_t keepRecentDays,
-       std::chrono::system_clock::time_point now, unsigned threads)
+       std::chrono::system_clock::time_point now, unsigned threads, Sizing& sizing)
       : specs_(specs),
         roots_(roots),
         resolvedRoots_(resolvedRoots),
         exclusions_(exclusions),
         keepRecentDays_(keepRecentDays),
         now_(now),
+        sizing_(sizing),
         found_(threads) {
     // The first artefact kind of a name wins.
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -476,15 +738,19 @@ class Walk {
     return std::nullopt;
   }
 
-  // Lists one folder on thread worker: tests its artefact folders and puts
-  // its other sub-folders into more.
-  void folder(unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
+  // Lists one folder on thread worker: tests its artefact folders, hands
+  // those that pass to the sizer and puts its other sub-folders into more.
+  // Returns whether opening and listing the folder waited on the disk.
+  bool folder(unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
+    WaitProbe probe;
+    probe.start();
     int fd = item.parent->openChild(item.name);
-    if (fd < 0) return;
+    if (fd < 0) return probe.waited();
     const Listing listing = listFolder(fd);
+    const bool waited = probe.waited();
     if (isVirtualEnvironment(listing)) {
       ::close(fd);
-      return;
+      return waited;
     }
     auto tree = item.tree;
     if (hasEntry(listing, ".git")) {
@@ -501,12 +767,12 @@ class Walk {
       if (!spec) {
         if (!isExcluded(item.root, joinRelative(item.rel, e.name))) subFolders.push_back(e.name);
       } else {
-        consider(fd, e.name, *spec, listing, haveStat ? &st : nullptr, item, tree.get(), found_[worker]);
+        consider(fd, e.name, *spec, listing, haveStat ? &st : nullptr, item, tree, found_[worker]);
       }
     }
     if (subFolders.empty()) {
       ::close(fd);
-      return;
+      return waited;
     }
     if (held_.fetch_add(1) >= budget_) {
       held_.fetch_sub(1);
@@ -515,6 +781,7 @@ class Walk {
     }
     const auto self = std::make_shared<const Node>(item.parent, item.name, fd, fd >= 0 ? &held_ : nullptr);
     for (auto& name : subFolders) more.push_back({self, name, item.root, joinRelative(item.rel, name), tree});
+    return waited;
   }
 
   // Everything found, in no particular order.
@@ -531,9 +798,10 @@ class Walk {
   }
 
   // Applies the age, marker and protected-archive tests to the artefact folder
-  // name in parentFd, and adds it to found when it passes them.
+  // name in parentFd, and adds it to found when it passes them, handing it to
+  // the sizer unless it touches an exclusion (then it cannot be kept).
   void consider(int parentFd, const std::string& name, std::size_t specIndex, const Listing& siblings,
-                const struct stat* known, const WorkItem& parent, const WorkTree* tree,
+                const struct stat* known, const WorkItem& parent, const std::shared_ptr<const WorkTree>& tree,
                 std::vector<Candidate>& found) const {
     const Spec& spec = specs_[specIndex];
     struct stat st {};
@@ -548,10 +816,20 @@ class Walk {
     const std::string rel = joinRelative(parent.rel, name);
     struct stat repository {};
     if (::fstatat(parentFd, (name + "/.git").c_str(), &repository, AT_SYMLINK_NOFOLLOW) == 0) return;
-    if (tree != nullptr && tree->tracksAnythingIn(rel)) return;
+    // Asked later when another thread is reading the index, so that the walk
+    // goes on and the folder is measured meanwhile.
+    std::shared_ptr<const WorkTree> untestedIn;
+    if (tree != nullptr) {
+      const auto tracked = tree->tracksAnythingInUnlessBusy(rel);
+      if (tracked.value_or(false)) return;
+      if (!tracked) untestedIn = tree;
+    }
     if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, roots_[parent.root] / rel)) return;
-    found.push_back(
-        {specIndex, parent.root, rel, haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt});
+    const auto identity = haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt;
+    const bool measured =
+        exclusions_.empty() || !touchesExclusion((resolvedRoots_[parent.root] / rel).native(), exclusions_);
+    const std::size_t ticket = measured ? sizing_.add(roots_[parent.root] / rel, identity) : kNotMeasured;
+    found.push_back({specIndex, parent.root, rel, identity, ticket, std::move(untestedIn)});
   }
 
   const std::vector<Spec>& specs_;
@@ -560,6 +838,7 @@ class Walk {
   const std::unordered_set<std::string>& exclusions_;  // normal forms
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
+  Sizing& sizing_;
   std::unordered_map<std::string_view, std::size_t> byName_;
   std::vector<std::pair<std::string_view, std::size_t>> byPrefix_;  // name patterns, in spec order
   std::vector<std::vector<Candidate>> found_;                       // one list per thread
@@ -573,14 +852,6 @@ fs::path resolvedOrAsIs(const fs::path& path) {
   fs::path result(resolved);
   std::free(resolved);
   return result;
-}
-
-// Whether deleting the folder at resolved would touch an excluded folder: it
-// is one, lies inside one or holds one.
-bool touchesExclusion(const std::string& resolved, const std::unordered_set<std::string>& exclusions) {
-  return std::any_of(exclusions.begin(), exclusions.end(), [&](const std::string& e) {
-    return e == resolved || strictlyBelow(resolved, e) || strictlyBelow(e, resolved);
-  });
 }
 
 // Sorts the candidates into their fixed order and keeps each folder once:
@@ -693,23 +964,26 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     start.push_back({std::move(handle), ".", i, "", std::make_shared<const WorkTree>(roots_[i], "", true)});
   }
 
-  const unsigned threads = threadCount(maxThreads_);
-  Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, threads);
-  runPool(std::move(start), threads,
-          [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) { walk.folder(worker, item, more); });
+  const unsigned most = std::max(threadCount(maxThreads_), mostThreads(maxThreads_));
+  Sizing sizing(maxThreads_);
+  Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, most, sizing);
+  runPool(std::move(start), threadCount(maxThreads_), most,
+          [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
+            return walk.folder(worker, item, more);
+          });
+  const auto measurements = sizing.results();
 
-  const auto kept = settle(std::move(walk).found(), resolvedRoots, exclusions);
-
+  auto found = std::move(walk).found();
+  std::erase_if(found, [](const Candidate& c) { return c.untestedIn && c.untestedIn->tracksAnythingIn(c.rel); });
+  const auto kept = settle(std::move(found), resolvedRoots, exclusions);
   std::vector<fs::path> paths;
+  std::vector<DirectorySizer::Measurement> sizes;
   paths.reserve(kept.size());
-  for (const auto& c : kept) paths.push_back(roots_[c.root] / c.rel);
-  std::vector<DirectorySizer::Measurement> sizes(paths.size());
-  std::vector<std::size_t> indices(paths.size());
-  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  runPool(std::move(indices),
-          std::min<unsigned>(measuringThreadCount(maxThreads_),
-                             static_cast<unsigned>(std::max<std::size_t>(paths.size(), 1))),
-          [&](unsigned, std::size_t i, std::vector<std::size_t>&) { sizes[i] = DirectorySizer::measure(paths[i]); });
+  sizes.reserve(kept.size());
+  for (const auto& c : kept) {
+    paths.push_back(roots_[c.root] / c.rel);
+    sizes.push_back(measurements[c.measurement]);  // every kept folder was measured: none touches an exclusion
+  }
 
   std::vector<CleanTarget> targets;
   for (std::size_t s = 0; s < specs_.size(); ++s) {

@@ -42,6 +42,19 @@
 // and nothing outside a walker can see or use a walker's descriptors. Where the
 // system refuses, the walkers share the process's table and the budget shrinks
 // to fit its limit.
+//
+// How many walk. With a warm cache a walk is all processor work in the
+// kernel, and one walker per usable processor is fastest. With a cold cache
+// every listing and stat waits for the disk, and a walker blocked on one read
+// keeps only that one read in flight; the device takes far more at once. So
+// the pool starts more walkers than processors, but lets only as many take
+// work as there are processors plus the running walkers that lately blocked.
+// A walker tells that it blocked from its own count of voluntary context
+// switches (getrusage), read only after a step (opening and listing one
+// folder) that took long; waits of its own on the pool are not counted. It
+// counts as blocked for a short while after, so that a cold walk grows the
+// pool to its full size and keeps it there, while a warm one never grows it;
+// walkers beyond the number allowed stop taking work once their item is done.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -54,6 +67,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -66,6 +80,7 @@
 #include <vector>
 
 #include "platform/fast_paths.hpp"
+#include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
 
@@ -93,6 +108,19 @@ constexpr std::size_t kKeptChildren = 4096;
 // much. Leaves room for a last name within PATH_MAX.
 constexpr std::size_t kShareablePathLength = 1024;
 static_assert(kShareablePathLength + 1 + NAME_MAX < PATH_MAX);
+
+using Clock = std::chrono::steady_clock;
+// A step shorter than this did not wait for the disk (a warm one takes a few
+// microseconds per entry); only a longer one is checked.
+constexpr auto kLongStep = std::chrono::microseconds(50);
+// How long a walker counts as blocked after a step that blocked.
+constexpr auto kBlockedWindow = std::chrono::milliseconds(2);
+// The most walkers a pool starts by default: this many per walker that runs
+// while nothing blocks, and no more than kMostWalkers in all.
+constexpr unsigned kWalkersPerProcessorWhenBlocked = 4;
+constexpr unsigned kMostWalkers = 64;
+// Whether a walker can tell that it waited for the disk (see stepDone).
+constexpr bool kAdaptive = VORN_LINUX_FAST_PATHS != 0;
 
 // ThreadSanitizer models descriptors as the process's: the same number in two
 // private tables would look to it like a race between walkers.
@@ -256,6 +284,15 @@ struct WalkerPool::State {
   std::atomic<unsigned> hungry{0};
   bool stopping = false;
 
+  // Walkers [0, allowed()) may take work: `base` of them, and one more for each
+  // that lately blocked on the disk. The others wait on their own condition.
+  unsigned base = 0;
+  unsigned most = 0;  // walkers started (or meant to be)
+  std::atomic<unsigned> blocked{0};
+  std::atomic<unsigned> peak{0};                                 // the most allowed at once
+  std::vector<std::unique_ptr<std::condition_variable>> parked;  // one per walker
+  unsigned allowed() const { return std::min(most, base + blocked.load(std::memory_order_relaxed)); }
+
   int budget = 0;
   bool wantPrivateTables = true;
   unsigned started = 0;
@@ -270,7 +307,7 @@ namespace {
 // a Walker, so nothing here is locked but the exchange with the pool.
 class Walker {
  public:
-  explicit Walker(WalkerPool::State& pool) : pool_(pool) {
+  Walker(WalkerPool::State& pool, unsigned index) : pool_(pool), index_(index) {
 #if VORN_LINUX_FAST_PATHS
     buffer_ = std::make_unique<char[]>(kListingBufferSize);
 #endif
@@ -282,6 +319,7 @@ class Walker {
     const bool isPrivate = pool_.wantPrivateTables && usePrivateDescriptorTable();
     {
       std::lock_guard lock(pool_.lock);
+      adaptive_ = pool_.most > pool_.base;
       ++pool_.started;
       if (isPrivate) ++pool_.privateTables;
     }
@@ -296,6 +334,7 @@ class Walker {
       job->linked.add(linked_);
       finish(*job);
     }
+    setBlocked(false);
   }
 
   // Walks a job no walker thread knows of, alone on the calling thread.
@@ -333,11 +372,23 @@ class Walker {
   // Waits for an item, preferring the job whose root is already open. The
   // root of another job is let go first, and so is any root before sleeping.
   bool take(Job*& job, Item& item) {
-    std::unique_lock lock(pool_.lock);
+    std::unique_lock lock = lockPool();
     for (;;) {
       if (pool_.stopping) {
         releaseRoot();
         return false;
+      }
+      if (index_ >= pool_.allowed()) {
+        releaseRoot();
+        setBlockedLocked(false);
+        // Woken for work it may no longer take: the wake-up goes on to a
+        // walker that may.
+        if (std::any_of(pool_.jobs.begin(), pool_.jobs.end(), [](const Job* j) { return !j->queue.empty(); })) {
+          pool_.work.notify_one();
+        }
+        waited();
+        pool_.parked[index_]->wait(lock);
+        continue;
       }
       Job* found = nullptr;
       for (Job* j : pool_.jobs) {
@@ -359,13 +410,14 @@ class Walker {
         continue;
       }
       pool_.hungry.fetch_add(1, std::memory_order_relaxed);
+      waited();
       pool_.work.wait(lock);
       pool_.hungry.fetch_sub(1, std::memory_order_relaxed);
     }
   }
 
   void finish(Job& job) {
-    std::lock_guard lock(pool_.lock);
+    const std::unique_lock lock = lockPool();
     job.bytes = saturatingAdd(job.bytes, bytes_);
     job.hadErrors = job.hadErrors || errors_;
     --job.outstanding;
@@ -391,7 +443,7 @@ class Walker {
       ::close(fd);
       return false;
     }
-    std::lock_guard lock(pool_.lock);
+    const std::unique_lock lock = lockPool();
     ++job.holders;  // alive: the item being walked keeps it outstanding
     rootJob_ = &job;
     rootFd_ = fd;
@@ -422,6 +474,7 @@ class Walker {
     Frame& top = frameAt(0);
     top.owned = !item.relative.empty();
     top.identity = item.identity;
+    const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
     if (top.owned) {
       top.fd = openBeneath(rootFd_, item.relative);
       if (top.fd < 0) {
@@ -444,6 +497,7 @@ class Walker {
     shareFrom_ = 0;
     open_ = top.owned ? 1 : 0;
     if (!list(top)) errors_ = true;
+    stepDone(start);
     for (;;) {
       Frame& f = frames_[depth_];
       if (f.unfinished()) {
@@ -456,6 +510,7 @@ class Walker {
 
   // Opens a sub-folder of the deepest folder and lists it.
   void descend(Job& job, const Child child) {
+    const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
     int fd = -1;
     for (;;) {
       fd = ::openat(frames_[depth_].fd, frames_[depth_].name(child), kFolderFlags);
@@ -463,6 +518,7 @@ class Walker {
     }
     if (fd < 0) {
       errors_ = errors_ || errno != ENOENT;
+      stepDone(start);
       return;
     }
     Frame& f = frameAt(depth_ + 1);
@@ -478,6 +534,7 @@ class Walker {
     while (open_ > budget_ && closeShallowest()) {
     }
     if (!list(f)) errors_ = true;
+    stepDone(start);
     share(job);
   }
 
@@ -684,7 +741,7 @@ class Walker {
       }
       f.children.resize(f.children.size() - give);
       {
-        std::lock_guard lock(pool_.lock);
+        const std::unique_lock lock = lockPool();
         for (auto& it : items) job.queue.push_back(std::move(it));
         job.queued.fetch_add(give, std::memory_order_relaxed);
         job.outstanding += give;
@@ -698,7 +755,68 @@ class Walker {
     }
   }
 
+  // The pool's lock. A wait for it may be a context switch of this thread's
+  // own, which must not pass for a wait on the disk.
+  std::unique_lock<std::mutex> lockPool() {
+    std::unique_lock lock(pool_.lock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      waited();
+      lock.lock();
+    }
+    return lock;
+  }
+
+  // This thread is about to wait, or may have: its switch count so far says
+  // nothing about the next step.
+  void waited() { switchesKnown_ = false; }
+
+  // After a step: whether it waited for the disk, told by the thread's own
+  // voluntary context switches, read only when the step took long.
+  void stepDone(Clock::time_point start) {
+    if (!adaptive_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start >= kLongStep) {
+      const long switches = voluntarySwitches();
+      if (switchesKnown_ && switches != switches_) {
+        blockedUntil_ = now + kBlockedWindow;
+        setBlocked(true);
+      }
+      switches_ = switches;
+      switchesKnown_ = true;
+    }
+    if (blocked_ && now >= blockedUntil_) setBlocked(false);
+  }
+
+  static long voluntarySwitches() { return voluntaryContextSwitches().value_or(0); }
+
+  void setBlocked(bool blocked) {
+    if (blocked == blocked_) return;
+    const std::unique_lock lock = lockPool();
+    setBlockedLocked(blocked);
+  }
+
+  // Pool lock held. One more walker blocked lets the next one waiting take work.
+  void setBlockedLocked(bool blocked) {
+    if (blocked == blocked_) return;
+    blocked_ = blocked;
+    if (!blocked) {
+      pool_.blocked.fetch_sub(1, std::memory_order_relaxed);
+      return;
+    }
+    const unsigned before = pool_.allowed();
+    pool_.blocked.fetch_add(1, std::memory_order_relaxed);
+    const unsigned after = pool_.allowed();
+    if (after > pool_.peak.load(std::memory_order_relaxed)) pool_.peak.store(after, std::memory_order_relaxed);
+    for (unsigned i = before; i < after; ++i) pool_.parked[i]->notify_one();
+  }
+
   WalkerPool::State& pool_;
+  const unsigned index_;
+  bool adaptive_ = false;  // whether walkers beyond the base may run
+  bool blocked_ = false;   // counted in the pool's blocked walkers
+  Clock::time_point blockedUntil_;
+  long switches_ = 0;  // voluntary context switches when last read
+  bool switchesKnown_ = false;
   int budget_ = kMaxBudget;
   Job* rootJob_ = nullptr;  // whose root rootFd_ is; counted in its holders
   int rootFd_ = -1;
@@ -719,8 +837,18 @@ class Walker {
 }  // namespace
 
 WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_unique<State>()) {
-  const unsigned wanted = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableProcessors();
+  const unsigned base = options.callerWalks ? 0 : options.walkers > 0 ? options.walkers : usableProcessors();
+  unsigned wanted = base;
+  if (options.maxWalkers > 0) {
+    wanted = std::max(base, options.maxWalkers);
+  } else if (options.walkers == 0 && kAdaptive) {
+    wanted = std::clamp(base * kWalkersPerProcessorWhenBlocked, base, std::max(base, kMostWalkers));
+  }
+  if (options.callerWalks) wanted = 0;
   state_->wantPrivateTables = options.privateDescriptorTables;
+  state_->base = base;
+  state_->most = wanted;
+  for (unsigned i = 0; i < wanted; ++i) state_->parked.push_back(std::make_unique<std::condition_variable>());
   std::unique_lock lock(state_->lock);
   // Walkers take no asynchronous signals: one meant for the process goes to a
   // thread that expects it and never interrupts a walk. Faults still reach
@@ -732,13 +860,16 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   for (unsigned i = 0; i < wanted; ++i) {
     try {
-      state_->threads.emplace_back([s = state_.get()] { Walker(*s).run(); });
+      state_->threads.emplace_back([s = state_.get(), i] { Walker(*s, i).run(); });
     } catch (const std::system_error&) {
       break;  // as many as the system gives; with none, callers walk alone
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const auto count = static_cast<unsigned>(state_->threads.size());
+  state_->most = count;
+  state_->base = std::min(base, count);
+  state_->peak.store(state_->base, std::memory_order_relaxed);
   state_->startup.wait(lock, [&] { return state_->started == count; });
   // A private table holds little but the walker's own folders; a shared one
   // must leave most of the process's limit to everything else.
@@ -755,10 +886,15 @@ WalkerPool::~WalkerPool() {
     state_->stopping = true;
   }
   state_->work.notify_all();
+  for (auto& c : state_->parked) c->notify_all();
   for (auto& t : state_->threads) t.join();
 }
 
-unsigned WalkerPool::walkers() const { return static_cast<unsigned>(state_->threads.size()); }
+unsigned WalkerPool::walkers() const { return state_->base; }
+
+unsigned WalkerPool::maxWalkers() const { return state_->most; }
+
+unsigned WalkerPool::peakWalkers() const { return state_->peak.load(std::memory_order_relaxed); }
 
 bool WalkerPool::privateDescriptorTables() const {
   return !state_->threads.empty() && state_->privateTables == state_->threads.size();
@@ -771,7 +907,7 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
   job.queue.push_back({std::string(), identity});
   job.queued.store(1, std::memory_order_relaxed);
   if (state_->threads.empty()) {
-    Walker(*state_).walkAlone(job);
+    Walker(*state_, 0).walkAlone(job);
   } else {
     std::unique_lock lock(state_->lock);
     state_->jobs.push_back(&job);

@@ -19,13 +19,19 @@ struct WalkerPoolOptions {
   bool privateDescriptorTables = true;  // give each walker a descriptor table of its own where the system allows
   int descriptorBudget = 0;             // folders one walker keeps open at once (at least 2); 0: chosen from the limit
   bool callerWalks = false;             // no walker threads: each caller walks its own tree, alone
+  // Walkers that may run at once while others wait on the disk: with a cold
+  // cache each walker spends its time blocked on one metadata read, and more
+  // reads in flight than cores finish sooner. 0: four times `walkers` where the
+  // system tells when a thread blocks (Linux) when `walkers` is 0, else `walkers`.
+  unsigned maxWalkers = 0;
 };
 
 // Threads dedicated to walking folder trees, summing the allocated size of
 // everything in them. One pool, `shared()`, serves every caller in the process,
 // so that any number of concurrent measurements share as many walkers as there
 // are cores instead of each starting its own; a large tree is split across the
-// idle walkers by work stealing.
+// idle walkers by work stealing. Walkers beyond that number wait until the
+// running ones block on the disk, and stop taking work once they no longer do.
 class WalkerPool {
  public:
   struct Total {
@@ -63,7 +69,11 @@ class WalkerPool {
   // nothing else.
   Total sumBelow(const std::filesystem::path& folder, FolderIdentity identity);
 
+  // The walkers that run while nothing blocks, and the most that may run.
   unsigned walkers() const;
+  unsigned maxWalkers() const;
+  // The most walkers that were let take work at once so far.
+  unsigned peakWalkers() const;
   // Whether every walker runs with a descriptor table of its own.
   bool privateDescriptorTables() const;
 

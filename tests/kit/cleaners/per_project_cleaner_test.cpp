@@ -521,6 +521,60 @@ TEST(PerProjectCleaner, TwoScansOfOneTreeAreIdentical) {
   }
 }
 
+// Everything a scan reports, in its order.
+std::vector<std::tuple<std::string, std::string, CleanKind, std::int64_t, std::string, std::vector<TargetPath>>>
+reported(const std::vector<CleanTarget>& targets) {
+  std::vector<std::tuple<std::string, std::string, CleanKind, std::int64_t, std::string, std::vector<TargetPath>>> all;
+  for (const auto& t : targets) all.emplace_back(t.id(), t.name(), t.kind(), t.sizeBytes(), t.notes(), t.pathSizes());
+  return all;
+}
+
+TEST(PerProjectCleaner, ResultsDoNotDependOnThreadsOrTiming) {
+  // Folders are measured while the walk goes on, in whatever order threads
+  // reach them, and those found while another thread reads their work tree's
+  // index are judged by it afterwards: repeated, nested and linked roots, a
+  // large index (read for milliseconds, while the walk goes on), repositories
+  // inside it and an exclusion must still give one answer.
+  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  test::TempTree ws;
+  for (int i = 0; i < 24; ++i) {
+    const std::string p = "group" + std::to_string(i % 3) + "/proj" + std::to_string(i);
+    ws.file(p + "/node_modules/m/index.js", 4096 * (i + 1));
+    ws.file(p + "/node_modules/m/node_modules/n/index.js", 4096);
+    ws.file(p + "/build/out.o", 8192);
+    ws.file(p + "/src/deep/__pycache__/a.pyc", 4096);
+    if (i % 4 == 0) {
+      ws.file(p + "/build/schema.sql", 4096);
+      ASSERT_TRUE(git(ws / p, {"init", "-q"}) && git(ws / p, {"add", "-f", "build/schema.sql"}));
+    }
+  }
+  ws.file("group1/proj1/node_modules/keep/x", 4096);
+  ws.link("alias", ws / "group2");
+  // The workspace's own index: many entries (no files need exist for them),
+  // and a tracked file in the build folders of proj5 and proj7.
+  ASSERT_TRUE(git(ws.root(), {"init", "-q"}));
+  const std::string entry = "100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391\t";
+  ASSERT_TRUE(
+      test::toolSucceeds("sh", {"-c", "cd '" + ws.root().string() + "' && { seq 1 20000 | awk '{ print \"" + entry +
+                                          "vendor/f\" $1 }'; printf '" + entry + "group2/proj5/build/a\\n" + entry +
+                                          "group1/proj7/build/b\\n'; } | git update-index --index-info"}));
+  const auto scan = [&](unsigned threads) {
+    return PerProjectCleaner({ws.root(), ws / "group0", ws / "alias", ws.root(), ws / "group2/proj2"},
+                             PerProjectCleaner::standardSpecs(), 0, Clock::now(), threads)
+        .withExclusions({ws / "group1/proj1/node_modules/keep"})
+        .scan();
+  };
+  const auto alone = scan(1);
+  const auto byId = foldersById(alone);
+  EXPECT_EQ(byId.at("per-project-node_modules").size(), 23u);  // one holds the excluded folder
+  EXPECT_EQ(byId.at("per-project-build").size(), 16u);         // eight hold a file git tracks
+  EXPECT_EQ(byId.at("per-project-__pycache__").size(), 24u);
+  const auto expected = reported(alone);
+  for (const unsigned threads : {2u, 8u, 0u}) {
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(reported(scan(threads)), expected) << threads << " threads";
+  }
+}
+
 TEST(PerProjectCleaner, DeepTreesFitAFewDescriptors) {
   // A chain twenty folders deep with three project folders at every level:
   // a walk that kept each folder with pending sub-folders open would hold
