@@ -29,8 +29,10 @@
 // artefact (only possible through nested roots) is dropped, as its bytes are
 // already counted there. Two scans of one tree thus give identical targets.
 //
-// Measuring overlaps the walk: a folder that passes its tests is handed at
-// once to threads that pass it on to the sizer's walkers, and its measurement
+// Measuring overlaps the walk: a folder that passes its tests is queued at
+// once with the sizer's walkers (a batch: no thread waits for each), its
+// siblings that made it an artefact are noted from the listing in hand, and
+// its measurement
 // is kept under its ticket, so the order in which measurements finish changes
 // nothing; one that the fixed order then drops is simply not used. The only
 // test left for afterwards is one that would wait for another thread reading
@@ -58,7 +60,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -77,7 +78,6 @@
 #include "platform/git_index.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
-#include "platform/walker_pool.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
 #include "util/l10n.hpp"
@@ -176,15 +176,32 @@ bool hasArchiveExtension(std::string_view name) {
   return ext == "xcarchive" || ext == "aab";
 }
 
-bool satisfies(std::string_view pattern, const std::vector<Entry>& siblings) {
+// Whether name is one of pattern's '|'-separated alternatives: a name, or
+// "*.ext" for any name ending so.
+bool satisfies(std::string_view pattern, std::string_view name) {
   for (const auto alternative : splitDroppingEmpty(pattern, '|')) {
     const bool suffix = alternative.starts_with("*.");
-    const auto wanted = suffix ? alternative.substr(1) : alternative;
-    for (const auto& s : siblings) {
-      if (suffix ? std::string_view(s.name).ends_with(wanted) : s.name == wanted) return true;
-    }
+    if (suffix ? name.ends_with(alternative.substr(1)) : name == alternative) return true;
   }
   return false;
+}
+
+bool satisfies(std::string_view pattern, const std::vector<Entry>& siblings) {
+  return std::any_of(siblings.begin(), siblings.end(), [&](const Entry& s) { return satisfies(pattern, s.name); });
+}
+
+// The entries beside an artefact folder that satisfied its marker patterns,
+// the first by name of each, so a person sees what made it an artefact.
+std::vector<std::string> markersAmong(const std::vector<std::string>& patterns, const std::vector<Entry>& siblings) {
+  std::vector<std::string> seen;
+  for (const auto& pattern : patterns) {
+    const Entry* first = nullptr;
+    for (const auto& s : siblings) {
+      if ((first == nullptr || s.name < first->name) && satisfies(pattern, s.name)) first = &s;
+    }
+    if (first != nullptr) seen.push_back(first->name);
+  }
+  return seen;
 }
 
 bool hasRequiredSiblings(const std::vector<std::string>& patterns, const std::vector<Entry>& siblings) {
@@ -546,159 +563,39 @@ struct Candidate {
   // The work tree whose index is still to be asked whether it tracks
   // anything in the folder (it was being read when the folder was found).
   std::shared_ptr<const WorkTree> untestedIn;
+  std::vector<std::string> markers;  // the siblings that made it an artefact
 };
 
 constexpr std::size_t kNotMeasured = SIZE_MAX;
 
-// Threads that hand the folders found to the sizer. They only wait while the
-// sizer's walker threads measure, so there are twice as many as walkers: when
-// a walker finishes a folder the next one is already queued, instead of
-// waiting for its caller to be scheduled again (on a busy machine that wait
-// dominated). Where callers walk alone (no walker threads), as many as walk.
-unsigned measuringThreadCount(unsigned maxThreads) {
-  if (maxThreads != 0) return maxThreads;
-  const unsigned walkers = WalkerPool::shared().walkers();
-  if (walkers == 0) return threadCount(0);
-  return std::clamp(2 * walkers, 8u, 32u);
-}
-
 // Measures the folders the walk finds while the walk goes on: each is handed
-// over (add) as soon as it passes its tests and taken, first come first
-// served, by one of the threads that hand folders to the sizer; the walk
+// to the sizer's walkers (add) as soon as it passes its tests, and the walk
 // never waits for a measurement. A folder is known by its ticket, so the
 // order in which measurements finish changes nothing. A folder handed over
 // again (the same device and inode, reached through another root) is
 // measured once.
 class Sizing {
  public:
-  explicit Sizing(unsigned maxThreads) {
-    const std::lock_guard starting(lock_);
-    // The first thread settles how many there may be, which starts the
-    // sizer's walkers on first use: that happens beside the walk, not before it.
-    startThread([this, maxThreads] {
-      const unsigned most = measuringThreadCount(maxThreads);
-      std::unique_lock guard(lock_);
-      most_ = std::max(most, 1u);
-      while (wantsThread() && startThread()) {
-      }
-      serve(guard);
-    });
-  }
-  ~Sizing() {
-    close();
-    joinAll();
-  }
-  Sizing(const Sizing&) = delete;
-  Sizing& operator=(const Sizing&) = delete;
-
   // Queues the folder at path for measuring; returns its ticket.
-  std::size_t add(fs::path path, const std::optional<Identity>& identity) {
+  std::size_t add(const fs::path& path, const std::optional<Identity>& identity) {
     const std::lock_guard guard(lock_);
     if (identity) {
-      const auto [known, fresh] = tickets_.try_emplace(*identity, paths_.size());
-      if (!fresh) return known->second;
+      if (const auto known = tickets_.find(*identity); known != tickets_.end()) return known->second;
     }
-    paths_.push_back(std::move(path));
-    results_.emplace_back();
-    if (wantsThread()) startThread();
-    work_.notify_one();
-    return paths_.size() - 1;
+    const std::size_t ticket = batch_.add(path);
+    if (identity) tickets_.emplace(*identity, ticket);
+    return ticket;
   }
 
-  // Waits until every folder handed over is measured, measuring on the
-  // calling thread too, and returns the measurements by ticket.
-  std::vector<DirectorySizer::Measurement> results() {
-    close();
-    {
-      std::unique_lock guard(lock_);
-      serve(guard);
-    }
-    joinAll();
-    return {std::make_move_iterator(results_.begin()), std::make_move_iterator(results_.end())};
-  }
+  // Waits until every folder handed over is measured; the measurements by ticket.
+  std::vector<DirectorySizer::Measurement> results() { return batch_.results(); }
 
  private:
-  void close() {
-    {
-      const std::lock_guard guard(lock_);
-      closed_ = true;
-    }
-    work_.notify_all();
-  }
-
-  // A thread may still start one more while the caller measures the last ones.
-  void joinAll() {
-    for (;;) {
-      std::thread last;
-      {
-        const std::lock_guard guard(lock_);
-        if (threads_.empty()) return;
-        last = std::move(threads_.back());
-        threads_.pop_back();
-      }
-      last.join();
-    }
-  }
-
-  // Whether a queued folder has no thread free to take it, and there may be one more.
-  bool wantsThread() const {
-    const std::size_t free = started_ > busy_ ? started_ - busy_ : 0;
-    return started_ < most_ && paths_.size() - next_ > free;
-  }
-
-  // Starts one more thread (with the lock held); false when the system has none to give.
-  template <class Body>
-  bool startThread(Body body) {
-    try {
-      threads_.emplace_back(std::move(body));
-      ++started_;
-      return true;
-    } catch (const std::system_error&) {
-      most_ = started_;
-      return false;
-    }
-  }
-  bool startThread() {
-    return startThread([this] {
-      std::unique_lock guard(lock_);
-      serve(guard);
-    });
-  }
-
-  // Measures queued folders until none is left and no more can come.
-  void serve(std::unique_lock<std::mutex>& guard) {
-    for (;;) {
-      if (next_ < paths_.size()) {
-        const std::size_t ticket = next_++;
-        const fs::path& path = paths_[ticket];  // a deque's elements stay where they are as it grows
-        ++busy_;
-        guard.unlock();
-        auto size = DirectorySizer::measure(path);
-        guard.lock();
-        --busy_;
-        results_[ticket] = size;
-        continue;
-      }
-      if (closed_) return;
-      work_.wait(guard, [&] { return next_ < paths_.size() || closed_; });
-    }
-  }
-
+  DirectorySizer::Batch batch_;
   std::mutex lock_;
-  std::condition_variable work_;
-  std::deque<fs::path> paths_;  // by ticket
-  std::deque<DirectorySizer::Measurement> results_;
   std::map<Identity, std::size_t> tickets_;
-  std::size_t next_ = 0;  // the first ticket no thread has taken
-  std::size_t busy_ = 0;  // threads measuring, the caller's among them
-  unsigned started_ = 0;
-  unsigned most_ = 1;  // until the first thread knows
-  bool closed_ = false;
-  std::vector<std::thread> threads_;
 };
 
-// Whether deleting the folder at resolved would touch an excluded folder: it
-// is one, lies inside one or holds one.
 bool touchesExclusion(const std::string& resolved, const std::unordered_set<std::string>& exclusions) {
   return std::any_of(exclusions.begin(), exclusions.end(), [&](const std::string& e) {
     return e == resolved || strictlyBelow(resolved, e) || strictlyBelow(e, resolved);
@@ -829,7 +726,8 @@ class Walk {
     const bool measured =
         exclusions_.empty() || !touchesExclusion((resolvedRoots_[parent.root] / rel).native(), exclusions_);
     const std::size_t ticket = measured ? sizing_.add(roots_[parent.root] / rel, identity) : kNotMeasured;
-    found.push_back({specIndex, parent.root, rel, identity, ticket, std::move(untestedIn)});
+    found.push_back({specIndex, parent.root, rel, identity, ticket, std::move(untestedIn),
+                     markersAmong(spec.requiresSibling, siblings.entries)});
   }
 
   const std::vector<Spec>& specs_;
@@ -854,6 +752,15 @@ fs::path resolvedOrAsIs(const fs::path& path) {
   return result;
 }
 
+// The path of rel (never empty) below root, as root / rel gives it, without
+// splitting the whole path into components.
+std::string below(const fs::path& root, const std::string& rel) {
+  std::string out = root.native();
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += rel;
+  return out;
+}
+
 // Sorts the candidates into their fixed order and keeps each folder once:
 // duplicates (by identity or resolved path) and folders inside another kept
 // one are dropped, and so are folders that touch an exclusion.
@@ -866,7 +773,7 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
   std::vector<std::pair<Candidate, std::string>> unique;
   for (auto& c : all) {
     if (c.identity && !identities.insert(*c.identity).second) continue;
-    std::string resolved = (resolvedRoots[c.root] / c.rel).native();
+    std::string resolved = below(resolvedRoots[c.root], c.rel);
     if (!resolvedPaths.insert(resolved).second) continue;
     unique.emplace_back(std::move(c), std::move(resolved));
   }
@@ -884,32 +791,16 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
 
 // An artefact folder as its project shows it: the configured root it was
 // found under and the project's name, the folder that holds it.
-TargetPath projectPath(const fs::path& root, const fs::path& path, const DirectorySizer::Measurement& size) {
-  const fs::path project = path.parent_path();
-  const fs::path named = project.filename().empty() || project.filename() == "." ? root : project;
-  return {path, size.bytes, root, named.filename().string(), size.sharedBytes};
-}
-
-// The entries beside an artefact folder that satisfied its marker patterns,
-// the first found of each, so a person sees what made it an artefact.
-std::vector<std::string> markersBeside(const fs::path& artefact, const std::vector<std::string>& patterns) {
-  if (patterns.empty()) return {};
-  std::vector<Entry> siblings;
-  std::error_code ec;
-  for (fs::directory_iterator it(artefact.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    siblings.push_back({it->path().filename().string(), DT_UNKNOWN});
+TargetPath projectPath(const fs::path& root, const std::string& rel, fs::path path,
+                       const DirectorySizer::Measurement& size) {
+  const auto slash = rel.rfind('/');
+  if (slash == std::string::npos) {
+    // Right in the root: the project is the root itself.
+    return {std::move(path), size.bytes, root, root.filename().string(), size.sharedBytes};
   }
-  std::sort(siblings.begin(), siblings.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  std::vector<std::string> seen;
-  for (const auto& pattern : patterns) {
-    for (const auto& s : siblings) {
-      if (satisfies(pattern, {s})) {
-        seen.push_back(s.name);
-        break;
-      }
-    }
-  }
-  return seen;
+  const auto start = rel.rfind('/', slash - 1);
+  const auto from = start == std::string::npos ? 0 : start + 1;
+  return {std::move(path), size.bytes, root, rel.substr(from, slash - from), size.sharedBytes};
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -965,7 +856,7 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   }
 
   const unsigned most = std::max(threadCount(maxThreads_), mostThreads(maxThreads_));
-  Sizing sizing(maxThreads_);
+  Sizing sizing;
   Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, most, sizing);
   runPool(std::move(start), threadCount(maxThreads_), most,
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
@@ -976,30 +867,29 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   auto found = std::move(walk).found();
   std::erase_if(found, [](const Candidate& c) { return c.untestedIn && c.untestedIn->tracksAnythingIn(c.rel); });
   const auto kept = settle(std::move(found), resolvedRoots, exclusions);
-  std::vector<fs::path> paths;
-  std::vector<DirectorySizer::Measurement> sizes;
-  paths.reserve(kept.size());
-  sizes.reserve(kept.size());
-  for (const auto& c : kept) {
-    paths.push_back(roots_[c.root] / c.rel);
-    sizes.push_back(measurements[c.measurement]);  // every kept folder was measured: none touches an exclusion
-  }
-
-  std::vector<CleanTarget> targets;
-  for (std::size_t s = 0; s < specs_.size(); ++s) {
+  // One target per artefact kind, its folders in the candidates' order.
+  struct Kind {
     std::vector<fs::path> folders;
     std::vector<TargetPath> explained;
     std::set<std::string> markers;
     std::int64_t total = 0;
     bool partial = false;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (kept[i].spec != s) continue;
-      folders.push_back(paths[i]);
-      explained.push_back(projectPath(roots_[kept[i].root], paths[i], sizes[i]));
-      for (auto& m : markersBeside(paths[i], specs_[s].requiresSibling)) markers.insert(std::move(m));
-      total = saturatingAdd(total, sizes[i].bytes);
-      partial = partial || sizes[i].hadErrors;
-    }
+  };
+  std::vector<Kind> kinds(specs_.size());
+  for (const auto& c : kept) {
+    const auto& size = measurements[c.measurement];  // every kept folder was measured: none touches an exclusion
+    Kind& k = kinds[c.spec];
+    fs::path path(below(roots_[c.root], c.rel));
+    k.folders.push_back(path);
+    k.explained.push_back(projectPath(roots_[c.root], c.rel, std::move(path), size));
+    k.markers.insert(c.markers.begin(), c.markers.end());
+    k.total = saturatingAdd(k.total, size.bytes);
+    k.partial = k.partial || size.hadErrors;
+  }
+
+  std::vector<CleanTarget> targets;
+  for (std::size_t s = 0; s < specs_.size(); ++s) {
+    auto& [folders, explained, markers, total, partial] = kinds[s];
     if (total < 1) continue;
     const Spec& spec = specs_[s];
     const int count = static_cast<int>(folders.size());

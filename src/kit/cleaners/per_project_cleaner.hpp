@@ -35,11 +35,10 @@ class PerProjectCleaner final : public Cleaner {
   };
 
   // Artefacts modified less than keepRecentDays before now are left alone.
-  // When two specs share a dirName the first one counts. The walk, and the
-  // hand-over of the folders found to the sizer (which goes on beside the
-  // walk), each run on up to maxThreads threads; 0 means, for the walk, one
-  // per core, at most eight, and up to four times as many while listings wait
-  // on the disk, and for the hand-over twice the sizer's walkers, from 8 to 32.
+  // When two specs share a dirName the first one counts. The walk runs on up
+  // to maxThreads threads; 0 means one per core, at most eight, and up to four
+  // times as many while listings wait on the disk. The folders found are
+  // measured by the sizer's walkers beside the walk.
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 

@@ -1,5 +1,7 @@
 #include "model/clean_target.hpp"
 
+#include <utility>
+
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 
@@ -35,29 +37,40 @@ bool operator==(const CleanKind& a, const CleanKind& b) {
 
 CleanTarget::CleanTarget(std::string id, std::string name, Family family, CleanKind kind, std::int64_t sizeBytes,
                          Reversibility reversibility, RegenCost regenCost, Level level, std::string notes)
-    : d_(std::make_shared<const Data>(Data{std::move(id),
-                                           std::move(name),
-                                           family,
-                                           std::move(kind),
-                                           sizeBytes,
-                                           reversibility,
-                                           regenCost,
-                                           level,
-                                           std::move(notes),
-                                           {},
-                                           {}})) {}
+    // Made as a non-const object, so that a target no one else holds can be
+    // filled in where it is (explained() &&).
+    : d_(std::make_shared<Data>(Data{std::move(id),
+                                     std::move(name),
+                                     family,
+                                     std::move(kind),
+                                     sizeBytes,
+                                     reversibility,
+                                     regenCost,
+                                     level,
+                                     std::move(notes),
+                                     {},
+                                     {}})) {}
 
-CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin origin) const {
+CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin origin) const& {
   Data data = *d_;
   data.paths = std::move(paths);
   data.origin = std::move(origin);
-  return CleanTarget(std::make_shared<const Data>(std::move(data)));
+  return CleanTarget(std::make_shared<Data>(std::move(data)));
+}
+
+CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin origin) && {
+  if (d_.use_count() != 1) return std::as_const(*this).explained(std::move(paths), std::move(origin));
+  // The only holder of data made non-const: nobody can see the change.
+  auto& data = const_cast<Data&>(*d_);
+  data.paths = std::move(paths);
+  data.origin = std::move(origin);
+  return std::move(*this);
 }
 
 CleanTarget CleanTarget::withOrigin(TargetOrigin origin) const {
   Data data = *d_;
   data.origin = std::move(origin);
-  return CleanTarget(std::make_shared<const Data>(std::move(data)));
+  return CleanTarget(std::make_shared<Data>(std::move(data)));
 }
 
 std::vector<TargetPath> CleanTarget::pathSizes() const {

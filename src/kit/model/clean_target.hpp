@@ -93,7 +93,9 @@ class CleanTarget {
 
   // The same target with what explains it: each path with its own size (for
   // a path target; in the kind's order) and the rule that found it.
-  CleanTarget explained(std::vector<TargetPath> paths, TargetOrigin origin) const;
+  CleanTarget explained(std::vector<TargetPath> paths, TargetOrigin origin) const&;
+  // The same on a target no one else holds: filled in where it is, not copied.
+  CleanTarget explained(std::vector<TargetPath> paths, TargetOrigin origin) &&;
   // Bytes of files inside it whose other hard links lie elsewhere, over all
   // its paths: they stay in use when it is removed. 0 when there are none.
   std::int64_t sharedBytes() const;

@@ -47,7 +47,7 @@
 // kernel, and one walker per usable processor is fastest. With a cold cache
 // every listing and stat waits for the disk, and a walker blocked on one read
 // keeps only that one read in flight; the device takes far more at once. So
-// the pool starts more walkers than processors, but lets only as many take
+// the pool has more walkers than processors, but lets only as many take
 // work as there are processors plus the running walkers that lately blocked.
 // A walker tells that it blocked from its own count of voluntary context
 // switches (getrusage), read only after a step (opening and listing one
@@ -55,6 +55,13 @@
 // counts as blocked for a short while after, so that a cold walk grows the
 // pool to its full size and keeps it there, while a warm one never grows it;
 // walkers beyond the number allowed stop taking work once their item is done.
+// The walkers beyond one per processor are started only when a walker first
+// blocks: starting a thread costs about half a millisecond of processor time
+// here, which a warm walk should not pay for threads it never uses.
+//
+// Many measurements at once (a Batch) are jobs of their own, queued as they
+// are added and given to the walkers a few at a time; no thread waits for
+// each, so walkers always find the next folder already queued.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -205,7 +212,14 @@ struct Job {
   bool hadErrors = false;
   bool done = false;
   std::condition_variable finished;
+  WalkerPool::Batch::Jobs* batch = nullptr;  // the batch it was queued by, if any
 };
+
+// What a finished job adds up to.
+WalkerPool::Total totalOf(const Job& job) {
+  const auto [inside, shared] = job.linked.bytesInsideAndShared();
+  return {saturatingAdd(job.bytes, inside), job.hadErrors, shared};
+}
 
 int descriptorLimit() {
   rlimit limit{};
@@ -295,10 +309,37 @@ struct WalkerPool::State {
 
   int budget = 0;
   bool wantPrivateTables = true;
+  bool callersWalk = false;  // no walker threads: every caller walks alone
   unsigned started = 0;
   unsigned privateTables = 0;
   std::condition_variable startup;
-  std::vector<std::thread> threads;
+  std::vector<std::thread> threads;  // guarded by the lock once the pool is up
+  // Starts the walkers beyond `base`, once the first walker blocks: a walk
+  // that never waits on the disk never pays for them.
+  std::thread starter;
+  bool starterLaunched = false;
+
+  void startExtraWalkers();
+};
+
+// The jobs of one batch, oldest first. Guarded by the pool's lock.
+struct WalkerPool::Batch::Jobs {
+  std::deque<Job> all;      // a deque: a job stays where it is while more are added
+  std::size_t fed = 0;      // jobs [0, fed) were given to the pool
+  std::size_t running = 0;  // given and not done
+  std::size_t unfinished = 0;
+  std::condition_variable finished;
+
+  // Gives the pool jobs until `most` of this batch are in it, so that walkers
+  // looking for work choose among a few jobs, not among every one queued.
+  void feed(WalkerPool::State& pool) {
+    const std::size_t most = 2 * std::max<std::size_t>(pool.most, 1);
+    while (running < most && fed < all.size()) {
+      pool.jobs.push_back(&all[fed++]);
+      ++running;
+      pool.work.notify_one();
+    }
+  }
 };
 
 namespace {
@@ -431,7 +472,16 @@ class Walker {
     if (job.outstanding > 0 || job.holders > 0 || job.done) return;
     std::erase(pool_.jobs, &job);
     job.done = true;
-    job.finished.notify_all();  // under the lock: the caller cannot return (and free job) before we let go
+    // Under the lock: the caller cannot return (and free job) before we let go.
+    if (job.batch == nullptr) {
+      job.finished.notify_all();
+      return;
+    }
+    auto& batch = *job.batch;
+    --batch.running;
+    --batch.unfinished;
+    batch.feed(pool_);
+    if (batch.unfinished == 0) batch.finished.notify_all();
   }
 
   // Opens the job's root, which must still be the folder its caller saw.
@@ -806,6 +856,14 @@ class Walker {
     const unsigned before = pool_.allowed();
     pool_.blocked.fetch_add(1, std::memory_order_relaxed);
     const unsigned after = pool_.allowed();
+    if (after > pool_.started && !pool_.starterLaunched && !pool_.stopping) {
+      pool_.starterLaunched = true;
+      try {
+        pool_.starter = std::thread([&pool = pool_] { pool.startExtraWalkers(); });
+      } catch (const std::system_error&) {
+        pool_.most = pool_.started;  // the walkers there are must do
+      }
+    }
     if (after > pool_.peak.load(std::memory_order_relaxed)) pool_.peak.store(after, std::memory_order_relaxed);
     for (unsigned i = before; i < after; ++i) pool_.parked[i]->notify_one();
   }
@@ -858,7 +916,8 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   ::sigfillset(&all);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) ::sigdelset(&all, fault);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  for (unsigned i = 0; i < wanted; ++i) {
+  // The walkers beyond the base start only when one blocks (startExtraWalkers).
+  for (unsigned i = 0; i < base && !options.callerWalks; ++i) {
     try {
       state_->threads.emplace_back([s = state_.get(), i] { Walker(*s, i).run(); });
     } catch (const std::system_error&) {
@@ -867,7 +926,8 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const auto count = static_cast<unsigned>(state_->threads.size());
-  state_->most = count;
+  state_->callersWalk = count == 0;
+  state_->most = count < base ? count : wanted;
   state_->base = std::min(base, count);
   state_->peak.store(state_->base, std::memory_order_relaxed);
   state_->startup.wait(lock, [&] { return state_->started == count; });
@@ -875,9 +935,27 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   // must leave most of the process's limit to everything else.
   const int limit = descriptorLimit();
   const bool allPrivate = count > 0 && state_->privateTables == count;
-  const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(count, 1U));
+  const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(state_->most, 1U));
   const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
   state_->budget = std::max(2, budget);
+}
+
+// On a thread of its own, whose signals are blocked as the walkers' are.
+void WalkerPool::State::startExtraWalkers() {
+  std::unique_lock guard(lock);
+  for (unsigned i = base; i < most && !stopping; ++i) {
+    guard.unlock();
+    std::thread walker;
+    try {
+      walker = std::thread([this, i] { Walker(*this, i).run(); });
+    } catch (const std::system_error&) {
+      guard.lock();
+      most = i;  // the walkers there are must do
+      break;
+    }
+    guard.lock();
+    threads.push_back(std::move(walker));
+  }
 }
 
 WalkerPool::~WalkerPool() {
@@ -886,6 +964,9 @@ WalkerPool::~WalkerPool() {
     state_->stopping = true;
   }
   state_->work.notify_all();
+  for (auto& c : state_->parked) c->notify_all();
+  if (state_->starter.joinable()) state_->starter.join();
+  // Walkers the starter had yet to start wait for the lock and see the stop.
   for (auto& c : state_->parked) c->notify_all();
   for (auto& t : state_->threads) t.join();
 }
@@ -897,7 +978,8 @@ unsigned WalkerPool::maxWalkers() const { return state_->most; }
 unsigned WalkerPool::peakWalkers() const { return state_->peak.load(std::memory_order_relaxed); }
 
 bool WalkerPool::privateDescriptorTables() const {
-  return !state_->threads.empty() && state_->privateTables == state_->threads.size();
+  const std::lock_guard lock(state_->lock);
+  return state_->started > 0 && state_->privateTables == state_->started;
 }
 
 WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, FolderIdentity identity) {
@@ -906,7 +988,7 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
   job.identity = identity;
   job.queue.push_back({std::string(), identity});
   job.queued.store(1, std::memory_order_relaxed);
-  if (state_->threads.empty()) {
+  if (state_->callersWalk) {
     Walker(*state_, 0).walkAlone(job);
   } else {
     std::unique_lock lock(state_->lock);
@@ -914,8 +996,40 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
     state_->work.notify_one();
     job.finished.wait(lock, [&] { return job.done; });
   }
-  const auto [inside, shared] = job.linked.bytesInsideAndShared();
-  return {saturatingAdd(job.bytes, inside), job.hadErrors, shared};
+  return totalOf(job);
+}
+
+WalkerPool::Batch::Batch(WalkerPool& pool) : pool_(pool), jobs_(std::make_unique<Jobs>()) {}
+
+WalkerPool::Batch::~Batch() { wait(); }
+
+std::size_t WalkerPool::Batch::add(const std::filesystem::path& folder, FolderIdentity identity) {
+  State& state = *pool_.state_;
+  std::unique_lock lock(state.lock);
+  Job& job = jobs_->all.emplace_back();
+  const std::size_t ticket = jobs_->all.size() - 1;
+  job.root = folder.string();
+  job.identity = identity;
+  job.queue.push_back({std::string(), identity});
+  job.queued.store(1, std::memory_order_relaxed);
+  if (state.callersWalk) {
+    lock.unlock();
+    Walker(state, 0).walkAlone(job);
+    return ticket;
+  }
+  job.batch = jobs_.get();
+  ++jobs_->unfinished;
+  jobs_->feed(state);
+  return ticket;
+}
+
+std::vector<WalkerPool::Total> WalkerPool::Batch::wait() {
+  std::unique_lock lock(pool_.state_->lock);
+  jobs_->finished.wait(lock, [&] { return jobs_->unfinished == 0; });
+  std::vector<Total> totals;
+  totals.reserve(jobs_->all.size());
+  for (const Job& job : jobs_->all) totals.push_back(totalOf(job));
+  return totals;
 }
 
 namespace {

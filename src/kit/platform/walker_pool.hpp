@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -68,6 +69,31 @@ class WalkerPool {
   // including from inside tasks of a thread pool, since the walkers serve
   // nothing else.
   Total sumBelow(const std::filesystem::path& folder, FolderIdentity identity);
+
+  // Many measurements handed over one at a time and walked while the caller
+  // goes on, without a thread waiting for each: every folder added becomes a
+  // job of its own (the same sum as sumBelow), and wait() gives all the totals
+  // in the order of adding. add may be called from several threads at once;
+  // where callers walk alone, add walks the folder before it returns. The
+  // batch must not outlive its pool; its destructor waits for what is left.
+  class Batch {
+   public:
+    explicit Batch(WalkerPool& pool);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Queues the folder; returns its index among the totals.
+    std::size_t add(const std::filesystem::path& folder, FolderIdentity identity);
+    // Waits until every folder added so far is walked.
+    std::vector<Total> wait();
+
+    struct Jobs;  // defined beside the walkers
+
+   private:
+    WalkerPool& pool_;
+    std::unique_ptr<Jobs> jobs_;
+  };
 
   // The walkers that run while nothing blocks, and the most that may run.
   unsigned walkers() const;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace vorn::DirectorySizer {
 
@@ -25,6 +27,24 @@ struct Measurement {
 // hadErrors. Synchronous, thread-safe, never fails; large trees are walked in
 // parallel by the process's one pool of walker threads.
 Measurement measure(const std::filesystem::path& path);
+
+// Many folders measured beside the caller's own work, as measure() would
+// measure each: add hands one over (from any number of threads at once) and
+// returns its ticket, results() waits for all and gives them by ticket.
+class Batch {
+ public:
+  Batch();
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  std::size_t add(const std::filesystem::path& path);
+  std::vector<Measurement> results();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 inline std::int64_t size(const std::filesystem::path& path) { return measure(path).bytes; }
 

@@ -431,6 +431,68 @@ FolderIdentity identityOf(const fs::path& p) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// Folders handed over from several threads at once, more of them than a
+// batch gives the pool at a time, with files, missing paths and links among
+// them: every ticket gets what measure() says of its path.
+TEST(DirectorySizer, ABatchGivesEachTicketWhatMeasureGives) {
+  TempTree t;
+  std::vector<fs::path> paths{t / "missing", t.file("plain", 5000), t.link("dangling", "nowhere")};
+  for (std::size_t i = 0; i < treeCases().size(); ++i) {
+    const auto sub = t.dir("case" + std::to_string(i));
+    treeCases()[i].build(t);
+    fs::rename(t / "m", sub / "m");
+    paths.push_back(sub / "m");
+    paths.push_back(t.link("to-case" + std::to_string(i), sub / "m"));
+  }
+  for (int i = 0; i < 150; ++i)
+    paths.push_back(t.file("many/" + std::to_string(i) + "/f", 4096 * (i % 5)).parent_path());
+  std::vector<DirectorySizer::Measurement> expected;
+  for (const auto& p : paths) expected.push_back(DirectorySizer::measure(p));
+
+  DirectorySizer::Batch batch;
+  std::vector<std::size_t> tickets(paths.size());
+  std::vector<std::thread> adders;
+  constexpr std::size_t kAdders = 6;
+  for (std::size_t a = 0; a < kAdders; ++a) {
+    adders.emplace_back([&, a] {
+      for (std::size_t i = a; i < paths.size(); i += kAdders) tickets[i] = batch.add(paths[i]);
+    });
+  }
+  for (auto& th : adders) th.join();
+  const auto results = batch.results();
+  ASSERT_EQ(results.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const auto& got = results[tickets[i]];
+    EXPECT_EQ(got.bytes, expected[i].bytes) << paths[i];
+    EXPECT_EQ(got.hadErrors, expected[i].hadErrors) << paths[i];
+    EXPECT_EQ(got.sharedBytes, expected[i].sharedBytes) << paths[i];
+  }
+}
+
+// A pool's batch with two walkers (which take few jobs at a time) and one
+// whose callers walk alone give the totals sumBelow gives, in the order added.
+TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
+  TempTree t;
+  std::vector<fs::path> folders;
+  for (int i = 0; i < 40; ++i) folders.push_back(t.dir("f" + std::to_string(i)));
+  for (int i = 0; i < 400; ++i)
+    t.file("f" + std::to_string(i % 40) + "/" + std::to_string(i % 7) + "/x" + std::to_string(i), 100 * i);
+  for (const auto& options : {WalkerPoolOptions{2, false, 4, false}, WalkerPoolOptions{0, false, 4, true}}) {
+    WalkerPool pool(options);
+    std::vector<WalkerPool::Total> expected;
+    for (const auto& f : folders) expected.push_back(pool.sumBelow(f, identityOf(f)));
+    WalkerPool::Batch batch(pool);
+    for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_EQ(batch.add(folders[i], identityOf(folders[i])), i);
+    const auto totals = batch.wait();
+    ASSERT_EQ(totals.size(), folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      EXPECT_EQ(totals[i].bytes, expected[i].bytes) << folders[i];
+      EXPECT_GT(totals[i].bytes, 0) << folders[i];
+      EXPECT_FALSE(totals[i].hadErrors);
+    }
+  }
+}
+
 // Walkers that share the process's descriptor table with a budget so small
 // that every descent closes a folder, the same with walkers waiting to take
 // over from blocked ones, and a caller walking alone.
