@@ -576,6 +576,9 @@ constexpr std::size_t kNotMeasured = SIZE_MAX;
 // measured once.
 class Sizing {
  public:
+  // maxThreads folders at once; 0: as many as keep the walkers busy.
+  explicit Sizing(unsigned maxThreads) : batch_(maxThreads) {}
+
   // Queues the folder at path for measuring; returns its ticket.
   std::size_t add(const fs::path& path, const std::optional<Identity>& identity) {
     const std::lock_guard guard(lock_);
@@ -856,7 +859,7 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   }
 
   const unsigned most = std::max(threadCount(maxThreads_), mostThreads(maxThreads_));
-  Sizing sizing;
+  Sizing sizing(maxThreads_);
   Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, most, sizing);
   runPool(std::move(start), threadCount(maxThreads_), most,
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {

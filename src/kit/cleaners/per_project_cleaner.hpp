@@ -38,7 +38,8 @@ class PerProjectCleaner final : public Cleaner {
   // When two specs share a dirName the first one counts. The walk runs on up
   // to maxThreads threads; 0 means one per core, at most eight, and up to four
   // times as many while listings wait on the disk. The folders found are
-  // measured by the sizer's walkers beside the walk.
+  // measured by the sizer's walkers beside the walk, maxThreads at once (0:
+  // as many as keep the walkers busy).
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 

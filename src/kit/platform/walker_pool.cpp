@@ -328,12 +328,13 @@ struct WalkerPool::Batch::Jobs {
   std::size_t fed = 0;      // jobs [0, fed) were given to the pool
   std::size_t running = 0;  // given and not done
   std::size_t unfinished = 0;
+  std::size_t mostAtOnce = 0;  // 0: twice the walkers
   std::condition_variable finished;
 
   // Gives the pool jobs until `most` of this batch are in it, so that walkers
   // looking for work choose among a few jobs, not among every one queued.
   void feed(WalkerPool::State& pool) {
-    const std::size_t most = 2 * std::max<std::size_t>(pool.most, 1);
+    const std::size_t most = mostAtOnce > 0 ? mostAtOnce : 2 * std::max<std::size_t>(pool.most, 1);
     while (running < most && fed < all.size()) {
       pool.jobs.push_back(&all[fed++]);
       ++running;
@@ -999,7 +1000,9 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
   return totalOf(job);
 }
 
-WalkerPool::Batch::Batch(WalkerPool& pool) : pool_(pool), jobs_(std::make_unique<Jobs>()) {}
+WalkerPool::Batch::Batch(WalkerPool& pool, std::size_t mostAtOnce) : pool_(pool), jobs_(std::make_unique<Jobs>()) {
+  jobs_->mostAtOnce = mostAtOnce;
+}
 
 WalkerPool::Batch::~Batch() { wait(); }
 

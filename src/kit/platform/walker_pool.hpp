@@ -78,7 +78,9 @@ class WalkerPool {
   // batch must not outlive its pool; its destructor waits for what is left.
   class Batch {
    public:
-    explicit Batch(WalkerPool& pool);
+    // At most mostAtOnce of its folders are walked at once; 0: twice as many
+    // as the pool may run walkers.
+    explicit Batch(WalkerPool& pool, std::size_t mostAtOnce = 0);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;

@@ -52,12 +52,13 @@ Measurement measure(const std::filesystem::path& path) {
 
 // Each ticket holds its measurement, or the index of its folder in the pool's batch.
 struct Batch::State {
-  WalkerPool::Batch walks{WalkerPool::shared()};
+  explicit State(std::size_t mostAtOnce) : walks(WalkerPool::shared(), mostAtOnce) {}
+  WalkerPool::Batch walks;
   std::mutex lock;
   std::vector<std::variant<Measurement, std::size_t>> byTicket;
 };
 
-Batch::Batch() : state_(std::make_unique<State>()) {}
+Batch::Batch(std::size_t mostAtOnce) : state_(std::make_unique<State>(mostAtOnce)) {}
 
 Batch::~Batch() = default;
 

@@ -33,7 +33,9 @@ Measurement measure(const std::filesystem::path& path);
 // returns its ticket, results() waits for all and gives them by ticket.
 class Batch {
  public:
-  Batch();
+  // At most mostAtOnce folders are walked at once; 0: as many as keep every
+  // walker busy.
+  explicit Batch(std::size_t mostAtOnce = 0);
   ~Batch();
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
