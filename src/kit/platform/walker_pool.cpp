@@ -314,10 +314,10 @@ struct WalkerPool::State {
   unsigned privateTables = 0;
   std::condition_variable startup;
   std::vector<std::thread> threads;  // guarded by the lock once the pool is up
-  // Starts the walkers beyond `base`, once the first walker blocks: a walk
-  // that never waits on the disk never pays for them.
-  std::thread starter;
-  bool starterLaunched = false;
+  // The walkers beyond `base` are started by the first walker that blocks,
+  // while it would wait anyway: a walk that never waits on the disk never
+  // pays for them.
+  bool extrasClaimed = false;
 
   void startExtraWalkers();
 };
@@ -842,8 +842,14 @@ class Walker {
 
   void setBlocked(bool blocked) {
     if (blocked == blocked_) return;
-    const std::unique_lock lock = lockPool();
-    setBlockedLocked(blocked);
+    {
+      const std::unique_lock lock = lockPool();
+      setBlockedLocked(blocked);
+    }
+    if (startsExtras_) {
+      startsExtras_ = false;
+      pool_.startExtraWalkers();
+    }
   }
 
   // Pool lock held. One more walker blocked lets the next one waiting take work.
@@ -857,13 +863,9 @@ class Walker {
     const unsigned before = pool_.allowed();
     pool_.blocked.fetch_add(1, std::memory_order_relaxed);
     const unsigned after = pool_.allowed();
-    if (after > pool_.started && !pool_.starterLaunched && !pool_.stopping) {
-      pool_.starterLaunched = true;
-      try {
-        pool_.starter = std::thread([&pool = pool_] { pool.startExtraWalkers(); });
-      } catch (const std::system_error&) {
-        pool_.most = pool_.started;  // the walkers there are must do
-      }
+    if (after > pool_.started && !pool_.extrasClaimed) {
+      pool_.extrasClaimed = true;
+      startsExtras_ = true;  // once the lock is let go
     }
     if (after > pool_.peak.load(std::memory_order_relaxed)) pool_.peak.store(after, std::memory_order_relaxed);
     for (unsigned i = before; i < after; ++i) pool_.parked[i]->notify_one();
@@ -873,6 +875,7 @@ class Walker {
   const unsigned index_;
   bool adaptive_ = false;  // whether walkers beyond the base may run
   bool blocked_ = false;   // counted in the pool's blocked walkers
+  bool startsExtras_ = false;
   Clock::time_point blockedUntil_;
   long switches_ = 0;  // voluntary context switches when last read
   bool switchesKnown_ = false;
@@ -941,7 +944,7 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   state_->budget = std::max(2, budget);
 }
 
-// On a thread of its own, whose signals are blocked as the walkers' are.
+// On a walker's thread, so the new walkers block signals as it does.
 void WalkerPool::State::startExtraWalkers() {
   std::unique_lock guard(lock);
   for (unsigned i = base; i < most && !stopping; ++i) {
@@ -966,10 +969,17 @@ WalkerPool::~WalkerPool() {
   }
   state_->work.notify_all();
   for (auto& c : state_->parked) c->notify_all();
-  if (state_->starter.joinable()) state_->starter.join();
-  // Walkers the starter had yet to start wait for the lock and see the stop.
-  for (auto& c : state_->parked) c->notify_all();
-  for (auto& t : state_->threads) t.join();
+  // A walker may still be starting others; each sees the stop when it takes work.
+  for (;;) {
+    std::thread walker;
+    {
+      std::lock_guard lock(state_->lock);
+      if (state_->threads.empty()) break;
+      walker = std::move(state_->threads.back());
+      state_->threads.pop_back();
+    }
+    walker.join();
+  }
 }
 
 unsigned WalkerPool::walkers() const { return state_->base; }
