@@ -213,6 +213,14 @@ struct Job {
   bool done = false;
   std::condition_variable finished;
   WalkerPool::Batch::Jobs* batch = nullptr;  // the batch it was queued by, if any
+
+  // A job for the tree below folder, which must be the one identity names.
+  void start(const std::filesystem::path& folder, FolderIdentity id) {
+    root = folder.string();
+    identity = id;
+    queue.push_back({std::string(), id});
+    queued.store(1, std::memory_order_relaxed);
+  }
 };
 
 // What a finished job adds up to.
@@ -921,7 +929,7 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) ::sigdelset(&all, fault);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   // The walkers beyond the base start only when one blocks (startExtraWalkers).
-  for (unsigned i = 0; i < base && !options.callerWalks; ++i) {
+  for (unsigned i = 0; i < base; ++i) {
     try {
       state_->threads.emplace_back([s = state_.get(), i] { Walker(*s, i).run(); });
     } catch (const std::system_error&) {
@@ -995,10 +1003,7 @@ bool WalkerPool::privateDescriptorTables() const {
 
 WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, FolderIdentity identity) {
   Job job;
-  job.root = folder.string();
-  job.identity = identity;
-  job.queue.push_back({std::string(), identity});
-  job.queued.store(1, std::memory_order_relaxed);
+  job.start(folder, identity);
   if (state_->callersWalk) {
     Walker(*state_, 0).walkAlone(job);
   } else {
@@ -1021,10 +1026,7 @@ std::size_t WalkerPool::Batch::add(const std::filesystem::path& folder, FolderId
   std::unique_lock lock(state.lock);
   Job& job = jobs_->all.emplace_back();
   const std::size_t ticket = jobs_->all.size() - 1;
-  job.root = folder.string();
-  job.identity = identity;
-  job.queue.push_back({std::string(), identity});
-  job.queued.store(1, std::memory_order_relaxed);
+  job.start(folder, identity);
   if (state.callersWalk) {
     lock.unlock();
     Walker(state, 0).walkAlone(job);
