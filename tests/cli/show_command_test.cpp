@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 class ExplainedHome : public FixtureHome {
  public:
   ExplainedHome() {
-    file("work/lib/node_modules/q/index.js", 20 * 1024);
+    // A size no other target of the fixture has: targets of equal size are
+    // listed in the order their cleaners finish, which two runs need not share.
+    file("work/lib/node_modules/q/index.js", 24 * 1024);
     file("work/lib/package.json", 10);
     setModifiedSecondsAgo(home() / "work/lib/node_modules", 10 * 86400);
     file(".ccache/a/b", 12 * 1024);
