@@ -75,6 +75,7 @@
 
 #include "model/normal_form.hpp"
 #include "platform/fast_paths.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/git_index.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
@@ -115,25 +116,13 @@ struct Listing {
   bool complete = false;       // false when the listing failed part-way or at all
 };
 
-// Reads the whole listing of the open folder fd, which stays open (the listing
-// runs on a duplicate, so fd remains usable for openat).
+// Reads the whole listing of the open folder fd, which stays open and usable
+// for openat.
 Listing listFolder(int fd) {
   Listing listing;
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return listing;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return listing;
-  }
-  errno = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") listing.entries.push_back({std::string(name), e->d_type});
-    errno = 0;
-  }
-  listing.complete = errno == 0;
-  ::closedir(dir);
+  listing.complete = forEachEntry(fd, [&](const char* name, unsigned char type) {
+    listing.entries.push_back({std::string(name), type});
+  });
   return listing;
 }
 
@@ -280,6 +269,59 @@ bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::
   return treeHoldsArchive(fd, path, ResolveLinks::yes, visitedTargets);
 }
 
+// Tells whether the calling thread waited (slept in the kernel, as for a
+// read from the disk) between start() and waited(entries), entries being what
+// it read in between.
+class WaitProbe {
+ public:
+  void start() {
+#if VORN_LINUX_FAST_PATHS
+    start_ = StepWaits::Clock::now();
+#else
+    wall_ = clockNs(CLOCK_MONOTONIC);
+    cpu_ = clockNs(CLOCK_THREAD_CPUTIME_ID);
+#endif
+  }
+  bool waited([[maybe_unused]] std::size_t entries) const {
+#if VORN_LINUX_FAST_PATHS
+    // A voluntary switch is a sleep; being preempted by other work is not one.
+    return threadSteps().waited(start_, entries);
+#else
+    // Time not spent on the processor; a busy machine's preemption counts
+    // too, which at worst starts a few threads more.
+    return (clockNs(CLOCK_MONOTONIC) - wall_) - (clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu_) > kWaitNs;
+#endif
+  }
+
+  // The calling thread is about to wait for the pool's lock or condition, or
+  // may have: a sleep that was not the disk's.
+  static void mayHaveWaited() {
+#if VORN_LINUX_FAST_PATHS
+    threadSteps().mayHaveWaited();
+#endif
+  }
+
+ private:
+#if VORN_LINUX_FAST_PATHS
+  static StepWaits& threadSteps() {
+    thread_local StepWaits steps;
+    return steps;
+  }
+  StepWaits::Clock::time_point start_;
+#else
+  // Far longer than a listing read from memory takes, far shorter than a read
+  // from a disk.
+  static constexpr std::int64_t kWaitNs = 200'000;
+  static std::int64_t clockNs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+  }
+  std::int64_t wall_ = 0;
+  std::int64_t cpu_ = 0;
+#endif
+};
+
 // Runs work(worker, item, more) for every item, and for every item a call
 // puts into `more`, and returns when none is left. It starts on `threads`
 // threads (the calling one among them) and takes on one more, up to `most`,
@@ -316,6 +358,7 @@ void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const W
     std::unique_lock guard(lock);
     for (;;) {
       ++waiting;
+      if (pending.empty() && busy != 0) WaitProbe::mayHaveWaited();
       changed.wait(guard, [&] { return !pending.empty() || busy == 0; });
       --waiting;
       if (pending.empty()) return;  // nothing pending and nobody who could add any
@@ -327,7 +370,10 @@ void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const W
         guard.unlock();
         waited = work(index, item, more);
       }  // the item is released before the lock is taken again
-      guard.lock();
+      if (!guard.try_lock()) {
+        WaitProbe::mayHaveWaited();
+        guard.lock();
+      }
       ++done;
       if (waited) ++waits;
       for (auto& m : more) pending.push_back(std::move(m));
@@ -367,47 +413,6 @@ unsigned mostThreads(unsigned maxThreads) {
   if (maxThreads != 0) return maxThreads;
   return 4 * threadCount(0);
 }
-
-// Tells whether the calling thread waited (slept in the kernel, as for a
-// read from the disk) between start() and waited().
-class WaitProbe {
- public:
-  void start() {
-#if VORN_LINUX_FAST_PATHS
-    switches_ = voluntarySwitches();
-#else
-    wall_ = clockNs(CLOCK_MONOTONIC);
-    cpu_ = clockNs(CLOCK_THREAD_CPUTIME_ID);
-#endif
-  }
-  bool waited() const {
-#if VORN_LINUX_FAST_PATHS
-    // A voluntary switch is a sleep; being preempted by other work is not one.
-    return voluntarySwitches() > switches_;
-#else
-    // Time not spent on the processor; a busy machine's preemption counts
-    // too, which at worst starts a few threads more.
-    return (clockNs(CLOCK_MONOTONIC) - wall_) - (clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu_) > kWaitNs;
-#endif
-  }
-
- private:
-#if VORN_LINUX_FAST_PATHS
-  static long voluntarySwitches() { return voluntaryContextSwitches().value_or(0); }
-  long switches_ = 0;
-#else
-  // Far longer than a listing read from memory takes, far shorter than a read
-  // from a disk.
-  static constexpr std::int64_t kWaitNs = 200'000;
-  static std::int64_t clockNs(clockid_t clock) {
-    timespec t{};
-    ::clock_gettime(clock, &t);
-    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-  }
-  std::int64_t wall_ = 0;
-  std::int64_t cpu_ = 0;
-#endif
-};
 
 // Folders of other tools that the walk never enters, whatever they hold.
 bool isNeverEntered(std::string_view name) {
@@ -645,9 +650,9 @@ class Walk {
     WaitProbe probe;
     probe.start();
     int fd = item.parent->openChild(item.name);
-    if (fd < 0) return probe.waited();
+    if (fd < 0) return probe.waited(0);
     const Listing listing = listFolder(fd);
-    const bool waited = probe.waited();
+    const bool waited = probe.waited(listing.entries.size());
     if (isVirtualEnvironment(listing)) {
       ::close(fd);
       return waited;
@@ -865,11 +870,16 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
             return walk.folder(worker, item, more);
           });
-  const auto measurements = sizing.results();
-
+  // What needs no size is done while the walkers finish the last measurements:
+  // the index tests left for afterwards, the settling, the paths.
   auto found = std::move(walk).found();
   std::erase_if(found, [](const Candidate& c) { return c.untestedIn && c.untestedIn->tracksAnythingIn(c.rel); });
   const auto kept = settle(std::move(found), resolvedRoots, exclusions);
+  std::vector<fs::path> paths;
+  paths.reserve(kept.size());
+  for (const auto& c : kept) paths.emplace_back(below(roots_[c.root], c.rel));
+  const auto measurements = sizing.results();
+
   // One target per artefact kind, its folders in the candidates' order.
   struct Kind {
     std::vector<fs::path> folders;
@@ -879,12 +889,12 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     bool partial = false;
   };
   std::vector<Kind> kinds(specs_.size());
-  for (const auto& c : kept) {
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Candidate& c = kept[i];
     const auto& size = measurements[c.measurement];  // every kept folder was measured: none touches an exclusion
     Kind& k = kinds[c.spec];
-    fs::path path(below(roots_[c.root], c.rel));
-    k.folders.push_back(path);
-    k.explained.push_back(projectPath(roots_[c.root], c.rel, std::move(path), size));
+    k.folders.push_back(paths[i]);
+    k.explained.push_back(projectPath(roots_[c.root], c.rel, std::move(paths[i]), size));
     k.markers.insert(c.markers.begin(), c.markers.end());
     k.total = saturatingAdd(k.total, size.bytes);
     k.partial = k.partial || size.hadErrors;

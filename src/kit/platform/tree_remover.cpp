@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/fast_paths.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
 
@@ -190,44 +191,7 @@ bool mendUnreadable(int dirFd, const char* name, const Look& seen) {
 // Appends the names in folder fd (without "." and ".."); false when reading
 // failed part way, in which case the entries not read stay where they are.
 bool list(int fd, std::vector<std::string>& names) {
-#if VORN_LINUX_FAST_PATHS
-  alignas(dirent64) char buffer[32 * 1024];
-  for (;;) {
-    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        names.emplace_back(entry->d_name);
-      }
-    }
-  }
-#else
-  const int copy = ::dup(fd);  // closedir closes the descriptor it was given; the caller keeps its own
-  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (dir == nullptr) {
-    if (copy >= 0) ::close(copy);
-    return false;
-  }
-  bool complete = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      complete = errno == 0;
-      break;
-    }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  return complete;
-#endif
+  return forEachEntry(fd, [&](const char* name, unsigned char) { names.emplace_back(name); });
 }
 
 // A folder being emptied.

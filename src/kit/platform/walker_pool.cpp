@@ -51,7 +51,8 @@
 // work as there are processors plus the running walkers that lately blocked.
 // A walker tells that it blocked from its own count of voluntary context
 // switches (getrusage), read only after a step (opening and listing one
-// folder) that took long; waits of its own on the pool are not counted. It
+// folder) that took longer than its entries take from memory (StepWaits);
+// waits of its own on the pool are not counted. It
 // counts as blocked for a short while after, so that a cold walk grows the
 // pool to its full size and keeps it there, while a warm one never grows it;
 // walkers beyond the number allowed stop taking work once their item is done.
@@ -116,10 +117,7 @@ constexpr std::size_t kKeptChildren = 4096;
 constexpr std::size_t kShareablePathLength = 1024;
 static_assert(kShareablePathLength + 1 + NAME_MAX < PATH_MAX);
 
-using Clock = std::chrono::steady_clock;
-// A step shorter than this did not wait for the disk (a warm one takes a few
-// microseconds per entry); only a longer one is checked.
-constexpr auto kLongStep = std::chrono::microseconds(50);
+using Clock = StepWaits::Clock;
 // How long a walker counts as blocked after a step that blocked.
 constexpr auto kBlockedWindow = std::chrono::milliseconds(2);
 // The most walkers a pool starts by default: this many per walker that runs
@@ -577,6 +575,7 @@ class Walker {
     }
     if (fd < 0) {
       errors_ = errors_ || errno != ENOENT;
+      listed_ = 0;
       stepDone(start);
       return;
     }
@@ -700,6 +699,7 @@ class Walker {
     f.children.clear();
     f.names.clear();
     f.next = 0;
+    listed_ = 0;
 #if VORN_LINUX_FAST_PATHS
     for (;;) {
       const ssize_t n = ::getdents64(f.fd, buffer_.get(), kListingBufferSize);
@@ -713,6 +713,7 @@ class Walker {
         at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ++listed_;
         struct statx sx {};
         if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                     STATX_TYPE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
@@ -747,6 +748,7 @@ class Walker {
       }
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      ++listed_;
       struct stat st {};
       if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -827,26 +829,18 @@ class Walker {
 
   // This thread is about to wait, or may have: its switch count so far says
   // nothing about the next step.
-  void waited() { switchesKnown_ = false; }
+  void waited() { steps_.mayHaveWaited(); }
 
-  // After a step: whether it waited for the disk, told by the thread's own
-  // voluntary context switches, read only when the step took long.
+  // After a step: whether it waited for the disk (see StepWaits).
   void stepDone(Clock::time_point start) {
     if (!adaptive_) return;
     const Clock::time_point now = Clock::now();
-    if (now - start >= kLongStep) {
-      const long switches = voluntarySwitches();
-      if (switchesKnown_ && switches != switches_) {
-        blockedUntil_ = now + kBlockedWindow;
-        setBlocked(true);
-      }
-      switches_ = switches;
-      switchesKnown_ = true;
+    if (steps_.waited(start, listed_, now)) {
+      blockedUntil_ = now + kBlockedWindow;
+      setBlocked(true);
     }
     if (blocked_ && now >= blockedUntil_) setBlocked(false);
   }
-
-  static long voluntarySwitches() { return voluntaryContextSwitches().value_or(0); }
 
   void setBlocked(bool blocked) {
     if (blocked == blocked_) return;
@@ -885,8 +879,8 @@ class Walker {
   bool blocked_ = false;   // counted in the pool's blocked walkers
   bool startsExtras_ = false;
   Clock::time_point blockedUntil_;
-  long switches_ = 0;  // voluntary context switches when last read
-  bool switchesKnown_ = false;
+  StepWaits steps_;
+  std::size_t listed_ = 0;  // entries in the last listing
   int budget_ = kMaxBudget;
   Job* rootJob_ = nullptr;  // whose root rootFd_ is; counted in its holders
   int rootFd_ = -1;

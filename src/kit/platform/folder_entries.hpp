@@ -1,0 +1,65 @@
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fast_paths.hpp"
+
+namespace vorn {
+
+// Reads the listing of the open folder fd and hands each entry but "." and
+// ".." to each(name, type), type being the listing's d_type (DT_UNKNOWN where
+// the file system does not say). fd stays open and usable for openat; only its
+// read position moves. Returns false when the listing could not be read to
+// its end; the entries read until then have been handed over.
+//
+// Linux reads the listing through fd itself (getdents64); elsewhere a
+// directory stream reads it through a copy of fd, since closing the stream
+// closes the descriptor it was given.
+template <class Each>
+bool forEachEntry(int fd, Each&& each) {
+  const auto dotOrDotDot = [](const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+  };
+#if VORN_LINUX_FAST_PATHS
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!dotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+    }
+  }
+#else
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (dir == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
+    if (!dotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+  }
+  ::closedir(dir);
+  return complete;
+#endif
+}
+
+}  // namespace vorn
