@@ -798,17 +798,17 @@ std::vector<Candidate> settle(std::vector<Candidate> all, const std::vector<fs::
 }
 
 // An artefact folder as its project shows it: the configured root it was
-// found under and the project's name, the folder that holds it.
-TargetPath projectPath(const fs::path& root, const std::string& rel, fs::path path,
-                       const DirectorySizer::Measurement& size) {
+// found under and the project's name, the folder that holds it; its size
+// is filled in once measured.
+TargetPath projectPath(const fs::path& root, const std::string& rel, fs::path path) {
   const auto slash = rel.rfind('/');
   if (slash == std::string::npos) {
     // Right in the root: the project is the root itself.
-    return {std::move(path), size.bytes, root, root.filename().string(), size.sharedBytes};
+    return {std::move(path), 0, root, root.filename().string()};
   }
   const auto start = rel.rfind('/', slash - 1);
   const auto from = start == std::string::npos ? 0 : start + 1;
-  return {std::move(path), size.bytes, root, rel.substr(from, slash - from), size.sharedBytes};
+  return {std::move(path), 0, root, rel.substr(from, slash - from)};
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -870,16 +870,12 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
             return walk.folder(worker, item, more);
           });
-  // What needs no size is done while the walkers finish the last measurements:
-  // the index tests left for afterwards, the settling, the paths.
+  // Everything but the sizes is done while the walkers finish the last
+  // measurements: the index tests left for afterwards, the settling, the
+  // targets' paths.
   auto found = std::move(walk).found();
   std::erase_if(found, [](const Candidate& c) { return c.untestedIn && c.untestedIn->tracksAnythingIn(c.rel); });
   const auto kept = settle(std::move(found), resolvedRoots, exclusions);
-  std::vector<fs::path> paths;
-  paths.reserve(kept.size());
-  for (const auto& c : kept) paths.emplace_back(below(roots_[c.root], c.rel));
-  const auto measurements = sizing.results();
-
   // One target per artefact kind, its folders in the candidates' order.
   struct Kind {
     std::vector<fs::path> folders;
@@ -889,13 +885,22 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     bool partial = false;
   };
   std::vector<Kind> kinds(specs_.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const Candidate& c = kept[i];
+  for (const Candidate& c : kept) {
+    Kind& k = kinds[c.spec];
+    fs::path path(below(roots_[c.root], c.rel));
+    k.folders.push_back(path);
+    k.explained.push_back(projectPath(roots_[c.root], c.rel, std::move(path)));
+    k.markers.insert(c.markers.begin(), c.markers.end());
+  }
+
+  const auto measurements = sizing.results();
+  std::vector<std::size_t> nextOfKind(specs_.size(), 0);
+  for (const Candidate& c : kept) {
     const auto& size = measurements[c.measurement];  // every kept folder was measured: none touches an exclusion
     Kind& k = kinds[c.spec];
-    k.folders.push_back(paths[i]);
-    k.explained.push_back(projectPath(roots_[c.root], c.rel, std::move(paths[i]), size));
-    k.markers.insert(c.markers.begin(), c.markers.end());
+    TargetPath& explained = k.explained[nextOfKind[c.spec]++];
+    explained.sizeBytes = size.bytes;
+    explained.sharedBytes = size.sharedBytes;
     k.total = saturatingAdd(k.total, size.bytes);
     k.partial = k.partial || size.hadErrors;
   }
