@@ -93,8 +93,10 @@
 #include "util/saturating.hpp"
 
 #if VORN_LINUX_FAST_PATHS
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sched.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #endif
@@ -403,11 +405,14 @@ class Walker {
   struct Child {
     FolderIdentity identity;
     std::uint32_t nameAt = 0;
-    std::uint32_t nameLength = 0;
+    std::uint16_t nameLength = 0;
+    bool oneBlock = false;  // the folder's listing takes one block of its file system
   };
+  static_assert(NAME_MAX < 65536);
   struct Frame {
     int fd = -1;
-    bool owned = false;  // false: the job's root, which the walker keeps
+    bool owned = false;       // false: the job's root, which the walker keeps
+    bool readsWhole = false;  // a read of its listing that stops short is all of it (see readsWhole())
     FolderIdentity identity;
     std::size_t pathLength = 0;  // of path_ while this folder is the deepest
     std::vector<Child> children;
@@ -530,6 +535,7 @@ class Walker {
     }
     Frame& top = frameAt(0);
     top.owned = !item.relative.empty();
+    top.readsWhole = false;
     top.identity = item.identity;
     const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
     if (top.owned) {
@@ -565,6 +571,30 @@ class Walker {
     }
   }
 
+  // Whether a read of the listing of folder fd, on the file system of device
+  // and of one block (the caller knows), that returns less than the buffer
+  // holds is the whole listing, so that the read that would only say "no
+  // more" is left out: a system call for every folder, about a twentieth of a
+  // warm walk here. ext4 reads such a folder's one block whole, and fills a
+  // read until the listing or the room ends; a failure to read the block
+  // fails the read that would hand over its first entries, so nothing goes
+  // missing unseen. Other file systems may stop short (FUSE's hand over what
+  // their server sent), or fail part way after handing over entries, and
+  // keep the last read. Told once per device in a row.
+  bool readsWhole([[maybe_unused]] std::uint64_t device, [[maybe_unused]] int fd) {
+#if VORN_LINUX_FAST_PATHS
+    if (device != wholeReadsDevice_ || !wholeReadsKnown_) {
+      struct statfs fs {};
+      wholeReadsDevice_ = device;
+      wholeReadsKnown_ = true;
+      wholeReads_ = ::fstatfs(fd, &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
+    }
+    return wholeReads_;
+#else
+    return false;
+#endif
+  }
+
   // Opens a sub-folder of the deepest folder and lists it.
   void descend(Job& job, const Child child) {
     const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
@@ -586,6 +616,7 @@ class Walker {
     ++depth_;
     f.fd = fd;
     f.owned = true;
+    f.readsWhole = child.oneBlock && readsWhole(child.identity.device, fd);
     f.identity = child.identity;
     f.pathLength = path_.size();
     ++open_;
@@ -716,7 +747,7 @@ class Walker {
         ++listed_;
         struct statx sx {};
         if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
+                    STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
           continue;  // gone or unreadable: it adds nothing, the listing itself was read
         }
         if ((sx.stx_mask & STATX_BLOCKS) == 0) sx.stx_blocks = 0;
@@ -724,8 +755,10 @@ class Walker {
         const bool folder = (sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode);
         const bool linked = !folder && (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink > 1;
         add(id, linked ? sx.stx_nlink : 1, sx.stx_blocks);
-        if (folder) keep(f, name, id);
+        if (folder) keep(f, name, id, (sx.stx_mask & STATX_SIZE) != 0 && sx.stx_size <= sx.stx_blksize);
       }
+      // What the listing had left would have fitted: there was none.
+      if (f.readsWhole && static_cast<std::size_t>(n) + sizeof(dirent64) <= kListingBufferSize) return true;
     }
 #else
     // closedir closes the descriptor it was given; the frame keeps its own. A
@@ -755,7 +788,7 @@ class Walker {
       const bool folder = S_ISDIR(st.st_mode);
       add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
           static_cast<std::uint64_t>(st.st_blocks));
-      if (folder) keep(f, name, id);
+      if (folder) keep(f, name, id, false);
     }
     ::closedir(dir);
     return complete;
@@ -772,9 +805,10 @@ class Walker {
     }
   }
 
-  static void keep(Frame& f, const char* name, FolderIdentity identity) {
+  static void keep(Frame& f, const char* name, FolderIdentity identity, bool oneBlock) {
     const std::size_t length = std::strlen(name);
-    f.children.push_back({identity, static_cast<std::uint32_t>(f.names.size()), static_cast<std::uint32_t>(length)});
+    f.children.push_back(
+        {identity, static_cast<std::uint32_t>(f.names.size()), static_cast<std::uint16_t>(length), oneBlock});
     f.names.append(name, length + 1);
   }
 
@@ -880,7 +914,10 @@ class Walker {
   bool startsExtras_ = false;
   Clock::time_point blockedUntil_;
   StepWaits steps_;
-  std::size_t listed_ = 0;  // entries in the last listing
+  std::size_t listed_ = 0;              // entries in the last listing
+  std::uint64_t wholeReadsDevice_ = 0;  // the device readsWhole() was last told of
+  bool wholeReadsKnown_ = false;
+  bool wholeReads_ = false;
   int budget_ = kMaxBudget;
   Job* rootJob_ = nullptr;  // whose root rootFd_ is; counted in its holders
   int rootFd_ = -1;

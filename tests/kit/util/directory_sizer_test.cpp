@@ -125,6 +125,12 @@ const std::vector<TreeCase>& treeCases() {
            t.file("m/wide/" + std::string(60, 'n') + std::to_string(i), i % 7 == 0 ? 5000 : 0);
          for (int i = 0; i < 300; ++i) t.file("m/tree/" + std::to_string(i % 10) + "/" + std::to_string(i) + "/f", 100);
        }},
+      {"folders of one block and of a few, each listed in one read",
+       [](const TempTree& t) {
+         for (int i = 0; i < 300; ++i) t.file("m/few-blocks/" + std::string(40, 'n') + std::to_string(i), 100);
+         for (int i = 0; i < 20; ++i) t.file("m/one-block/" + std::to_string(i) + "/f", 4096);
+         t.dir("m/one-block/empty");
+       }},
       {"a link to a large folder elsewhere",
        [](const TempTree& t) {
          t.file("elsewhere/big", 2 << 20);
