@@ -4,11 +4,10 @@
 //
 // Every command runs through /bin/sh. After the warm-up runs (which fill the
 // caches and are not counted), the commands take turns: round r starts with
-// command r modulo their number, so none is always the one that runs first
-// after another's work. A --prepare command runs, untimed, before every run of
-// every command (to lay out a fresh copy of a tree, for instance). For each
-// command the table shows the median and the range of the wall times, the
-// median processor time (user and system, children included), the peak
+// command r modulo their number, and the order of the others changes from
+// round to round, so none always runs right after the same other command. A --prepare command runs, untimed, before
+// every run of every command (to lay out a fresh copy of a tree, for instance). For each command the table shows the
+// median and the range of the wall times, the median processor time (user and system, children included), the peak
 // resident memory over all runs (the largest process in the command, as the
 // kernel reports it for the waited-for child and its descendants), the answer
 // it printed (the sum of the numbers that begin its output lines, such as the
@@ -28,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -197,9 +197,23 @@ int main(int argc, char** argv) {
   for (int w = 0; w < warmups; ++w) {
     for (auto& c : commands) once(c, false);
   }
+  // Round r runs command (r + p * stride) mod n at position p, the stride
+  // taking in turn each value below n that shares no factor with n: every
+  // command is first once in n rounds, and follows a different command from
+  // round to round (with five commands, each of the other four once in four
+  // rounds), so that none always runs right after the same other's work. A
+  // long run on one core just before leaves the machine in another state than
+  // a run on all of them.
+  const std::size_t n = commands.size();
+  std::vector<std::size_t> strides;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (std::gcd(k, n) == 1) strides.push_back(k);
+  }
+  if (strides.empty()) strides.push_back(1);
   for (int r = 0; r < runs; ++r) {
-    for (std::size_t i = 0; i < commands.size(); ++i)
-      once(commands[(static_cast<std::size_t>(r) + i) % commands.size()], true);
+    const auto round = static_cast<std::size_t>(r);
+    const std::size_t stride = strides[round % strides.size()];
+    for (std::size_t p = 0; p < n; ++p) once(commands[(round + p * stride) % n], true);
   }
 
   std::size_t width = 4;
