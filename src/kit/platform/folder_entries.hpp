@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/fast_paths.hpp"
 
@@ -19,9 +20,11 @@ namespace vorn {
 //
 // Linux reads the listing through fd itself (getdents64); elsewhere a
 // directory stream reads it through a copy of fd, since closing the stream
-// closes the descriptor it was given.
-template <class Each>
-bool forEachEntry(int fd, Each&& each) {
+// closes the descriptor it was given. When the descriptor table is full for
+// that copy, makeRoom() may close descriptors of the caller's and say so
+// (true), and the copy is tried again.
+template <class Each, class MakeRoom>
+bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
   const auto dotOrDotDot = [](const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
   };
@@ -41,7 +44,9 @@ bool forEachEntry(int fd, Each&& each) {
     }
   }
 #else
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int copy = -1;
+  while ((copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0 && (errno == EMFILE || errno == ENFILE) && makeRoom()) {
+  }
   DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
   if (dir == nullptr) {
     if (copy >= 0) ::close(copy);
@@ -60,6 +65,11 @@ bool forEachEntry(int fd, Each&& each) {
   ::closedir(dir);
   return complete;
 #endif
+}
+
+template <class Each>
+bool forEachEntry(int fd, Each&& each) {
+  return forEachEntry(fd, std::forward<Each>(each), [] { return false; });
 }
 
 }  // namespace vorn

@@ -88,6 +88,7 @@
 #include <vector>
 
 #include "platform/fast_paths.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
@@ -761,37 +762,21 @@ class Walker {
       if (f.readsWhole && static_cast<std::size_t>(n) + sizeof(dirent64) <= kListingBufferSize) return true;
     }
 #else
-    // closedir closes the descriptor it was given; the frame keeps its own. A
-    // full table gives up held folders for the copy, as opening one does.
-    int copy = -1;
-    while ((copy = ::dup(f.fd)) < 0 && (errno == EMFILE || errno == ENFILE) && closeShallowest()) {
-    }
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (dir == nullptr) {
-      if (copy >= 0) ::close(copy);
-      return false;
-    }
-    bool complete = true;
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) {
-        complete = errno == 0;
-        break;
-      }
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      ++listed_;
-      struct stat st {};
-      if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-      const bool folder = S_ISDIR(st.st_mode);
-      add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
-          static_cast<std::uint64_t>(st.st_blocks));
-      if (folder) keep(f, name, id, false);
-    }
-    ::closedir(dir);
-    return complete;
+    // A full table gives up held folders for the listing's copy of the
+    // descriptor, as opening one does.
+    return forEachEntry(
+        f.fd,
+        [&](const char* name, unsigned char) {
+          ++listed_;
+          struct stat st {};
+          if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+          const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+          const bool folder = S_ISDIR(st.st_mode);
+          add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
+              static_cast<std::uint64_t>(st.st_blocks));
+          if (folder) keep(f, name, id, false);
+        },
+        [&] { return closeShallowest(); });
 #endif
   }
 
