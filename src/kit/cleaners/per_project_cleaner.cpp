@@ -604,6 +604,17 @@ class Sizing {
   std::map<Identity, std::size_t> tickets_;
 };
 
+// The path of rel (never empty) below root, as root / rel gives it, without
+// splitting the whole path into components.
+std::string below(const fs::path& root, const std::string& rel) {
+  std::string out = root.native();
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += rel;
+  return out;
+}
+
+// Whether deleting the folder at resolved would touch an excluded folder: it
+// is one, lies inside one or holds one.
 bool touchesExclusion(const std::string& resolved, const std::unordered_set<std::string>& exclusions) {
   return std::any_of(exclusions.begin(), exclusions.end(), [&](const std::string& e) {
     return e == resolved || strictlyBelow(resolved, e) || strictlyBelow(e, resolved);
@@ -699,7 +710,7 @@ class Walk {
  private:
   // Whether the folder rel below a root is one the user excluded.
   bool isExcluded(std::size_t root, const std::string& rel) const {
-    return !exclusions_.empty() && exclusions_.contains((resolvedRoots_[root] / rel).native());
+    return !exclusions_.empty() && exclusions_.contains(below(resolvedRoots_[root], rel));
   }
 
   // Applies the age, marker and protected-archive tests to the artefact folder
@@ -729,11 +740,12 @@ class Walk {
       if (tracked.value_or(false)) return;
       if (!tracked) untestedIn = tree;
     }
-    if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, roots_[parent.root] / rel)) return;
+    const fs::path path(below(roots_[parent.root], rel));
+    if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, path)) return;
     const auto identity = haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt;
     const bool measured =
-        exclusions_.empty() || !touchesExclusion((resolvedRoots_[parent.root] / rel).native(), exclusions_);
-    const std::size_t ticket = measured ? sizing_.add(roots_[parent.root] / rel, identity) : kNotMeasured;
+        exclusions_.empty() || !touchesExclusion(below(resolvedRoots_[parent.root], rel), exclusions_);
+    const std::size_t ticket = measured ? sizing_.add(path, identity) : kNotMeasured;
     found.push_back({specIndex, parent.root, rel, identity, ticket, std::move(untestedIn),
                      markersAmong(spec.requiresSibling, siblings.entries)});
   }
@@ -758,15 +770,6 @@ fs::path resolvedOrAsIs(const fs::path& path) {
   fs::path result(resolved);
   std::free(resolved);
   return result;
-}
-
-// The path of rel (never empty) below root, as root / rel gives it, without
-// splitting the whole path into components.
-std::string below(const fs::path& root, const std::string& rel) {
-  std::string out = root.native();
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += rel;
-  return out;
 }
 
 // Sorts the candidates into their fixed order and keeps each folder once:

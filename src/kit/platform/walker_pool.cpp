@@ -81,6 +81,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -584,10 +585,9 @@ class Walker {
   // keep the last read. Told once per device in a row.
   bool readsWhole([[maybe_unused]] std::uint64_t device, [[maybe_unused]] int fd) {
 #if VORN_LINUX_FAST_PATHS
-    if (device != wholeReadsDevice_ || !wholeReadsKnown_) {
+    if (wholeReadsDevice_ != device) {
       struct statfs fs {};
       wholeReadsDevice_ = device;
-      wholeReadsKnown_ = true;
       wholeReads_ = ::fstatfs(fd, &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
     }
     return wholeReads_;
@@ -899,9 +899,8 @@ class Walker {
   bool startsExtras_ = false;
   Clock::time_point blockedUntil_;
   StepWaits steps_;
-  std::size_t listed_ = 0;              // entries in the last listing
-  std::uint64_t wholeReadsDevice_ = 0;  // the device readsWhole() was last told of
-  bool wholeReadsKnown_ = false;
+  std::size_t listed_ = 0;                         // entries in the last listing
+  std::optional<std::uint64_t> wholeReadsDevice_;  // the device readsWhole() was last told of
   bool wholeReads_ = false;
   int budget_ = kMaxBudget;
   Job* rootJob_ = nullptr;  // whose root rootFd_ is; counted in its holders
