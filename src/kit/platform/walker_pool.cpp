@@ -115,6 +115,9 @@ constexpr std::size_t kListingBufferSize = 64 * 1024;
 constexpr std::size_t kDotDotsPerOpen = 1000;
 // Sub-folder entries a frame keeps room for between walks.
 constexpr std::size_t kKeptChildren = 4096;
+// While a long listing is read, idle walkers are offered its sub-folders met so
+// far after every this many entries, rather than only once it is read whole.
+constexpr std::size_t kEntriesBetweenOffers = 32;
 // Folders are handed over only while their relative path is this short: the
 // taker resolves it one component at a time, and a deep folder seldom holds
 // much. Leaves room for a last name within PATH_MAX.
@@ -561,7 +564,7 @@ class Walker {
     lowestOpen_ = 1;
     shareFrom_ = 0;
     open_ = top.owned ? 1 : 0;
-    if (!list(top)) errors_ = true;
+    if (!list(job, top)) errors_ = true;
     stepDone(start);
     for (;;) {
       Frame& f = frames_[depth_];
@@ -623,7 +626,7 @@ class Walker {
     ++open_;
     while (open_ > budget_ && closeShallowest()) {
     }
-    if (!list(f)) errors_ = true;
+    if (!list(job, f)) errors_ = true;
     stepDone(start);
     share(job);
   }
@@ -727,11 +730,22 @@ class Walker {
 
   // Reads a folder's whole listing, adding each entry's allocation and keeping
   // its sub-folders; false when the folder could not be read (to its end).
-  bool list(Frame& f) {
+  // A large folder takes long to list, above all when every entry's stat
+  // waits for the disk (a cold folder of 4,000 entries: about 80 ms here), and
+  // the walkers with nothing to do would wait for all of it; they are offered
+  // the sub-folders met so far as the listing goes on.
+  bool list(Job& job, Frame& f) {
     f.children.clear();
     f.names.clear();
     f.next = 0;
     listed_ = 0;
+    std::size_t untilOffer = kEntriesBetweenOffers;
+    const auto listedOne = [&] {
+      ++listed_;
+      if (--untilOffer > 0) return;
+      untilOffer = kEntriesBetweenOffers;
+      share(job);
+    };
 #if VORN_LINUX_FAST_PATHS
     for (;;) {
       const ssize_t n = ::getdents64(f.fd, buffer_.get(), kListingBufferSize);
@@ -745,7 +759,7 @@ class Walker {
         at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        ++listed_;
+        listedOne();
         struct statx sx {};
         if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                     STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
@@ -767,7 +781,7 @@ class Walker {
     return forEachEntry(
         f.fd,
         [&](const char* name, unsigned char) {
-          ++listed_;
+          listedOne();
           struct stat st {};
           if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
           const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};

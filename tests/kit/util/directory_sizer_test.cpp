@@ -125,6 +125,14 @@ const std::vector<TreeCase>& treeCases() {
            t.file("m/wide/" + std::string(60, 'n') + std::to_string(i), i % 7 == 0 ? 5000 : 0);
          for (int i = 0; i < 300; ++i) t.file("m/tree/" + std::to_string(i % 10) + "/" + std::to_string(i) + "/f", 100);
        }},
+      {"a wide folder whose sub-folders are handed over while it is listed",
+       [](const TempTree& t) {
+         for (int i = 0; i < 2000; ++i) {
+           const std::string sub = "m/wide/" + std::string(60, 's') + std::to_string(i);
+           t.file(sub + "/f", i % 5 == 0 ? 9000 : 100);
+           if (i % 50 == 0) t.file(sub + "/deeper/g", 5000);
+         }
+       }},
       {"folders of one block and of a few, each listed in one read",
        [](const TempTree& t) {
          for (int i = 0; i < 300; ++i) t.file("m/few-blocks/" + std::string(40, 'n') + std::to_string(i), 100);
