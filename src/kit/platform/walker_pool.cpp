@@ -22,6 +22,8 @@
 // A walker that runs dry says so; busy walkers then hand over half the
 // sub-folders of their shallowest unfinished folder, by path relative to the
 // root, to their job's queue, where any walker may take them (work stealing).
+// They do so after each folder they open, and every few entries of a long
+// listing, whose sub-folders met so far are then unfinished too.
 // A folder whose relative path would not fit in PATH_MAX is never handed over:
 // it stays with the walker that holds its parent.
 //
