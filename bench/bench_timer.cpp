@@ -12,10 +12,14 @@
 // kernel reports it for the waited-for child and its descendants), the answer
 // it printed (the sum of the numbers that begin its output lines, such as the
 // byte counts of du) and the first command's median as a fraction of this
-// one's. --results appends one line per command to a file, for the summary.
+// one's. With --disk, it also shows how many reads the block device holding
+// that folder completed during each run (median), and at what rate: with cold
+// caches, what the commands asked of the disk. --results appends one line per
+// command to a file, for the summary.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +47,7 @@ struct Command {
   std::string line;
   std::vector<double> wall;
   std::vector<double> cpu;
+  std::vector<double> reads;  // completed by the disk during each run (with --disk)
   long peakKiB = 0;
   std::optional<std::int64_t> answer;
   std::string failure;
@@ -140,6 +145,23 @@ std::string grouped(std::int64_t n) {
   return digits;
 }
 
+// The statistics file of the block device holding path: the partition's own
+// where the path lies on one, which counts the reads of that partition.
+std::string diskStatsOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const std::string file = fmt::format("/sys/dev/block/{}:{}/stat", major(st.st_dev), minor(st.st_dev));
+  return ::access(file.c_str(), R_OK) == 0 ? file : std::string();
+}
+
+// Reads the device completed so far: the first field of its statistics.
+std::optional<double> readsSoFar(const std::string& statsFile) {
+  std::ifstream in(statsFile);
+  double reads = 0;
+  if (!(in >> reads)) return std::nullopt;
+  return reads;
+}
+
 std::string tail(const std::string& text, std::size_t most) {
   return text.size() <= most ? text : "..." + text.substr(text.size() - most);
 }
@@ -154,6 +176,7 @@ int main(int argc, char** argv) {
   std::string prepare;
   std::string results;
   std::string key;
+  std::string disk;
   std::vector<std::string> specs;
   app.add_option("--title", title, "heading of the table");
   app.add_option("--runs", runs, "timed runs of each command")->check(CLI::Range(1, 1000));
@@ -161,6 +184,7 @@ int main(int argc, char** argv) {
   app.add_option("--prepare", prepare, "shell command run, untimed, before every run");
   app.add_option("--results", results, "file to append the figures to");
   app.add_option("--key", key, "name of this table in the results file");
+  app.add_option("--disk", disk, "count the reads of the disk holding this folder");
   app.add_option("commands", specs, "LABEL=COMMAND, the first is the one compared")->required();
   CLI11_PARSE(app, argc, argv);
 
@@ -171,10 +195,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_timer: \"%s\" is not LABEL=COMMAND\n", spec.c_str());
       return 2;
     }
-    commands.push_back({spec.substr(0, eq), spec.substr(eq + 1), {}, {}, 0, std::nullopt, {}});
+    commands.push_back({spec.substr(0, eq), spec.substr(eq + 1), {}, {}, {}, 0, std::nullopt, {}});
+  }
+  const std::string diskStats = disk.empty() ? std::string() : diskStatsOf(disk);
+  if (!disk.empty() && diskStats.empty()) {
+    std::fprintf(stderr, "bench_timer: no statistics for the disk holding %s; its reads are not counted\n", disk.c_str());
   }
 
-  const auto once = [&prepare](Command& c, bool counted) {
+  const auto once = [&prepare, &diskStats](Command& c, bool counted) {
     if (!c.failure.empty()) return;
     if (!prepare.empty()) {
       const Run p = runShell(prepare);
@@ -183,7 +211,9 @@ int main(int argc, char** argv) {
         return;
       }
     }
+    const auto readsBefore = diskStats.empty() ? std::nullopt : readsSoFar(diskStats);
     const Run r = runShell(c.line);
+    const auto readsAfter = diskStats.empty() ? std::nullopt : readsSoFar(diskStats);
     if (r.status != 0) {
       c.failure = fmt::format("exited {}: {}", r.status, tail(r.err, 400));
       return;
@@ -193,6 +223,7 @@ int main(int argc, char** argv) {
     if (!counted) return;
     c.wall.push_back(r.wall);
     c.cpu.push_back(r.cpu);
+    if (readsBefore && readsAfter) c.reads.push_back(*readsAfter - *readsBefore);
   };
   for (int w = 0; w < warmups; ++w) {
     for (auto& c : commands) once(c, false);
@@ -219,8 +250,9 @@ int main(int argc, char** argv) {
   std::size_t width = 4;
   for (const auto& c : commands) width = std::max(width, c.label.size());
   if (!title.empty()) std::printf("\n%s (%d runs, %d warm-up)\n", title.c_str(), runs, warmups);
-  std::printf("  %-*s  %9s  %17s  %8s  %10s  %17s  %s\n", static_cast<int>(width), "tool", "median s", "min-max s",
-              "cpu s", "peak RSS", "answer",
+  const bool withReads = !diskStats.empty();
+  std::printf("  %-*s  %9s  %17s  %8s  %10s  %17s  %s%s\n", static_cast<int>(width), "tool", "median s", "min-max s",
+              "cpu s", "peak RSS", "answer", withReads ? "  disk reads    reads/s  " : "",
               commands.size() > 1 ? fmt::format("{}/this", commands[0].label).c_str() : "");
   const double reference = median(commands[0].wall);
   bool failed = false;
@@ -237,9 +269,20 @@ int main(int argc, char** argv) {
     const auto [lo, hi] = std::minmax_element(c.wall.begin(), c.wall.end());
     const std::string ratio =
         &c == &commands[0] || commands[0].wall.empty() || m <= 0 ? std::string() : fmt::format("{:.3f}", reference / m);
-    std::printf("  %-*s  %9.3f  %8.3f-%-8.3f  %8.3f  %6.1f MiB  %17s  %s\n", static_cast<int>(width), c.label.c_str(),
+    // The rate of each run, so that a run that read more also took longer.
+    std::vector<double> rates;
+    for (std::size_t i = 0; i < c.reads.size() && i < c.wall.size(); ++i) {
+      if (c.wall[i] > 0) rates.push_back(c.reads[i] / c.wall[i]);
+    }
+    const std::string reads =
+        !withReads ? std::string()
+        : c.reads.empty()
+            ? fmt::format("  {:>10}  {:>9}  ", "-", "-")
+            : fmt::format("  {:>10}  {:>9}  ", grouped(static_cast<std::int64_t>(median(c.reads))),
+                          grouped(static_cast<std::int64_t>(median(rates))));
+    std::printf("  %-*s  %9.3f  %8.3f-%-8.3f  %8.3f  %6.1f MiB  %17s  %s%s\n", static_cast<int>(width), c.label.c_str(),
                 m, *lo, *hi, median(c.cpu), static_cast<double>(c.peakKiB) / 1024.0,
-                c.answer ? grouped(*c.answer).c_str() : "-", ratio.c_str());
+                c.answer ? grouped(*c.answer).c_str() : "-", reads.c_str(), ratio.c_str());
     if (file) {
       file << fmt::format("{}\t{}\t{:.6f}\t{:.6f}\t{:.6f}\t{}\t{:.6f}\n", key, c.label, m, *lo, *hi, c.peakKiB,
                           median(c.cpu));
