@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
   }
   const std::string diskStats = disk.empty() ? std::string() : diskStatsOf(disk);
   if (!disk.empty() && diskStats.empty()) {
-    std::fprintf(stderr, "bench_timer: no statistics for the disk holding %s; its reads are not counted\n", disk.c_str());
+    std::fprintf(stderr, "bench_timer: no statistics for the disk holding %s; its reads are not counted\n",
+                 disk.c_str());
   }
 
   const auto once = [&prepare, &diskStats](Command& c, bool counted) {
@@ -275,11 +276,10 @@ int main(int argc, char** argv) {
       if (c.wall[i] > 0) rates.push_back(c.reads[i] / c.wall[i]);
     }
     const std::string reads =
-        !withReads ? std::string()
-        : c.reads.empty()
-            ? fmt::format("  {:>10}  {:>9}  ", "-", "-")
-            : fmt::format("  {:>10}  {:>9}  ", grouped(static_cast<std::int64_t>(median(c.reads))),
-                          grouped(static_cast<std::int64_t>(median(rates))));
+        !withReads        ? std::string()
+        : c.reads.empty() ? fmt::format("  {:>10}  {:>9}  ", "-", "-")
+                          : fmt::format("  {:>10}  {:>9}  ", grouped(static_cast<std::int64_t>(median(c.reads))),
+                                        grouped(static_cast<std::int64_t>(median(rates))));
     std::printf("  %-*s  %9.3f  %8.3f-%-8.3f  %8.3f  %6.1f MiB  %17s  %s%s\n", static_cast<int>(width), c.label.c_str(),
                 m, *lo, *hi, median(c.cpu), static_cast<double>(c.peakKiB) / 1024.0,
                 c.answer ? grouped(*c.answer).c_str() : "-", reads.c_str(), ratio.c_str());
