@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     const auto [lo, hi] = std::minmax_element(c.wall.begin(), c.wall.end());
     const std::string ratio =
         &c == &commands[0] || commands[0].wall.empty() || m <= 0 ? std::string() : fmt::format("{:.3f}", reference / m);
-    // The rate of each run, so that a run that read more also took longer.
+    // The median of the runs' own rates: a run that read more mostly also took longer.
     std::vector<double> rates;
     for (std::size_t i = 0; i < c.reads.size() && i < c.wall.size(); ++i) {
       if (c.wall[i] > 0) rates.push_back(c.reads[i] / c.wall[i]);
