@@ -79,10 +79,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The linked libraries come from dpkg-shlibdeps. Qt loads its SVG image plugin
-# at run time, which no tool can see, and the tray's icons need it; the
-# Adwaita theme supplies the symbols a desktop's own theme may lack.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The linked libraries come from dpkg-shlibdeps. Two are loaded at run time,
+# which no tool can see: Qt's SVG image plugin, which the tray's icons need,
+# and libgit2 (Debian's package of it is named after its soname version),
+# which tells the files a work tree tracks. The Adwaita theme supplies the
+# symbols a desktop's own theme may lack.
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" VORN_GIT2_SOVERSION "${GIT2_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libgit2-${VORN_GIT2_SOVERSION}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORN_WEB_PAGE}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -1,51 +1,115 @@
 #include "platform/git_index.hpp"
 
+#include <dlfcn.h>
 #include <git2.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace vorn {
 namespace fs = std::filesystem;
+
+namespace {
+
+// libgit2 is loaded when an index is first asked for, not when the process
+// starts: with the libraries it depends on (TLS, SSH, Kerberos) it costs every
+// process about 6 ms to load and relocate here, half of a command's start-up,
+// while most processes never read an index. Only the calls below are used.
+struct LibGit2 {
+  decltype(&::git_libgit2_init) init = nullptr;
+  decltype(&::git_libgit2_opts) opts = nullptr;
+  decltype(&::git_repository_open_ext) openRepository = nullptr;
+  decltype(&::git_repository_workdir) workdir = nullptr;
+  decltype(&::git_repository_index) repositoryIndex = nullptr;
+  decltype(&::git_repository_free) freeRepository = nullptr;
+  decltype(&::git_index_free) freeIndex = nullptr;
+  decltype(&::git_index_entrycount) entryCount = nullptr;
+  decltype(&::git_index_get_bypath) entryByPath = nullptr;
+  decltype(&::git_index_find_prefix) findPrefix = nullptr;
+};
+
+template <typename Function>
+bool bind(void* library, const char* name, Function& function) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) return false;
+  static_assert(sizeof(function) == sizeof(symbol));
+  std::memcpy(&function, &symbol, sizeof(function));
+  return true;
+}
+
+// The library, set up once; nothing when it cannot be loaded.
+const LibGit2* libgit2() {
+  static const std::optional<LibGit2> loaded = []() -> std::optional<LibGit2> {
+    void* library = ::dlopen("libgit2.so." LIBGIT2_SOVERSION, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    LibGit2 git;
+    const bool bound = bind(library, "git_libgit2_init", git.init) && bind(library, "git_libgit2_opts", git.opts) &&
+                       bind(library, "git_repository_open_ext", git.openRepository) &&
+                       bind(library, "git_repository_workdir", git.workdir) &&
+                       bind(library, "git_repository_index", git.repositoryIndex) &&
+                       bind(library, "git_repository_free", git.freeRepository) &&
+                       bind(library, "git_index_free", git.freeIndex) &&
+                       bind(library, "git_index_entrycount", git.entryCount) &&
+                       bind(library, "git_index_get_bypath", git.entryByPath) &&
+                       bind(library, "git_index_find_prefix", git.findPrefix);
+    if (!bound) return std::nullopt;  // kept loaded: nothing of it runs
+    git.init();
+    // Only the index is read, which runs nothing the repository's owner could
+    // have put there: repositories of other users are read too, rather than
+    // having their tracked folders taken for artefacts.
+    git.opts(GIT_OPT_SET_OWNER_VALIDATION, 0);
+    return git;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace
 
 // libgit2's objects may not be used from two threads at once, so every use
 // holds the lock.
 struct GitIndex::Handles {
   std::mutex lock;
+  const LibGit2* git = nullptr;  // null when the library could not be loaded
   git_repository* repository = nullptr;
   git_index* index = nullptr;  // null when the index could not be read
   ~Handles() {
-    git_index_free(index);
-    git_repository_free(repository);
+    if (git == nullptr) return;
+    git->freeIndex(index);
+    git->freeRepository(repository);
   }
 };
 
 namespace {
 
-void initialiseOnce() {
-  static const bool ready = [] {
-    git_libgit2_init();
-    // Only the index is read, which runs nothing the repository's owner could
-    // have put there: repositories of other users are read too, rather than
-    // having their tracked folders taken for artefacts.
-    git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0);
-    return true;
-  }();
-  (void)ready;
+std::optional<fs::path> resolved(const char* path) {
+  char* real = ::realpath(path, nullptr);
+  if (real == nullptr) return std::nullopt;
+  fs::path result(real);
+  std::free(real);
+  return result;
 }
 
 std::shared_ptr<const GitIndex> open(const fs::path& folder, unsigned flags) {
-  initialiseOnce();
   auto handles = std::make_unique<GitIndex::Handles>();
-  if (git_repository_open_ext(&handles->repository, folder.c_str(), flags, nullptr) != 0) return nullptr;
-  const char* workdir = git_repository_workdir(handles->repository);
+  handles->git = libgit2();
+  if (handles->git == nullptr) {
+    // Without the library nothing tells what a work tree tracks, so everything
+    // counts as tracked: in the work tree at folder, or, when looking upward,
+    // in whatever work tree folder may lie in, taken to be the whole system.
+    const auto top = flags == GIT_REPOSITORY_OPEN_NO_SEARCH ? resolved(folder.c_str()) : fs::path("/");
+    if (!top) return nullptr;
+    return std::make_shared<const GitIndex>(std::move(handles), *top);
+  }
+  const LibGit2& git = *handles->git;
+  if (git.openRepository(&handles->repository, folder.c_str(), flags, nullptr) != 0) return nullptr;
+  const char* workdir = git.workdir(handles->repository);
   if (workdir == nullptr) return nullptr;  // bare: no work tree
-  char* resolved = ::realpath(workdir, nullptr);
-  if (resolved == nullptr) return nullptr;
-  fs::path workTree(resolved);
-  std::free(resolved);
-  if (git_repository_index(&handles->index, handles->repository) != 0) handles->index = nullptr;
-  return std::make_shared<const GitIndex>(std::move(handles), std::move(workTree));
+  auto workTree = resolved(workdir);
+  if (!workTree) return nullptr;
+  if (git.repositoryIndex(&handles->index, handles->repository) != 0) handles->index = nullptr;
+  return std::make_shared<const GitIndex>(std::move(handles), std::move(*workTree));
 }
 
 }  // namespace
@@ -65,15 +129,16 @@ bool GitIndex::tracksAnythingIn(std::string_view rel) const {
   const std::lock_guard guard(handles_->lock);
   git_index* index = handles_->index;
   if (index == nullptr) return true;
-  if (rel.empty()) return git_index_entrycount(index) > 0;
+  const LibGit2& git = *handles_->git;
+  if (rel.empty()) return git.entryCount(index) > 0;
   const std::string path(rel);
   // The folder itself as an entry (a submodule, a folder of a sparse index),
   // in any stage, or any entry below it.
   for (int stage = 0; stage <= 3; ++stage) {
-    if (git_index_get_bypath(index, path.c_str(), stage) != nullptr) return true;
+    if (git.entryByPath(index, path.c_str(), stage) != nullptr) return true;
   }
   std::size_t at = 0;
-  return git_index_find_prefix(&at, index, (path + "/").c_str()) == 0;
+  return git.findPrefix(&at, index, (path + "/").c_str()) == 0;
 }
 
 }  // namespace vorn

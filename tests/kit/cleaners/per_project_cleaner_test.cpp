@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <tuple>
 
 #include "support/real_tool.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -426,6 +428,48 @@ TEST(PerProjectCleaner, ARootInsideAWorkTreeIsJudgedByThatTreesIndex) {
     EXPECT_EQ(foldersById(cleanerFor({root}).scan())["per-project-build"], std::vector<fs::path>{root / "web/build"})
         << root;
   }
+}
+
+// The file of the loaded libgit2, from this process's mappings; empty when
+// it is not loaded.
+fs::path loadedLibgit2() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto at = line.find('/');
+    if (at != std::string::npos && line.find("/libgit2.so", at) != std::string::npos) return line.substr(at);
+  }
+  return {};
+}
+
+// Run by the test below only, in a process that cannot load libgit2.
+TEST(PerProjectCleaner, DISABLED_OffersNothingWhenNoIndexCanBeRead) {
+  const char* at = std::getenv("VORN_TEST_WORKSPACE");
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(foldersById(cleanerFor({fs::path(at)}).scan())["per-project-build"], std::vector<fs::path>{});
+  EXPECT_TRUE(loadedLibgit2().empty());
+}
+
+TEST(PerProjectCleaner, WithoutLibgit2NothingIsOfferedSinceNoWorkTreeCanBeTold) {
+  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  test::TempTree ws;
+  ws.file("repo/build/out.o", 4096);
+  ws.file("plain/build/out.o", 4096);
+  ASSERT_TRUE(git(ws / "repo", {"init", "-q"}));
+  // With the library: an untracked build folder in a repository and one
+  // outside any are offered, and the library was loaded to tell.
+  ASSERT_EQ(foldersById(cleanerFor({ws.root()}).scan())["per-project-build"],
+            (std::vector<fs::path>{ws / "plain/build", ws / "repo/build"}));
+  const fs::path library = loadedLibgit2();
+  ASSERT_FALSE(library.empty());
+  // The same scan in a process for which the library's file is empty (a
+  // private mount namespace, which needs root).
+  if (!test::toolSucceeds("unshare", {"--mount", "true"})) GTEST_SKIP() << "no private mount namespace (needs root)";
+  const test::ScopedEnv workspace("VORN_TEST_WORKSPACE", ws.root().string());
+  EXPECT_EQ(test::runTool("unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                                      "mount --bind /dev/null \"$0\" && exec \"$@\"", library.string(),
+                                      fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=PerProjectCleaner.DISABLED_OffersNothingWhenNoIndexCanBeRead"}),
+            0);
 }
 
 TEST(PerProjectCleaner, AnExclusionSparesOnlyItsFolder) {
