@@ -4,18 +4,19 @@
 //
 // Every command runs through /bin/sh. After the warm-up runs (which fill the
 // caches and are not counted), the commands take turns: round r starts with
-// command r modulo their number, and the order of the others changes from
-// round to round, so none always runs right after the same other command. A --prepare command runs, untimed, before
-// every run of every command (to lay out a fresh copy of a tree, for instance). For each command the table shows the
-// median and the range of the wall times, the median processor time (user and system, children included), the peak
-// resident memory over all runs (the largest process in the command, as the
-// kernel reports it for the waited-for child and its descendants), the answer
-// it printed (the sum of the numbers that begin its output lines, such as the
-// byte counts of du) and the first command's median as a fraction of this
-// one's. With --disk, it also shows how many reads the block device holding
-// that folder completed during each run (median), and at what rate: with cold
-// caches, what the commands asked of the disk. --results appends one line per
-// command to a file, for the summary.
+// command r modulo their number, and the order of the others changes from round
+// to round, so none always runs right after the same other command. A --prepare
+// command runs, untimed, before every run of every command (to lay out a fresh
+// copy of a tree, for instance). For each command the table shows the median
+// and the range of the wall times, the median processor time (user and system,
+// children included), the peak resident memory over all runs (the largest
+// process in the command, as the kernel reports it for the waited-for child and
+// its descendants), the answer it printed (the sum of the numbers that begin
+// its output lines, such as the byte counts of du) and the first command's
+// median as a fraction of this one's. With --disk, it also shows how many reads
+// the block device holding that folder completed during each run (median), and
+// at what rate: with cold caches, what the commands asked of the disk.
+// --results appends one line per command to a file, for the summary.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

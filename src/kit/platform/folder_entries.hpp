@@ -12,6 +12,11 @@
 
 namespace vorn {
 
+// Whether a listed name is "." or "..", which no listing hands on.
+inline bool isDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 // Reads the listing of the open folder fd and hands each entry but "." and
 // ".." to each(name, type), type being the listing's d_type (DT_UNKNOWN where
 // the file system does not say). fd stays open and usable for openat; only its
@@ -25,9 +30,6 @@ namespace vorn {
 // (true), and the copy is tried again.
 template <class Each, class MakeRoom>
 bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
-  const auto dotOrDotDot = [](const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-  };
 #if VORN_LINUX_FAST_PATHS
   alignas(dirent64) char buffer[32 * 1024];
   for (;;) {
@@ -40,7 +42,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (!dotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+      if (!isDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
     }
   }
 #else
@@ -60,7 +62,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
       complete = errno == 0;
       break;
     }
-    if (!dotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+    if (!isDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
   }
   ::closedir(dir);
   return complete;

@@ -760,7 +760,7 @@ class Walker {
         const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (isDotOrDotDot(name)) continue;
         listedOne();
         struct statx sx {};
         if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
