@@ -37,8 +37,13 @@ deb: deps
 app: build-release
 	build/release/bin/vorn-menubar
 
+# Runs a test preset, then lists the tests that skipped with their reasons
+# (tests/support/skip_report; under CI=true a skip that
+# tests/support/allowed_skips does not accept fails the run).
+run_tests = status=0; ctest --preset $(1) -j $(JOBS) || status=$$?; tests/support/skip_report build/$(1) || status=1; exit $$status
+
 test: build-dev
-	ctest --preset dev -j $(JOBS)
+	@$(call run_tests,dev)
 	@$(MAKE) --no-print-directory format-check
 
 # The kit and the command-line tool built with only POSIX.1-2008 system
@@ -46,17 +51,17 @@ test: build-dev
 portable: deps
 	cmake --preset portable
 	cmake --build --preset portable -j $(JOBS)
-	ctest --preset portable -j $(JOBS)
+	@$(call run_tests,portable)
 
 asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	@$(call run_tests,asan)
 
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS)
+	@$(call run_tests,tsan)
 
 # Runs every libFuzzer target for FUZZ_SECONDS on its corpus (new finds go to
 # build/fuzz/found/<target>; copy crashes into tests/fuzz/corpus/<target>).

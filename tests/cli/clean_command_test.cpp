@@ -278,7 +278,7 @@ TEST(CleanCommand, ExitsOneWhenASelectedTargetCouldNotGoAndZeroWhenASkipProtects
     for (const bool asJson : {true, false}) {
       const FixtureHome fixture;
       Obstacle obstacle{fixture, {}, nullptr};
-      if (!c.plant(obstacle)) GTEST_SKIP() << c.name << ": not possible on this machine";
+      if (!c.plant(obstacle)) GTEST_SKIP() << "no immutable files here (" << c.name << ")";
       const std::string reason = c.reason(fixture);
       std::vector<std::string> args{"clean", "--ids", c.id, "--yes"};
       if (asJson) args.emplace_back("--json");

@@ -18,6 +18,7 @@
 #include "cli/fixture_home.hpp"
 #include "platform/path_search.hpp"
 #include "platform/process.hpp"
+#include "support/real_tool.hpp"
 
 namespace vorn {
 namespace {
@@ -195,12 +196,10 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
 TEST(Completion, ZshAndFishScriptsParseAndFishCompletes) {
   test::FixtureHome home;
   const auto runner = home.runner();
+  VORN_REQUIRE_PROGRAM("zsh");
+  VORN_REQUIRE_PROGRAM("fish");
   for (const std::string shell : {"zsh", "fish"}) {
     const auto program = findExecutableOnPath(shell);
-    if (!program) {
-      std::cout << "[ skipped ] " << shell << " is not installed; its script is not checked\n";
-      continue;
-    }
     const auto script = home.root() / ("vorn." + shell);
     std::ofstream(script) << runner.run({"completion", shell}).out;
     EXPECT_EQ(runProcess(*program, {"-n", script.string()}).exitStatus, 0) << shell;

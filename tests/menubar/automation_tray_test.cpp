@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "fixture_home.hpp"
 #include "history_strip.hpp"
 #include "low_space_monitor.hpp"
+#include "support/real_tool.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
 #include "target_row.hpp"
@@ -55,13 +57,13 @@ TEST(LowSpaceMonitor, OneNotificationPerCrossingWithTheLastScansFindings) {
   EXPECT_FALSE(monitor.check());
 }
 
-// Runs a private session bus with dbus-daemon, when the machine has one.
+// Runs a private session bus with the dbus-daemon at program; its address
+// is empty when the daemon did not start.
 class PrivateBus {
  public:
-  PrivateBus() {
-    if (!fs::exists("/usr/bin/dbus-daemon")) return;
+  explicit PrivateBus(const fs::path& program) {
     QProcess& p = process_;
-    p.start(QStringLiteral("/usr/bin/dbus-daemon"),
+    p.start(QString::fromStdString(program.string()),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!p.waitForReadyRead(10000)) return;
     address_ = QString::fromUtf8(p.readLine()).trimmed();
@@ -94,8 +96,9 @@ class NotificationServer final : public QDBusVirtualObject {
 };
 
 TEST(DesktopNotifier, UsesTheSessionBusServiceAndOpensThePanelOnItsAction) {
-  PrivateBus bus;
-  if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon to run a private session bus";
+  VORN_REQUIRE_PROGRAM("dbus-daemon");
+  PrivateBus bus(*test::requireProgram("dbus-daemon"));
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start a session bus";
   QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("server"));
   QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
   ASSERT_TRUE(server.isConnected());
@@ -112,6 +115,13 @@ TEST(DesktopNotifier, UsesTheSessionBusServiceAndOpensThePanelOnItsAction) {
   EXPECT_EQ(service.summaries, QStringList{QStringLiteral("Disk almost full")});
   EXPECT_EQ(service.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open VORN")}));
 
+  // Another notification's action, then its own, then a name taken on the
+  // bus: the bus delivers the server's messages in the order they were sent,
+  // and the name's announcement after them, so once the client has seen the
+  // name both actions have reached the notifier.
+  const QString marker = QStringLiteral("dev.vorn.test.AfterTheActions");
+  QDBusServiceWatcher watcher(marker, client, QDBusServiceWatcher::WatchForRegistration);
+  QSignalSpy markerSeen(&watcher, &QDBusServiceWatcher::serviceRegistered);
   for (const uint id : {8u, 7u}) {
     QDBusMessage signal =
         QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
@@ -119,8 +129,8 @@ TEST(DesktopNotifier, UsesTheSessionBusServiceAndOpensThePanelOnItsAction) {
     signal << id << QStringLiteral("default");
     server.send(signal);
   }
-  ASSERT_TRUE(opened.wait(10000));
-  QTest::qWait(50);
+  ASSERT_TRUE(server.registerService(marker));
+  ASSERT_TRUE(markerSeen.wait(10000));
   EXPECT_EQ(opened.count(), 1);  // only its own notification's action
   QDBusConnection::disconnectFromBus(QStringLiteral("server"));
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));

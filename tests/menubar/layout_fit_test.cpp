@@ -132,7 +132,7 @@ class LayoutFit : public ::testing::Test {
   test::FixtureHome home;
 };
 
-// Run by EveryScreenFitsInEveryShippedLanguage once per language, each in a
+// Disabled: run by EveryScreenFitsInEveryShippedLanguage once per language, each in a
 // process of its own (the language is chosen once per process).
 TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
   home.writeConfig(R"({"projectRoots": ["~/workspace", "~/src/a/very/long/path/to/some/projects/folder"],

@@ -1,5 +1,7 @@
 #include "support/real_tool.hpp"
 
+#include <cstdlib>
+
 #include "platform/path_search.hpp"
 #include "platform/process.hpp"
 
@@ -14,5 +16,20 @@ std::optional<int> runTool(std::string_view tool, const std::vector<std::string>
 }
 
 bool toolSucceeds(std::string_view tool, const std::vector<std::string>& args) { return runTool(tool, args) == 0; }
+
+bool underCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+std::optional<std::filesystem::path> requireProgram(std::string_view program) {
+  auto found = findExecutableOnPath(program);
+  if (!found && underCi()) {
+    ADD_FAILURE() << missingProgramReason(program) << " (CI runs every test: scripts/install-deps installs it)";
+  }
+  return found;
+}
+
+std::string missingProgramReason(std::string_view program) { return "missing program: " + std::string(program); }
 
 }  // namespace vorn::test

@@ -14,8 +14,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace vorn::test {
 namespace fs = std::filesystem;
@@ -85,6 +87,17 @@ std::int64_t allocatedSize(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+std::int64_t allocatedBytesBelow(const fs::path& folder) {
+  std::int64_t total = 0;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+    total += static_cast<std::int64_t>(st.st_blocks) * 512;
+  }
+  return total;
 }
 
 void setModifiedSecondsAgo(const fs::path& path, std::int64_t secondsAgo) {

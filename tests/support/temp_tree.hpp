@@ -40,6 +40,12 @@ class TempTree {
 // Allocated bytes of one entry itself (st_blocks * 512, links not followed).
 std::int64_t allocatedSize(const std::filesystem::path& path);
 
+// Allocated bytes of everything below folder (not the folder itself), counted
+// by walking it here: each file once however many hard links it has (cargo
+// links its outputs into place), as the sizer counts a file whose links all
+// lie in the folder.
+std::int64_t allocatedBytesBelow(const std::filesystem::path& folder);
+
 // Sets the modification time of path (not following links) to secondsAgo before now.
 void setModifiedSecondsAgo(const std::filesystem::path& path, std::int64_t secondsAgo);
 

@@ -2,16 +2,13 @@
 // and the folders real tools make.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
-#include <set>
-#include <utility>
 
 #include "cleaners/per_project_cleaner.hpp"
 #include "platform/process.hpp"
+#include "support/real_tool.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn {
 namespace {
@@ -30,22 +27,6 @@ std::map<std::string, std::vector<fs::path>> foldersById(const std::vector<Clean
 
 // Runs a shell command line; false when it fails.
 bool shell(const std::string& line) { return runProcess("/bin/sh", {"-c", line}, StdStreams::discard).exitStatus == 0; }
-
-bool have(const std::string& tool) { return shell("command -v " + tool); }
-
-// Allocated bytes below folder, counted by walking it here.
-// Each file once, however many hard links it has (cargo links its outputs
-// into place), as the sizer counts a file whose links all lie in the folder.
-std::int64_t bytesBelow(const fs::path& folder) {
-  std::int64_t total = 0;
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
-    total += test::allocatedSize(e.path());
-  }
-  return total;
-}
 
 TEST(PerProjectCatalogue, TheStandardKindsThenTheAddedOnes) {
   struct Row {
@@ -130,7 +111,7 @@ TEST(PerProjectCatalogue, AnArtefactIsOfferedOnlyWithItsMarker) {
 }
 
 TEST(PerProjectCatalogue, CargoBuildMakesATargetFoundAndSizedExactly) {
-  if (!have("cargo")) GTEST_SKIP() << "cargo is not installed";
+  VORN_REQUIRE_PROGRAM("cargo");
   test::TempTree ws;
   ASSERT_TRUE(shell("cd '" + ws.root().string() + "' && cargo new --vcs none -q hello && cd hello && " +
                     "unset CARGO_TARGET_DIR; cargo build --offline -q"));
@@ -138,12 +119,12 @@ TEST(PerProjectCatalogue, CargoBuildMakesATargetFoundAndSizedExactly) {
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0].id(), "per-project-target");
   EXPECT_EQ(targets[0].kind().paths(), std::vector<fs::path>{ws / "hello/target"});
-  EXPECT_EQ(targets[0].sizeBytes(), bytesBelow(ws / "hello/target"));
+  EXPECT_EQ(targets[0].sizeBytes(), test::allocatedBytesBelow(ws / "hello/target"));
   EXPECT_GT(targets[0].sizeBytes(), 0);
 }
 
 TEST(PerProjectCatalogue, AVirtualEnvironmentIsOneArtefactNothingInsideIsAnother) {
-  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  VORN_REQUIRE_PROGRAM("python3");
   test::TempTree ws;
   // A real environment, and compiled modules inside its site-packages (what
   // an installed package leaves there).
@@ -158,24 +139,13 @@ TEST(PerProjectCatalogue, AVirtualEnvironmentIsOneArtefactNothingInsideIsAnother
 }
 
 TEST(PerProjectCatalogue, ACMakeConfigureMakesAFoundBuildFolder) {
-  if (!have("cmake")) GTEST_SKIP() << "cmake is not installed";
+  VORN_REQUIRE_PROGRAM("cmake");
   test::TempTree ws;
   ws.write("app/CMakeLists.txt", "cmake_minimum_required(VERSION 3.16)\nproject(app NONE)\n");
   ASSERT_TRUE(shell("cmake -S '" + (ws / "app").string() + "' -B '" + (ws / "app/cmake-build-debug").string() + "'"));
   EXPECT_EQ(
       foldersById(scanCatalogue(ws.root())),
       (std::map<std::string, std::vector<fs::path>>{{"per-project-cmake-build-*", {ws / "app/cmake-build-debug"}}}));
-}
-
-TEST(PerProjectCatalogue, GoBuildFillsTheBuildCache) {
-  if (!have("go")) GTEST_SKIP() << "go is not installed";
-  test::TempTree ws;
-  ws.write("hello/go.mod", "module hello\n\ngo 1.20\n");
-  ws.write("hello/main.go", "package main\n\nfunc main() {}\n");
-  const auto cache = ws / "home/.cache/go-build";
-  ASSERT_TRUE(shell("cd '" + (ws / "hello").string() + "' && GOCACHE='" + cache.string() +
-                    "' GOFLAGS=-mod=mod GOTOOLCHAIN=local go build ./..."));
-  EXPECT_GT(DirectorySizer::measure(cache).bytes, 0);
 }
 
 }  // namespace

@@ -318,10 +318,11 @@ TEST(PerProjectCleaner, OtherToolsTreesAreNeitherEnteredNorOffered) {
 }
 
 TEST(PerProjectCleaner, RealVirtualEnvironmentsAreNotEntered) {
+  VORN_REQUIRE_PROGRAM("python3");
   test::TempTree ws;
   ws.file("proj/build/out.o", 4096);
   if (!test::toolSucceeds("python3", {"-m", "venv", "--without-pip", (ws / "proj/env").string()})) {
-    GTEST_SKIP() << "python3 with the venv module is not installed";
+    GTEST_SKIP() << test::missingProgramReason("python3 -m venv");
   }
   fs::path sitePackages;
   for (const auto& e : fs::recursive_directory_iterator(ws / "proj/env")) {
@@ -344,7 +345,7 @@ bool git(const fs::path& dir, std::vector<std::string> args) {
 }
 
 TEST(PerProjectCleaner, FoldersHoldingTrackedFilesAreTheProjectsOwn) {
-  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  VORN_REQUIRE_PROGRAM("git");
   struct Case {
     std::string label;
     std::function<bool(const test::TempTree& ws)> arrange;  // false: git failed
@@ -417,7 +418,7 @@ TEST(PerProjectCleaner, FoldersHoldingTrackedFilesAreTheProjectsOwn) {
 }
 
 TEST(PerProjectCleaner, ARootInsideAWorkTreeIsJudgedByThatTreesIndex) {
-  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  VORN_REQUIRE_PROGRAM("git");
   test::TempTree ws;
   ws.file("mono/packages/app/build/schema.sql", 4096);
   ws.file("mono/packages/web/build/bundle.js", 4096);
@@ -441,7 +442,8 @@ fs::path loadedLibgit2() {
   return {};
 }
 
-// Run by the test below only, in a process that cannot load libgit2.
+// Run by WithoutLibgit2NothingIsOfferedSinceNoWorkTreeCanBeTold alone (it is
+// disabled so that no other run picks it), in a process that cannot load libgit2.
 TEST(PerProjectCleaner, DISABLED_OffersNothingWhenNoIndexCanBeRead) {
   const char* at = std::getenv("VORN_TEST_WORKSPACE");
   ASSERT_NE(at, nullptr);
@@ -450,7 +452,7 @@ TEST(PerProjectCleaner, DISABLED_OffersNothingWhenNoIndexCanBeRead) {
 }
 
 TEST(PerProjectCleaner, WithoutLibgit2NothingIsOfferedSinceNoWorkTreeCanBeTold) {
-  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  VORN_REQUIRE_PROGRAM("git");
   test::TempTree ws;
   ws.file("repo/build/out.o", 4096);
   ws.file("plain/build/out.o", 4096);
@@ -579,7 +581,7 @@ TEST(PerProjectCleaner, ResultsDoNotDependOnThreadsOrTiming) {
   // index are judged by it afterwards: repeated, nested and linked roots, a
   // large index (read for milliseconds, while the walk goes on), repositories
   // inside it and an exclusion must still give one answer.
-  if (!test::runTool("git", {"--version"})) GTEST_SKIP() << "git is not installed";
+  VORN_REQUIRE_PROGRAM("git");
   test::TempTree ws;
   for (int i = 0; i < 24; ++i) {
     const std::string p = "group" + std::to_string(i % 3) + "/proj" + std::to_string(i);

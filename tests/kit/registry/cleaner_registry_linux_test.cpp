@@ -12,6 +12,7 @@
 #include "cleaners/versioned_dir_cleaner.hpp"
 #include "engine/scanner.hpp"
 #include "registry/cleaner_registry.hpp"
+#include "support/real_tool.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
 
@@ -422,6 +423,31 @@ TEST(CleanerRegistryLinux, TheMetroCommandIsOfferedOnlyWhenSomethingWouldGo) {
     EXPECT_EQ(offered(kLinux), c.linux) << c.what;
     EXPECT_EQ(offered(kMacos), c.macos) << c.what;
   }
+}
+
+// The build cache a real `go build` fills is the go-build row's target,
+// sized exactly.
+TEST(CleanerRegistryLinux, TheCacheOfARealGoBuildIsFoundAndSizedExactly) {
+  VORN_REQUIRE_PROGRAM("go");
+  test::TempTree tree;
+  const auto home = tree.dir("home");
+  tree.write("hello/go.mod", "module hello\n\ngo 1.19\n");
+  tree.write("hello/main.go", "package main\n\nfunc main() {}\n");
+  const fs::path cache = home / ".cache/go-build";
+  ASSERT_TRUE(test::toolSucceeds("sh", {"-c",
+                                        "cd \"$0\" && HOME=\"$1\" GOPATH=\"$1/go\" GOCACHE=\"$2\" GOFLAGS=-mod=mod "
+                                        "GOTOOLCHAIN=local go build ./...",
+                                        (tree / "hello").string(), home.string(), cache.string()}));
+  Environment env = linuxEnvironment(home);
+  env.flutterBinCache.reset();
+  std::vector<CleanTarget> found;
+  for (const auto& cleaner : CleanerRegistry::makeCleaners(env, kLinux, XdgDirs{})) {
+    if (cleaner->id() == "go-build") found = cleaner->scan();
+  }
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].kind().paths(), std::vector<fs::path>{cache});
+  EXPECT_EQ(found[0].sizeBytes(), test::allocatedBytesBelow(cache));
+  EXPECT_GT(found[0].sizeBytes(), 0);
 }
 
 }  // namespace
