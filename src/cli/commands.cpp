@@ -193,6 +193,16 @@ std::vector<std::string> closeMatches(const std::vector<CleanTarget>& targets, c
   return ids;
 }
 
+// The target whose id is the one typed, or whose id the CLI shows that way
+// (escaped, as "other-caches/bad\\nname"); the exact id first.
+std::vector<CleanTarget>::const_iterator findTyped(const std::vector<CleanTarget>& targets, const std::string& typed) {
+  const auto exact = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == typed; });
+  if (exact != targets.end()) return exact;
+  const auto unescaped = unescapeTerminalText(typed);
+  if (!unescaped) return targets.end();
+  return std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == *unescaped; });
+}
+
 int showCommand(const Options& options, const Terminal& terminal) {
   const Environment env = Environment::live();
   const auto domain = makeDomain(options, env);
@@ -202,14 +212,14 @@ int showCommand(const Options& options, const Terminal& terminal) {
   std::vector<CleanTarget> chosen;
   std::vector<std::string> unknown;
   for (const auto& id : options.showIds) {
-    const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
+    const auto it = findTyped(targets, id);
     if (it == targets.end()) {
       const auto near = closeMatches(targets, id);
       std::vector<std::string> quoted;
       for (const auto& n : near) quoted.push_back(fmt::format("\"{}\"", n));
       unknown.push_back(near.empty() ? fmt::format("\"{}\" (nothing close)", id)
                                      : fmt::format("\"{}\" (did you mean {}?)", id, fmt::join(quoted, ", ")));
-    } else if (std::ranges::none_of(chosen, [&](const CleanTarget& t) { return t.id() == id; })) {
+    } else if (std::ranges::none_of(chosen, [&](const CleanTarget& t) { return t.id() == it->id(); })) {
       chosen.push_back(*it);
     }
   }
@@ -260,11 +270,14 @@ std::set<std::string> requestedIds(const std::vector<CleanTarget>& targets, cons
 }
 
 IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& values) {
-  const std::set<std::string> ids = requestedIds(targets, values);
-  if (ids.empty()) return {{}, "--ids needs at least one target id"};
+  const std::set<std::string> typed = requestedIds(targets, values);
+  if (typed.empty()) return {{}, "--ids needs at least one target id"};
+  std::set<std::string> ids;
   std::vector<std::string> unknown;
-  for (const auto& id : ids) {
-    if (std::ranges::none_of(targets, [&](const CleanTarget& t) { return t.id() == id; })) {
+  for (const auto& id : typed) {
+    if (const auto it = findTyped(targets, id); it != targets.end()) {
+      ids.insert(it->id());
+    } else {
       unknown.push_back(fmt::format("\"{}\"", id));
     }
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/environment.hpp"
 #include "util/atomic_file.hpp"
 
 namespace vorn {
@@ -15,9 +16,7 @@ AutostartEntry::AutostartEntry(QString folder, QString executable)
     : folder_(std::move(folder)), executable_(std::move(executable)) {}
 
 QString AutostartEntry::defaultFolder() {
-  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  const QString base = !config.isEmpty() && QDir::isAbsolutePath(config) ? config : QDir::homePath() + "/.config";
-  return base + QStringLiteral("/autostart");
+  return QString::fromStdString((Environment::currentXdgFolder(XdgFolder::config) / "autostart").string());
 }
 
 AutostartEntry AutostartEntry::live() { return {defaultFolder(), QCoreApplication::applicationFilePath()}; }

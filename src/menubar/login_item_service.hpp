@@ -26,8 +26,8 @@ class AutostartEntry : public LoginItemService {
   // folder: usually defaultFolder(); executable: the program the entry starts.
   AutostartEntry(QString folder, QString executable);
 
-  // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when it is unset or
-  // not absolute.
+  // autostart in the user's XDG configuration folder (Environment::xdgFolder;
+  // ~/.config by default).
   static QString defaultFolder();
   // The live entry: the default folder and the running executable.
   static AutostartEntry live();

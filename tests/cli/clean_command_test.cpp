@@ -92,6 +92,34 @@ TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
   EXPECT_TRUE(fs::exists(fixture.projectSource()));
 }
 
+// A signal that interrupts a file-system call (as on NFS or FUSE, where the
+// stop handler's signal can) is no failure: every call of the scan's walks
+// and of the removal below the project folder is interrupted once, and the
+// run finds, measures and removes exactly what an uninterrupted one does.
+TEST(CleanCommand, InterruptedSystemCallsAreTriedAgain) {
+  const FixtureHome fixture;
+  for (int i = 0; i < 40; ++i) fixture.file("work/app/node_modules/pkg" + std::to_string(i) + "/lib/index.js", 4096);
+  setModifiedSecondsAgo(fixture.nodeModules(), 10 * 86400);
+  const json plain = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  CliRunner runner = fixture.runner();
+  runner.setVariable("LD_PRELOAD", VORN_INTERRUPTING_CALLS);
+  runner.setVariable("VORN_INTERRUPT_BELOW", (fixture.home() / "work").string());
+  // The library comes before the sanitizer's runtime, which it passes calls on to.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  runner.setVariable("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+
+  const json interrupted = json::parse(runner.run({"scan", "--json"}).out);
+  ASSERT_GT(sizeOf(plain, "per-project-node_modules"), 40 * 4096);
+  EXPECT_EQ(sizeOf(interrupted, "per-project-node_modules"), sizeOf(plain, "per-project-node_modules"));
+  const CliRun run = runner.run({"clean", "--ids", "per-project-node_modules", "--yes", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json report = json::parse(run.out);
+  EXPECT_EQ(report["deleted"], json::array({"per-project-node_modules"})) << run.out;
+  EXPECT_EQ(report["errors"], json::array()) << run.out;
+  EXPECT_FALSE(fs::exists(fixture.nodeModules()));
+  EXPECT_TRUE(fs::exists(fixture.projectSource()));
+}
+
 TEST(CleanCommand, RefusalsRemoveNothing) {
   const FixtureHome fixture;
   const auto before = snapshot(fixture.root());

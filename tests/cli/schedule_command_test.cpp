@@ -38,7 +38,7 @@ std::vector<std::string> calls(const FixtureHome& fixture) {
 TEST(ScheduleCommand, EnableWritesTheUnitsAndDisableRemovesOnlyThem) {
   const FixtureHome fixture;
   addSystemctl(fixture);
-  const fs::path config = fixture.root() / "xdg-config";
+  const fs::path config = fixture.home() / "xdg-config";
   const fs::path units = config / "systemd/user";
   fs::create_directories(units);
   { std::ofstream(units / "other.service") << "[Service]\nExecStart=/bin/true\n"; }
@@ -88,7 +88,7 @@ TEST(ScheduleCommand, WithoutAUserSystemdItWritesNothingAndOffersTheCrontabLine)
   const FixtureHome fixture;
   addSystemctl(fixture);
   { std::ofstream(fixture.bin() / "no-bus") << ""; }
-  const fs::path config = fixture.root() / "xdg-config";
+  const fs::path config = fixture.home() / "xdg-config";
   CliRunner runner = fixture.runner();
   runner.setVariable("XDG_CONFIG_HOME", config.string());
   const CliRun on = runner.run({"schedule", "enable", "--until-free", "15%"});

@@ -157,5 +157,25 @@ TEST(ShowCommand, UnknownIdsAreAnErrorThatNamesCloseMatches) {
   EXPECT_EQ(fixture.runner().run({"show"}).exitCode, 2);
 }
 
+// An id with a control character is shown escaped, and that shown form is
+// what a user types back.
+TEST(ShowCommand, AnIdIsTypedTheWayItIsShown) {
+  const FixtureHome fixture;
+  fixture.file(".cache/bad\nname\\x/blob", 2 * 1024 * 1024);
+  setModifiedSecondsAgo(fixture.home() / ".cache/bad\nname\\x/blob", 30 * 86400);
+  setModifiedSecondsAgo(fixture.home() / ".cache/bad\nname\\x", 30 * 86400);
+  const std::string shown = "other-caches/bad\\nname\\\\x";
+  const CliRun scan = fixture.runner().run({"scan"});
+  ASSERT_NE(scan.out.find(shown), std::string::npos) << scan.out;
+
+  const CliRun show = fixture.runner().run({"show", shown});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_NE(show.out.find(shown), std::string::npos) << show.out;
+  const CliRun clean = fixture.runner().run({"clean", "--dry-run", "--json", "--ids", shown});
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_NE(clean.out.find("other-caches/bad\\nname"), std::string::npos) << clean.out;  // JSON's own escape
+  EXPECT_EQ(fixture.runner().run({"show", "other-caches/bad\\qname"}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -15,8 +15,12 @@ QString qfile(const std::filesystem::path& p) { return QString::fromStdString(p.
 TEST(AutostartEntry, DefaultFolderFollowsXdgConfigHome) {
   test::ScopedEnv home("HOME", "/home/someone");
   {
-    test::ScopedEnv config("XDG_CONFIG_HOME", "/elsewhere/config");
-    EXPECT_EQ(AutostartEntry::defaultFolder(), QStringLiteral("/elsewhere/config/autostart"));
+    test::ScopedEnv config("XDG_CONFIG_HOME", "/home/someone/settings");
+    EXPECT_EQ(AutostartEntry::defaultFolder(), QStringLiteral("/home/someone/settings/autostart"));
+  }
+  {
+    test::ScopedEnv config("XDG_CONFIG_HOME", "/elsewhere/config");  // outside home: ignored
+    EXPECT_EQ(AutostartEntry::defaultFolder(), QStringLiteral("/home/someone/.config/autostart"));
   }
   {
     test::ScopedEnv config("XDG_CONFIG_HOME", "relative/config");

@@ -82,10 +82,7 @@ RunSystemctl Schedule::liveSystemctl() {
 }
 
 std::filesystem::path Schedule::userUnitDir() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    return std::filesystem::path(config) / "systemd" / "user";
-  }
-  return Environment::currentHome() / ".config" / "systemd" / "user";
+  return Environment::currentXdgFolder(XdgFolder::config) / "systemd" / "user";
 }
 
 const std::string& Schedule::mark() {

@@ -29,8 +29,8 @@ class Schedule {
   Schedule(std::filesystem::path unitDir, RunSystemctl systemctl);
   // `systemctl --user` found on PATH; a missing one answers as no user systemd.
   static RunSystemctl liveSystemctl();
-  // $XDG_CONFIG_HOME/systemd/user when that is absolute, otherwise
-  // ~/.config/systemd/user.
+  // systemd/user in the running user's XDG configuration folder
+  // (Environment::xdgFolder; ~/.config by default).
   static std::filesystem::path userUnitDir();
 
   struct Setup {

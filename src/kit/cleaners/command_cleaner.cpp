@@ -7,6 +7,7 @@
 
 #include "cleaners/shared_folder.hpp"
 #include "platform/path_search.hpp"
+#include "platform/system_calls.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -27,7 +28,7 @@ bool anythingToRemove(const CommandCleaner::Removes& removes) {
   const bool shared = SharedFolder::isShared(removes.folder);
   bool found = false;
   while (!found) {
-    const dirent* e = ::readdir(dir);
+    const dirent* e = sys::readdir(dir);
     if (e == nullptr) break;
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;

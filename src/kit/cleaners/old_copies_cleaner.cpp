@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
 
@@ -26,14 +27,14 @@ struct Copy {
 void listCopies(const fs::path& parent, const std::vector<std::string>& prefixes, std::vector<Copy>& into) {
   DIR* dir = ::opendir(parent.c_str());
   if (dir == nullptr) return;
-  while (const dirent* e = ::readdir(dir)) {
+  while (const dirent* e = sys::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name.starts_with('.')) continue;
     if (!prefixes.empty() &&
         std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.starts_with(p); }))
       continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (sys::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
     into.push_back({parent / e->d_name, std::string(name), modificationTime(st)});
   }
   ::closedir(dir);

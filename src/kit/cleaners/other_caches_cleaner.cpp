@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
 #include "util/l10n.hpp"
@@ -42,13 +43,13 @@ bool changedSince(int fd, const struct stat& self, std::int64_t since, int depth
     return false;
   }
   bool changed = false;
-  while (const dirent* e = ::readdir(dir)) {
+  while (const dirent* e = sys::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (sys::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int child = sys::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0 && changedSince(child, st, since, depth + 1)) changed = true;
     } else if (seconds(st) >= since) {
       changed = true;
@@ -83,7 +84,7 @@ OtherCachesCleaner::OtherCachesCleaner(fs::path cacheFolder, std::vector<fs::pat
       pathsInUse_(std::move(pathsInUse)) {}
 
 std::vector<CleanTarget> OtherCachesCleaner::scan() const {
-  const int parentFd = ::open(cacheFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int parentFd = sys::open(cacheFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return {};
   DIR* dir = ::fdopendir(parentFd);
   if (dir == nullptr) {
@@ -91,7 +92,7 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
     return {};
   }
   std::vector<std::string> candidates;
-  while (const dirent* e = ::readdir(dir)) {
+  while (const dirent* e = sys::readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (std::any_of(kDenied.begin(), kDenied.end(), [&](const Denied& d) { return d.name == name; })) continue;
@@ -107,10 +108,10 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
   // Clamped far beyond any calendar, so the product cannot overflow.
   const std::int64_t keep = std::clamp<std::int64_t>(keepRecentDays_, 0, 100'000'000) * 86400;
   for (const auto& name : candidates) {
-    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = sys::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;  // a link, a file, or unreadable
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (sys::fstat(fd, &st) != 0) {
       ::close(fd);
       continue;
     }

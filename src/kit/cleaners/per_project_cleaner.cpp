@@ -77,6 +77,7 @@
 #include "platform/fast_paths.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/git_index.hpp"
+#include "platform/system_calls.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/directory_sizer.hpp"
@@ -131,7 +132,7 @@ Listing listFolder(int fd) {
 unsigned char entryType(int dirFd, const Entry& entry, struct stat& st, bool& haveStat) {
   haveStat = false;
   if (entry.type != DT_UNKNOWN) return entry.type;
-  if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (sys::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
   haveStat = true;
   if (S_ISDIR(st.st_mode)) return DT_DIR;
   if (S_ISLNK(st.st_mode)) return DT_LNK;
@@ -200,12 +201,12 @@ bool hasRequiredSiblings(const std::vector<std::string>& patterns, const std::ve
 // Whether the folder name in parentFd holds an entry of each of names (a link
 // counts: only its name is asked for).
 bool holdsAll(int parentFd, const std::string& name, const std::vector<std::string>& names) {
-  const int fd = ::openat(parentFd, name.c_str(), kOpenFolder);
+  const int fd = sys::openat(parentFd, name.c_str(), kOpenFolder);
   if (fd < 0) return false;
   const Fd guard(fd);
   struct stat st {};
   return std::all_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return ::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; });
+                     [&](const std::string& n) { return sys::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; });
 }
 
 enum class ResolveLinks { yes, no };
@@ -230,11 +231,11 @@ bool linkLeadsToArchive(int dirFd, const std::string& name, const fs::path& path
   const fs::path target(resolved);
   std::free(resolved);
   if (hasArchiveExtension(target.filename().native())) return true;
-  const int fd = ::open(target.c_str(), kOpenFolder);
+  const int fd = sys::open(target.c_str(), kOpenFolder);
   if (fd < 0) return false;  // a file, or a folder that cannot be read
   const Fd guard(fd);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !visitedTargets.insert({st.st_dev, st.st_ino}).second) return false;
+  if (sys::fstat(fd, &st) == 0 && !visitedTargets.insert({st.st_dev, st.st_ino}).second) return false;
   return treeHoldsArchive(fd, target, ResolveLinks::no, visitedTargets);
 }
 
@@ -248,7 +249,7 @@ bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, s
     bool haveStat = false;
     const unsigned char type = entryType(fd, e, st, haveStat);
     if (type == DT_DIR) {
-      const int child = ::openat(fd, e.name.c_str(), kOpenFolder);
+      const int child = sys::openat(fd, e.name.c_str(), kOpenFolder);
       if (child < 0) continue;
       const Fd guard(child);
       if (treeHoldsArchive(child, path / e.name, resolveLinks, visitedTargets)) return true;
@@ -262,7 +263,7 @@ bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, s
 // A "build" folder that holds a release archive (an .xcarchive or .aab, inside
 // it or reached through a link in it) is the user's output, not a cache.
 bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::path& path) {
-  const int fd = ::openat(parentFd, name.c_str(), kOpenFolder);
+  const int fd = sys::openat(parentFd, name.c_str(), kOpenFolder);
   if (fd < 0) return false;
   const Fd guard(fd);
   std::set<Identity> visitedTargets;
@@ -460,10 +461,10 @@ class Node {
   // Opens the sub-folder name of this folder; the caller owns the result (-1
   // when it cannot be opened).
   int openChild(const std::string& name) const {
-    if (fd_ >= 0) return ::openat(fd_, name.c_str(), kOpenFolder);
+    if (fd_ >= 0) return sys::openat(fd_, name.c_str(), kOpenFolder);
     const int self = parent_->openChild(name_);
     if (self < 0) return -1;
-    const int child = ::openat(self, name.c_str(), kOpenFolder);
+    const int child = sys::openat(self, name.c_str(), kOpenFolder);
     ::close(self);
     return child;
   }
@@ -721,7 +722,7 @@ class Walk {
                 std::vector<Candidate>& found) const {
     const Spec& spec = specs_[specIndex];
     struct stat st {};
-    const bool haveStat = known != nullptr || ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool haveStat = known != nullptr || sys::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (known != nullptr) st = *known;
     if (haveStat && !S_ISDIR(st.st_mode)) return;  // replaced since the listing
     if (haveStat && isRecent(modificationTime(st), now_, keepRecentDays_)) return;
@@ -731,7 +732,7 @@ class Walk {
     if (!spec.requiresInside.empty() && !holdsAll(parentFd, name, spec.requiresInside)) return;
     const std::string rel = joinRelative(parent.rel, name);
     struct stat repository {};
-    if (::fstatat(parentFd, (name + "/.git").c_str(), &repository, AT_SYMLINK_NOFOLLOW) == 0) return;
+    if (sys::fstatat(parentFd, (name + "/.git").c_str(), &repository, AT_SYMLINK_NOFOLLOW) == 0) return;
     // Asked later when another thread is reading the index, so that the walk
     // goes on and the folder is measured meanwhile.
     std::shared_ptr<const WorkTree> untestedIn;
@@ -858,11 +859,11 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
                     [&](const std::string& e) { return e == resolved || strictlyBelow(resolved, e); }))
       continue;  // all of it is excluded
     // The root itself may be reached through links; below it none is followed.
-    const int fd = ::open(roots_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = sys::open(roots_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
     auto handle = std::make_shared<const Node>(fd);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && !rootIdentities.insert({st.st_dev, st.st_ino}).second) continue;
+    if (sys::fstat(fd, &st) == 0 && !rootIdentities.insert({st.st_dev, st.st_ino}).second) continue;
     start.push_back({std::move(handle), ".", i, "", std::make_shared<const WorkTree>(roots_[i], "", true)});
   }
 

@@ -1,4 +1,5 @@
 #include "cleaners/shared_folder.hpp"
+#include "platform/system_calls.hpp"
 
 #include <fcntl.h>
 #include <fts.h>
@@ -18,7 +19,7 @@ bool isShared(const std::filesystem::path& folder) {
 bool isOwnEntry(int dirFd, std::string_view name) {
   struct stat st {};
   const std::string entry(name);
-  return ::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid();
+  return sys::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "cleaners/shared_folder.hpp"
+#include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 
 namespace vorn {
@@ -19,13 +20,13 @@ bool isRealFolder(int dirFd, const dirent& entry) {
 #if defined(UF_HIDDEN)
   // Entries flagged hidden (a BSD file flag) are left out like dot names.
   struct stat st {};
-  if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (sys::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   return S_ISDIR(st.st_mode) && (st.st_flags & UF_HIDDEN) == 0;
 #else
   if (entry.d_type == DT_DIR) return true;
   if (entry.d_type != DT_UNKNOWN) return false;
   struct stat st {};
-  return ::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  return sys::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 #endif
 }
 
@@ -49,7 +50,7 @@ std::vector<CleanTarget> VersionedDirCleaner::scan() const {
   DIR* dir = ::opendir(parent_.c_str());
   if (dir == nullptr) return {};
   std::vector<std::string> folders;
-  while (const dirent* e = ::readdir(dir)) {
+  while (const dirent* e = sys::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name.starts_with('.')) continue;  // hidden, and "." and ".."
     if (!prefixes_.empty() &&

@@ -289,13 +289,7 @@ std::optional<RunSource> runSourceFromRaw(std::string_view raw) {
 HistoryStore::HistoryStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path HistoryStore::defaultPath() {
-  std::filesystem::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    base = state;
-  } else {
-    base = Environment::currentHome() / ".local" / "state";
-  }
-  return base / "vorn" / "history.sqlite";
+  return Environment::currentXdgFolder(XdgFolder::state) / "vorn" / "history.sqlite";
 }
 
 int HistoryStore::schemaVersion() { return static_cast<int>(kMigrations.size()); }

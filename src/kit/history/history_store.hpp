@@ -76,8 +76,8 @@ class HistoryStore {
 
   explicit HistoryStore(std::filesystem::path file);
 
-  // $XDG_STATE_HOME/vorn/history.sqlite when XDG_STATE_HOME is absolute,
-  // otherwise ~/.local/state/vorn/history.sqlite.
+  // vorn/history.sqlite in the running user's XDG state folder
+  // (Environment::xdgFolder; ~/.local/state by default).
   static std::filesystem::path defaultPath();
   // The schema version this build writes.
   static int schemaVersion();

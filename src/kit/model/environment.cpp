@@ -32,6 +32,67 @@ std::filesystem::path Environment::currentTmpDir() {
 
 namespace {
 
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::filesystem::path defaultXdgRelative(XdgFolder folder) {
+  switch (folder) {
+    case XdgFolder::cache:
+      return ".cache";
+    case XdgFolder::config:
+      return ".config";
+    case XdgFolder::data:
+      return ".local/share";
+    case XdgFolder::state:
+      return ".local/state";
+  }
+  return ".cache";
+}
+
+}  // namespace
+
+XdgDirs XdgDirs::fromEnvironment() {
+  return {variable("XDG_CACHE_HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_DATA_HOME"),
+          variable("XDG_STATE_HOME")};
+}
+
+const std::optional<std::string>& XdgDirs::of(XdgFolder folder) const {
+  switch (folder) {
+    case XdgFolder::cache:
+      return cacheHome;
+    case XdgFolder::config:
+      return configHome;
+    case XdgFolder::data:
+      return dataHome;
+    case XdgFolder::state:
+      return stateHome;
+  }
+  return cacheHome;
+}
+
+std::filesystem::path Environment::xdgRelative(XdgFolder folder, const std::filesystem::path& home,
+                                               const XdgDirs& xdg) {
+  const auto& value = xdg.of(folder);
+  if (!value || !std::filesystem::path(*value).is_absolute() || !home.is_absolute()) return defaultXdgRelative(folder);
+  const auto base = normalForm(home).value_or(standardized(home));
+  const auto rel = normalForm(*value).value_or(standardized(*value)).lexically_relative(base);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return defaultXdgRelative(folder);
+  return rel;
+}
+
+std::filesystem::path Environment::xdgFolder(XdgFolder folder, const std::filesystem::path& home, const XdgDirs& xdg) {
+  return home / xdgRelative(folder, home, xdg);
+}
+
+std::filesystem::path Environment::currentXdgFolder(XdgFolder folder) {
+  return xdgFolder(folder, currentHome(), XdgDirs::fromEnvironment());
+}
+
+namespace {
+
 // The folder as the file system resolves it, when it is an absolute path;
 // a relative one is left as written (it names no folder of its own).
 std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
@@ -69,7 +130,7 @@ Environment Environment::live() {
     env.enabledFamilies = std::move(families);
   }
   env.flutterBinCache = resolveFlutterCache();
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') env.stateHome = state;
+  env.stateHome = xdgFolder(XdgFolder::state, env.home, XdgDirs::fromEnvironment());
   return env.resolved();
 }
 

@@ -12,6 +12,24 @@
 
 namespace vorn {
 
+// The XDG base folders, which move what programs keep in ~/.cache, ~/.config,
+// ~/.local/share and ~/.local/state.
+enum class XdgFolder { cache, config, data, state };
+
+// The XDG base-folder variables, as the environment holds them: absent when
+// unset or empty. Whether one is used is Environment::xdgFolder's rule.
+struct XdgDirs {
+  std::optional<std::string> cacheHome;   // XDG_CACHE_HOME
+  std::optional<std::string> configHome;  // XDG_CONFIG_HOME
+  std::optional<std::string> dataHome;    // XDG_DATA_HOME
+  std::optional<std::string> stateHome;   // XDG_STATE_HOME
+
+  // The variables of this process, read on every call.
+  static XdgDirs fromEnvironment();
+  // The variable of one folder.
+  const std::optional<std::string>& of(XdgFolder folder) const;
+};
+
 // The resolved setting for scanning and cleaning. A plain value: any
 // environment can be built by hand with folders of one's choosing.
 struct Environment {
@@ -22,8 +40,8 @@ struct Environment {
   std::optional<std::filesystem::path> flutterBinCache;  // the Flutter SDK's bin/cache
   std::vector<std::string> extraExclusions;              // as written in the configuration
   std::optional<std::set<Family>> enabledFamilies;       // absent: every family
-  // Where this program keeps its state ($XDG_STATE_HOME when it is an
-  // absolute path); absent: <home>/.local/state.
+  // Where this program keeps its state (live(): xdgFolder(XdgFolder::state));
+  // absent or relative: <home>/.local/state.
   std::optional<std::filesystem::path> stateHome;
 
   // The running user's environment: home from $HOME (the password database
@@ -61,6 +79,18 @@ struct Environment {
   // The current user's home and temporary folders, as live() finds them.
   static std::filesystem::path currentHome();
   static std::filesystem::path currentTmpDir();
+
+  // The one rule for every XDG folder: the variable's folder when it is an
+  // absolute path strictly inside home (compared as the file system resolves
+  // both, so XDG_CACHE_HOME=/home/u/.cache is inside a home reached as
+  // /var/home/u), otherwise the default below home (.cache, .config,
+  // .local/share, .local/state). A folder outside home is ignored: nothing
+  // this program writes or cleans belongs there.
+  static std::filesystem::path xdgFolder(XdgFolder folder, const std::filesystem::path& home, const XdgDirs& xdg);
+  // The same folder relative to home ("xdg/cache", or the default ".cache").
+  static std::filesystem::path xdgRelative(XdgFolder folder, const std::filesystem::path& home, const XdgDirs& xdg);
+  // xdgFolder() of the running user: currentHome() and this process's variables.
+  static std::filesystem::path currentXdgFolder(XdgFolder folder);
 };
 
 // The path with "." removed and ".." folded, without a trailing "/";

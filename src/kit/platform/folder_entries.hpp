@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/fast_paths.hpp"
+#include "platform/system_calls.hpp"
 
 namespace vorn {
 
@@ -33,12 +34,9 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
 #if VORN_LINUX_FAST_PATHS
   alignas(dirent64) char buffer[32 * 1024];
   for (;;) {
-    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    const ssize_t n = sys::getdents64(fd, buffer, sizeof buffer);
     if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (n < 0) return false;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -47,7 +45,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
   }
 #else
   int copy = -1;
-  while ((copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0 && (errno == EMFILE || errno == ENFILE) && makeRoom()) {
+  while ((copy = sys::dupCloseOnExec(fd)) < 0 && (errno == EMFILE || errno == ENFILE) && makeRoom()) {
   }
   DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
   if (dir == nullptr) {
@@ -56,8 +54,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
   }
   bool complete = true;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = sys::readdir(dir);
     if (entry == nullptr) {
       complete = errno == 0;
       break;

@@ -21,6 +21,7 @@
 
 #include "platform/fast_paths.hpp"
 #include "platform/folder_entries.hpp"
+#include "platform/system_calls.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
 
@@ -121,7 +122,7 @@ int look(int dirFd, const char* name, Look& out) {
 #if VORN_LINUX_FAST_PATHS
   struct statx sx {};
   const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BLOCKS | STATX_NLINK | STATX_MNT_ID;
-  if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
+  if (sys::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) return errno;
   out.id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
   out.mode = sx.stx_mode;
   out.owner = sx.stx_uid;
@@ -135,7 +136,7 @@ int look(int dirFd, const char* name, Look& out) {
   // device, but a bind mount of the same one cannot be told apart (Linux has
   // those; macOS has none).
   struct stat st {};
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (sys::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   out.id = {st.st_dev, st.st_ino};
   out.mode = st.st_mode;
   out.owner = st.st_uid;
@@ -148,13 +149,13 @@ int look(int dirFd, const char* name, Look& out) {
 
 bool isFolder(int fd, const Identity& id) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && Identity{st.st_dev, st.st_ino} == id;
+  return sys::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && Identity{st.st_dev, st.st_ino} == id;
 }
 
 // Opens folder `name` of dirFd for listing if it still is folder `id`. On
 // failure `err` is the errno, or ESTALE when something else is there now.
 UniqueFd openFolder(int dirFd, const char* name, const Identity& id, int& err) {
-  UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(sys::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     err = errno;
     return {};
@@ -171,7 +172,7 @@ UniqueFd openFolder(int dirFd, const char* name, const Identity& id, int& err) {
 // swapped in is never followed.
 bool mendUnreadable(int dirFd, const char* name, const Look& seen) {
 #if VORN_LINUX_FAST_PATHS
-  UniqueFd fd(::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(sys::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd || !isFolder(fd.get(), seen.id)) return false;
   // A path-only descriptor takes no fchmod; its /proc entry stands for exactly the file it holds.
   const std::string held = "/proc/self/fd/" + std::to_string(fd.get());
@@ -300,7 +301,7 @@ class Removal {
         if (isForeignMount(seen)) return std::nullopt;
         return seen;
       }
-      if (::unlinkat(f.fd.get(), name.c_str(), 0) == 0) {
+      if (sys::unlinkat(f.fd.get(), name.c_str(), 0) == 0) {
         unlinked(seen);
         return std::nullopt;
       }
@@ -330,7 +331,7 @@ class Removal {
   void removeEmptied(Folder& parent, const std::string& name, std::int64_t bytes) {
     if (stopping()) return;  // not emptied, most likely
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (::unlinkat(parent.fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
+      if (sys::unlinkat(parent.fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
         count(bytes);
         return;
       }
@@ -463,7 +464,7 @@ class Removal {
   // folders that could not be found again are dropped (and left in place).
   bool reopen(std::vector<Folder>& stack, int childFd) {
     Folder& parent = stack.back();
-    UniqueFd up(::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd up(sys::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (up && isFolder(up.get(), parent.seen.id)) {
       parent.fd = std::move(up);
       return true;
@@ -543,17 +544,17 @@ Reach reachParent(const fs::path& root, const fs::path& path, UniqueFd& parent, 
   }
   if (root.empty() || parts.empty()) return Reach::refused;
 
-  UniqueFd dir(::open(root.c_str(), kWayFlags));
+  UniqueFd dir(sys::open(root.c_str(), kWayFlags));
   if (!dir) return Reach::refused;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    UniqueFd next(::openat(dir.get(), parts[i].c_str(), kWayFlags | O_NOFOLLOW));
+    UniqueFd next(sys::openat(dir.get(), parts[i].c_str(), kWayFlags | O_NOFOLLOW));
     if (!next) {
       if (errno == ENOENT) return Reach::absent;
       return errno == ELOOP || errno == ENOTDIR ? Reach::refused : Reach::unreachable;
     }
     struct stat st {};
     // With O_PATH a link would be opened as itself rather than refused.
-    if (::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::refused;
+    if (sys::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::refused;
     dir = std::move(next);
   }
   parent = std::move(dir);
@@ -574,7 +575,7 @@ void removeFolder(int parentFd, const std::string& name, const Look& top, const 
       folder->fd.reset();
     }
     // Not mended on failure: the folder holding the item is not part of the removal.
-    out.fullyRemoved = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+    out.fullyRemoved = sys::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
   } catch (...) {
     out.fullyRemoved = false;
   }
@@ -613,7 +614,7 @@ Outcome remove(const fs::path& root, const fs::path& path, const Options& option
     }
     if (S_ISDIR(top.mode)) {
       removeFolder(parent.get(), name, top, options, out);
-    } else if (::unlinkat(parent.get(), name.c_str(), 0) == 0) {
+    } else if (sys::unlinkat(parent.get(), name.c_str(), 0) == 0) {
       out.freedBytes = top.links <= 1 ? top.bytes : 0;  // its other links keep its blocks
       if (options.freedSoFar != nullptr) *options.freedSoFar += out.freedBytes;
       out.fullyRemoved = true;
@@ -639,24 +640,6 @@ std::optional<Identity> identify(const fs::path& root, const fs::path& path) {
   }
 }
 
-// Renames `name` to `newName` inside folder dirFd, never replacing an entry
-// already called newName; 0 or the errno.
-static int renameNoReplace(int dirFd, const char* name, const char* newName) {
-#if VORN_LINUX_FAST_PATHS
-  return ::renameat2(dirFd, name, dirFd, newName, RENAME_NOREPLACE) == 0 ? 0 : errno;
-#else
-  // POSIX's renameat replaces what it finds at the new name, so the name is
-  // looked at first. An entry made under that name in between would be
-  // replaced; the new names given here are fresh random ones, and whoever can
-  // create entries in this folder could remove the item outright anyway.
-  // (macOS has renameatx_np with RENAME_EXCL for the race-free form.)
-  struct stat st {};
-  if (::fstatat(dirFd, newName, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return ::renameat(dirFd, name, dirFd, newName) == 0 ? 0 : errno;
-#endif
-}
-
 int renameWithin(const fs::path& root, const fs::path& path, const std::string& newName,
                  const std::optional<Identity>& expected) {
   if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos) return EINVAL;
@@ -678,7 +661,7 @@ int renameWithin(const fs::path& root, const fs::path& path, const std::string& 
       if (const int err = look(parent.get(), name.c_str(), seen); err != 0) return err;
       if (seen.id != *expected) return ESTALE;
     }
-    return renameNoReplace(parent.get(), name.c_str(), newName.c_str());
+    return sys::renameNoReplace(parent.get(), name.c_str(), parent.get(), newName.c_str());
   } catch (...) {
     return ENOMEM;
   }

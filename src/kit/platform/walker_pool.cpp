@@ -92,6 +92,7 @@
 
 #include "platform/fast_paths.hpp"
 #include "platform/folder_entries.hpp"
+#include "platform/system_calls.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
@@ -244,7 +245,7 @@ int descriptorLimit() {
 
 FolderIdentity identityOf(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
+  if (sys::fstat(fd, &st) != 0) return {};
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
@@ -283,7 +284,8 @@ int openBeneath(int root, const std::string& relative) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(kFolderFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+    const long fd =
+        sys::retryInterrupted([&] { return ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how); });
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
     haveOpenat2.store(false, std::memory_order_relaxed);  // refused here: walk one name at a time
   }
@@ -294,7 +296,7 @@ int openBeneath(int root, const std::string& relative) {
   for (;;) {
     const std::size_t end = std::min(relative.find('/', begin), relative.size());
     name.assign(relative, begin, end - begin);
-    const int fd = ::openat(at, name.c_str(), kFolderFlags);
+    const int fd = sys::openat(at, name.c_str(), kFolderFlags);
     const int saved = errno;
     if (at != root) ::close(at);
     errno = saved;
@@ -506,7 +508,7 @@ class Walker {
   // Opens the job's root, which must still be the folder its caller saw.
   bool holdRoot(Job& job) {
     if (rootJob_ == &job) return true;
-    const int fd = ::open(job.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = sys::open(job.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     if (identityOf(fd) != job.identity) {
       ::close(fd);
@@ -606,7 +608,7 @@ class Walker {
     const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
     int fd = -1;
     for (;;) {
-      fd = ::openat(frames_[depth_].fd, frames_[depth_].name(child), kFolderFlags);
+      fd = sys::openat(frames_[depth_].fd, frames_[depth_].name(child), kFolderFlags);
       if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !closeShallowest()) break;
     }
     if (fd < 0) {
@@ -704,7 +706,7 @@ class Walker {
       std::string dots;
       dots.reserve(n * 3);
       for (std::size_t i = 0; i < n; ++i) dots += "../";
-      const int fd = ::openat(at, dots.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+      const int fd = sys::openat(at, dots.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
       if (at != frames_[depth_].fd) ::close(at);
       at = fd;
       up -= n;
@@ -715,7 +717,7 @@ class Walker {
     for (std::size_t k = 1; k <= j && at >= 0; ++k) {
       const std::size_t begin = frames_[k - 1].pathLength + (frames_[k - 1].pathLength > 0 ? 1 : 0);
       const std::string name = path_.substr(begin, frames_[k].pathLength - begin);
-      const int fd = ::openat(at, name.c_str(), kFolderFlags);
+      const int fd = sys::openat(at, name.c_str(), kFolderFlags);
       if (at != frames_[0].fd) ::close(at);
       at = fd;
     }
@@ -750,12 +752,9 @@ class Walker {
     };
 #if VORN_LINUX_FAST_PATHS
     for (;;) {
-      const ssize_t n = ::getdents64(f.fd, buffer_.get(), kListingBufferSize);
+      const ssize_t n = sys::getdents64(f.fd, buffer_.get(), kListingBufferSize);
       if (n == 0) return true;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
+      if (n < 0) return false;
       for (ssize_t at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
         at += entry->d_reclen;
@@ -763,8 +762,8 @@ class Walker {
         if (isDotOrDotDot(name)) continue;
         listedOne();
         struct statx sx {};
-        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
+        if (sys::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                       STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
           continue;  // gone or unreadable: it adds nothing, the listing itself was read
         }
         if ((sx.stx_mask & STATX_BLOCKS) == 0) sx.stx_blocks = 0;
@@ -785,7 +784,7 @@ class Walker {
         [&](const char* name, unsigned char) {
           listedOne();
           struct stat st {};
-          if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+          if (sys::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
           const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
           const bool folder = S_ISDIR(st.st_mode);
           add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,

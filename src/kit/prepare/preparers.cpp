@@ -7,28 +7,17 @@
 #include "prepare/orphaned_leftover_detector.hpp"
 #include "prepare/snap_leftover_detector.hpp"
 #include "prepare/unused_app_detector.hpp"
-#include "registry/xdg_dirs.hpp"
 
 namespace vorn::PrepareRegistry {
 namespace {
 
 // Where the user's Flatpak installation is: ~/.local/share/flatpak, and
-// $XDG_DATA_HOME/flatpak when that names another absolute folder.
-std::vector<std::filesystem::path> userFlatpakInstallations(const Environment& env) {
+// the XDG data folder's flatpak when that is another folder.
+std::vector<std::filesystem::path> userFlatpakInstallations(const Environment& env, const XdgDirs& xdg) {
   std::vector<std::filesystem::path> places{env.home / ".local/share/flatpak"};
-  const auto dataHome = XdgDirs::fromEnvironment().dataHome;
-  if (dataHome && std::filesystem::path(*dataHome).is_absolute()) {
-    const auto moved = standardized(std::filesystem::path(*dataHome) / "flatpak");
-    if (moved != standardized(places.front())) places.push_back(moved);
-  }
+  const auto moved = standardized(Environment::xdgFolder(XdgFolder::data, env.home, xdg) / "flatpak");
+  if (moved != standardized(places.front())) places.push_back(moved);
   return places;
-}
-
-// An XDG base folder: the variable's value when it names an absolute folder,
-// otherwise its default below home.
-std::filesystem::path xdgFolder(const std::optional<std::string>& value, const std::filesystem::path& fallback) {
-  if (value && std::filesystem::path(*value).is_absolute()) return standardized(*value);
-  return fallback;
 }
 
 }  // namespace
@@ -55,11 +44,11 @@ CleanerList makePreparers(const Environment& env, int olderThanMonths, std::chro
       std::make_shared<UnusedAppDetector>(userAppDirs(env), env.home, std::move(installed), olderThanMonths, now,
                                           std::move(metadata), probe, protectedBundleIDs(), protectedNames()),
       std::make_shared<OldSimRuntimeDetector>(std::move(simLister), olderThanMonths, now),
-      std::make_shared<FlatpakLeftoverDetector>(env.home, userFlatpakInstallations(env), system, probe, sandbox),
+      std::make_shared<FlatpakLeftoverDetector>(env.home, userFlatpakInstallations(env, xdg), system, probe, sandbox),
       std::make_shared<SnapLeftoverDetector>(env.home, system, probe, sandbox),
       std::make_shared<OldToolchainDetector>(
-          env.home, env.resolvedProjectRoots(), xdgFolder(xdg.dataHome, env.home / ".local/share") / "mise",
-          xdgFolder(xdg.configHome, env.home / ".config") / "mise/config.toml", probe),
+          env.home, env.resolvedProjectRoots(), Environment::xdgFolder(XdgFolder::data, env.home, xdg) / "mise",
+          Environment::xdgFolder(XdgFolder::config, env.home, xdg) / "mise/config.toml", probe),
   };
 }
 

@@ -411,16 +411,18 @@ constexpr auto kProtected = std::to_array<std::string_view>({
 
 // Where the folders of one platform's table lie below the home folder. On
 // Linux the tool folders below ".cache", ".config", ".local/share" and
-// ".local/state" move with the matching XDG variable, but only to an absolute
-// folder strictly inside the home folder: the safety guard admits nothing
-// else, so a folder outside would be offered and then refused.
+// ".local/state" move with the matching XDG variable, by the environment's one
+// rule (only to a folder strictly inside home: the safety guard admits
+// nothing else, so a folder outside would be offered and then refused).
 class Locations {
  public:
   Locations(const Environment& env, RegistryPlatform platform, const XdgDirs& xdg) : platform_(platform) {
     if (platform != RegistryPlatform::linux) return;
-    const auto home = standardized(env.home);
-    moves_ = {Move{".cache", inside(xdg.cacheHome, home)}, Move{".config", inside(xdg.configHome, home)},
-              Move{".local/share", inside(xdg.dataHome, home)}, Move{".local/state", inside(xdg.stateHome, home)}};
+    const auto moved = [&](std::string_view from, XdgFolder folder) {
+      return Move{from, Environment::xdgRelative(folder, env.home, xdg).generic_string()};
+    };
+    moves_ = {moved(".cache", XdgFolder::cache), moved(".config", XdgFolder::config),
+              moved(".local/share", XdgFolder::data), moved(".local/state", XdgFolder::state)};
   }
 
   RegistryPlatform platform() const { return platform_; }
@@ -433,10 +435,9 @@ class Locations {
   // One relative path of the table as it lies below home on this platform.
   std::string relative(std::string_view rel) const {
     for (const auto& move : moves_) {
-      if (!move.to) continue;
-      if (rel == move.from) return *move.to;
+      if (rel == move.from) return move.to;
       if (rel.starts_with(move.from) && rel.size() > move.from.size() && rel[move.from.size()] == '/') {
-        return *move.to + std::string(rel.substr(move.from.size()));
+        return move.to + std::string(rel.substr(move.from.size()));
       }
     }
     return std::string(rel);
@@ -453,19 +454,8 @@ class Locations {
  private:
   struct Move {
     std::string_view from;
-    std::optional<std::string> to;  // relative to home; absent: the folder stays
+    std::string to;  // relative to home
   };
-
-  static std::optional<std::string> inside(const std::optional<std::string>& value, const std::filesystem::path& home) {
-    if (!value) return std::nullopt;
-    const std::filesystem::path folder(*value);
-    if (!folder.is_absolute() || !home.is_absolute()) return std::nullopt;
-    // Home is in its resolved form, so the variable is taken in its own
-    // (XDG_CACHE_HOME=/home/u/.cache with /home a link to /var/home).
-    const auto rel = normalForm(folder).value_or(standardized(folder)).lexically_relative(home);
-    if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
-    return rel.generic_string();
-  }
 
   RegistryPlatform platform_;
   std::array<Move, 4> moves_{};

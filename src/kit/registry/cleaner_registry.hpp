@@ -6,7 +6,6 @@
 #include "cleaners/cleaner.hpp"
 #include "model/environment.hpp"
 #include "registry/registry_platform.hpp"
-#include "registry/xdg_dirs.hpp"
 
 namespace vorn::CleanerRegistry {
 

@@ -1,7 +1,9 @@
 #include "util/text.hpp"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdint>
-#include <cwctype>
 #include <optional>
 
 namespace vorn {
@@ -139,6 +141,8 @@ bool needsEscape(char32_t c) {
 }  // namespace
 
 std::string escapeForTerminal(std::string_view text) {
+  // Each escape begins with a backslash, so a backslash of the text is
+  // doubled: that keeps unescapeTerminalText an exact inverse.
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
@@ -152,7 +156,9 @@ std::string escapeForTerminal(std::string_view text) {
       continue;
     }
     const char32_t c = d->first;
-    if (!needsEscape(c)) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (!needsEscape(c)) {
       out.append(text.substr(i, d->second));
     } else if (c == '\n') {
       out += "\\n";
@@ -173,6 +179,75 @@ std::string escapeForTerminal(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> unescapeTerminalText(std::string_view shown) {
+  const auto hex = [&](std::size_t at, std::size_t digits) -> std::optional<std::uint32_t> {
+    if (at + digits > shown.size()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+      const char h = shown[at + k];
+      const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+  };
+  std::string out;
+  out.reserve(shown.size());
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown[i] != '\\') {
+      out += shown[i++];
+      continue;
+    }
+    if (i + 1 >= shown.size()) return std::nullopt;
+    switch (shown[i + 1]) {
+      case '\\':
+        out += '\\';
+        i += 2;
+        break;
+      case 'n':
+        out += '\n';
+        i += 2;
+        break;
+      case 'r':
+        out += '\r';
+        i += 2;
+        break;
+      case 't':
+        out += '\t';
+        i += 2;
+        break;
+      case 'x': {
+        const auto byte = hex(i + 2, 2);
+        if (!byte) return std::nullopt;
+        out += static_cast<char>(*byte);
+        i += 4;
+        break;
+      }
+      case 'u': {
+        const auto code = hex(i + 2, 4);
+        if (!code) return std::nullopt;
+        appendUtf8(out, static_cast<char32_t>(*code));
+        i += 6;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// C.UTF-8: the C library's Unicode letter cases, with no language's rules.
+// Made once and kept for the life of the process.
+locale_t foldingLocale() {
+  static const locale_t fixed = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return fixed;
+}
+
+}  // namespace
+
 std::string lowercaseUnicode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -186,8 +261,12 @@ std::string lowercaseUnicode(std::string_view text) {
     if (c < 0x80) {
       if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
     } else {
-      // towlower works on the C library's wide characters, which are UTF-32 here.
-      c = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+      // Under a fixed locale, never the process's: the command-line tool
+      // sets none (so "C", which folds ASCII only) while Qt sets the user's,
+      // and both must fold alike. The C library's wide characters are UTF-32.
+      if (const locale_t fixed = foldingLocale(); fixed != locale_t{}) {
+        c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), fixed));
+      }
     }
     appendUtf8(out, c);
     i += d->second;

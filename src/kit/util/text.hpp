@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,17 @@ bool isValidUtf8(std::string_view bytes);
 // bidirectional overrides and isolates, which would move, hide or reorder
 // what follows, are written as escapes ("\n", "\r", "\t", "\x1b",
 // "\u0085", "\u202e"), and so is every byte that is not valid UTF-8
-// ("\xff"). Everything else passes unchanged.
+// ("\xff"); a backslash is doubled ("\\"), so that no text is shown as
+// another's escape. Everything else passes unchanged.
 std::string escapeForTerminal(std::string_view text);
 
-// Lower-cases UTF-8 text (ASCII directly, other letters through the C library).
+// The text that escapeForTerminal shows as `shown` (its exact inverse, so a
+// name can be typed back the way it is shown); nothing when `shown` holds a
+// backslash that begins no escape of that form.
+std::optional<std::string> unescapeTerminalText(std::string_view shown);
+
+// Lower-cases UTF-8 text: ASCII directly, other letters by the C library's
+// C.UTF-8 case table, whatever locale the process runs in.
 std::string lowercaseUnicode(std::string_view text);
 
 }  // namespace vorn

@@ -1,12 +1,9 @@
 #include "versiongate/state_file_store.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "model/environment.hpp"
 #include "util/atomic_file.hpp"
 #include "util/regular_file.hpp"
 
@@ -20,14 +17,6 @@ using nlohmann::json;
 std::mutex& fileLock() {
   static std::mutex lock;
   return lock;
-}
-
-std::filesystem::path homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
 }
 
 // The file's object; an empty one when it is missing or does not decode.
@@ -47,15 +36,7 @@ StateFileStore::StateFileStore() : StateFileStore(defaultPath()) {}
 StateFileStore::StateFileStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path StateFileStore::defaultPath() {
-  std::filesystem::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    base = state;
-  } else {
-    const auto home = homeFolder();
-    if (home.empty()) return {};
-    base = home / ".local" / "state";
-  }
-  return base / "vorn" / "store.json";
+  return Environment::currentXdgFolder(XdgFolder::state) / "vorn" / "store.json";
 }
 
 std::optional<std::string> StateFileStore::string(std::string_view key) const {

@@ -19,10 +19,8 @@ class StateFileStore final : public KeyValueStore {
   StateFileStore();
   explicit StateFileStore(std::filesystem::path file);
 
-  // $XDG_STATE_HOME/vorn/store.json when that variable holds an absolute
-  // path, else ~/.local/state/vorn/store.json; home is $HOME, or the
-  // password database when it is unset. Empty when no home is known: a store
-  // on an empty path reads nothing and keeps nothing.
+  // vorn/store.json in the running user's XDG state folder
+  // (Environment::xdgFolder; ~/.local/state by default).
   static std::filesystem::path defaultPath();
 
   const std::filesystem::path& file() const { return file_; }

@@ -21,7 +21,8 @@ TEST(StateFileStore, DefaultPathFollowsTheStateFolderRules) {
     fs::path expected;
   };
   const std::vector<Case> cases{
-      {"/xdg/state", "/home/u", "/xdg/state/vorn/store.json"},
+      {"/home/u/xdg/state", "/home/u", "/home/u/xdg/state/vorn/store.json"},
+      {"/xdg/state", "/home/u", "/home/u/.local/state/vorn/store.json"},      // outside home
       {"relative/state", "/home/u", "/home/u/.local/state/vorn/store.json"},  // only absolute paths count
       {"", "/home/u", "/home/u/.local/state/vorn/store.json"},
       {std::nullopt, "/home/u", "/home/u/.local/state/vorn/store.json"},
@@ -39,16 +40,17 @@ TEST(StateFileStore, DefaultPathFollowsTheStateFolderRules) {
 
 TEST(StateFileStore, ValuesOutliveTheInstanceThatWroteThem) {
   test::TempTree tree;
-  const test::ScopedEnv state("XDG_STATE_HOME", tree.root().string());
+  const test::ScopedEnv home("HOME", tree.root().string());
+  const test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").string());
   {
     StateFileStore writer;
-    EXPECT_EQ(writer.file(), tree / "vorn/store.json");
+    EXPECT_EQ(writer.file(), tree / "state/vorn/store.json");
     EXPECT_EQ(writer.string("minVersionCached"), std::nullopt);
     writer.set("1.4.2", "minVersionCached");
     writer.set("x", "other");
   }
   struct stat st {};
-  ASSERT_EQ(::stat((tree / "vorn").c_str(), &st), 0);
+  ASSERT_EQ(::stat((tree / "state/vorn").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700U);  // the folder is the user's alone
 
   StateFileStore reader;

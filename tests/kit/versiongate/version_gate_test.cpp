@@ -173,7 +173,8 @@ TEST(VersionGate, WithoutFetchOrStoreTheGateStillAnswers) {
 }
 
 TEST(VersionGate, TheLiveCacheIsTheSecretServiceFirstThenTheStateFile) {
-  const test::ScopedEnv state("XDG_STATE_HOME", "/xdg/state");
+  const test::ScopedEnv home("HOME", "/home/u");
+  const test::ScopedEnv state("XDG_STATE_HOME", "/home/u/xdg/state");
   const auto composite = std::dynamic_pointer_cast<CompositeStore>(VersionGate::liveStore());
   ASSERT_NE(composite, nullptr);
   ASSERT_EQ(composite->stores().size(), 2U);
@@ -182,7 +183,7 @@ TEST(VersionGate, TheLiveCacheIsTheSecretServiceFirstThenTheStateFile) {
   EXPECT_EQ(secrets->service(), BuildSettings::bundleId);
   const auto file = std::dynamic_pointer_cast<StateFileStore>(composite->stores()[1]);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->file(), "/xdg/state/vorn/store.json");
+  EXPECT_EQ(file->file(), "/home/u/xdg/state/vorn/store.json");
 }
 
 }  // namespace
