@@ -112,8 +112,24 @@ class Connection {
 
   sqlite3* db() const { return db_; }
 
-  // Opens (creating) the file, in WAL mode, at the current schema.
-  std::optional<Failure> open(const std::filesystem::path& file) {
+  // Opens (creating) the file, in WAL mode, at the current schema. Opening
+  // runs only fixed statements that succeed on any sound database this
+  // program or an older one wrote, so an error of SQL there (an unsupported
+  // file format, a schema that does not parse or lacks what a migration
+  // expects) is the file's damage.
+  std::optional<Failure> open(const std::filesystem::path& file) { return asDamage(openFile(file)); }
+
+  // A fixed statement that does not prepare on an open database means the
+  // schema in the file is not the one this program made.
+  std::optional<Failure> checkPrepared(int rc) const { return asDamage(check(rc)); }
+
+ private:
+  static std::optional<Failure> asDamage(std::optional<Failure> f) {
+    if (f && (f->code & 0xff) == SQLITE_ERROR) f->code = SQLITE_CORRUPT;
+    return f;
+  }
+
+  std::optional<Failure> openFile(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return Failure{SQLITE_CANTOPEN, ec.message()};
@@ -136,6 +152,7 @@ class Connection {
     return migrate();
   }
 
+ public:
   std::optional<Failure> exec(const char* sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
@@ -300,7 +317,7 @@ std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
       Statement insert(c.db(),
                        "INSERT INTO runs(at, source, freed_bytes, errors, goal, free_before, free_after)"
                        " VALUES(?, ?, ?, ?, ?, ?, ?)");
-      if (auto f = c.check(insert.prepared())) return f;
+      if (auto f = c.checkPrepared(insert.prepared())) return f;
       insert.bind(1, toSeconds(run.at));
       insert.bind(2, rawValue(run.source));
       insert.bind(3, run.freedBytes);
@@ -312,7 +329,7 @@ std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
       const std::int64_t runId = sqlite3_last_insert_rowid(c.db());
       Statement target(c.db(),
                        "INSERT INTO run_targets(run_id, target_id, name, freed_bytes, outcome) VALUES(?, ?, ?, ?, ?)");
-      if (auto f = c.check(target.prepared())) return f;
+      if (auto f = c.checkPrepared(target.prepared())) return f;
       for (const auto& t : run.targets) {
         target.bind(1, runId);
         target.bind(2, std::string_view(t.id));
@@ -331,12 +348,12 @@ std::optional<std::string> HistoryStore::recordScan(const std::vector<CleanTarge
   return withDatabase(file_, [&](Connection& c) {
     return inTransaction(c, [&]() -> std::optional<Failure> {
       Statement insert(c.db(), "INSERT INTO scans(at) VALUES(?)");
-      if (auto f = c.check(insert.prepared())) return f;
+      if (auto f = c.checkPrepared(insert.prepared())) return f;
       insert.bind(1, toSeconds(at));
       if (auto f = c.check(insert.step())) return f;
       const std::int64_t scanId = sqlite3_last_insert_rowid(c.db());
       Statement target(c.db(), "INSERT INTO scan_targets(scan_id, target_id, name, size_bytes) VALUES(?, ?, ?, ?)");
-      if (auto f = c.check(target.prepared())) return f;
+      if (auto f = c.checkPrepared(target.prepared())) return f;
       for (const auto& t : targets) {
         target.bind(1, scanId);
         target.bind(2, std::string_view(t.id()));
@@ -362,7 +379,7 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
       Statement runs(c.db(),
                      "SELECT id, at, source, freed_bytes, errors, goal, free_before, free_after FROM runs"
                      " WHERE at >= ? ORDER BY at DESC, id DESC");
-      if (auto f = c.check(runs.prepared())) return f;
+      if (auto f = c.checkPrepared(runs.prepared())) return f;
       runs.bind(1, from);
       int rc = SQLITE_OK;
       while ((rc = runs.step()) == SQLITE_ROW) {
@@ -384,7 +401,7 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
       Statement targets(c.db(),
                         "SELECT t.run_id, t.target_id, t.name, t.freed_bytes, t.outcome FROM run_targets t"
                         " JOIN runs r ON r.id = t.run_id WHERE r.at >= ? ORDER BY t.rowid");
-      if (auto f = c.check(targets.prepared())) return f;
+      if (auto f = c.checkPrepared(targets.prepared())) return f;
       targets.bind(1, from);
       int rc = SQLITE_OK;
       while ((rc = targets.step()) == SQLITE_ROW) {
@@ -405,7 +422,7 @@ std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since
                        " SELECT t.target_id, t.name, r.at, 0, 1, t.rowid FROM run_targets t"
                        "  JOIN runs r ON r.id = t.run_id WHERE r.at >= ?1 AND t.outcome = 'deleted')"
                        " ORDER BY target_id, at, removal, seq");
-      if (auto f = c.check(points.prepared())) return f;
+      if (auto f = c.checkPrepared(points.prepared())) return f;
       points.bind(1, from);
       struct Series {
         std::string name;
@@ -463,7 +480,7 @@ std::optional<std::int64_t> HistoryStore::lastScanBytes() const {
     Statement last(c.db(),
                    "SELECT (SELECT COALESCE(SUM(size_bytes), 0) FROM scan_targets WHERE scan_id = s.id)"
                    " FROM scans s ORDER BY s.at DESC, s.id DESC LIMIT 1");
-    if (auto f = c.check(last.prepared())) return f;
+    if (auto f = c.checkPrepared(last.prepared())) return f;
     const int rc = last.step();
     if (rc == SQLITE_ROW) bytes = last.integer(0);
     return c.check(rc);
@@ -478,7 +495,7 @@ std::vector<std::string> HistoryStore::takeNotices() const {
     notices.clear();
     return inTransaction(c, [&]() -> std::optional<Failure> {
       Statement select(c.db(), "SELECT text FROM notices WHERE shown = 0 ORDER BY id");
-      if (auto f = c.check(select.prepared())) return f;
+      if (auto f = c.checkPrepared(select.prepared())) return f;
       int rc = SQLITE_OK;
       while ((rc = select.step()) == SQLITE_ROW) notices.push_back(select.text(0));
       if (auto f = c.check(rc)) return f;

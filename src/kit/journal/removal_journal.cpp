@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -98,6 +99,19 @@ bool RemovalJournal::isTombstoneName(std::string_view name) {
   return name.size() == kTombstonePrefix.size() + kTombstoneDigits && name.starts_with(kTombstonePrefix);
 }
 
+bool RemovalJournal::isSoundEntry(const JournalEntry& entry) {
+  const auto plain = [](const fs::path& path) {
+    if (!path.is_absolute() || !path.has_relative_path()) return false;
+    for (const auto& step : path.relative_path()) {
+      if (step.empty() || step == "." || step == "..") return false;
+    }
+    return true;
+  };
+  return plain(entry.original) && plain(entry.tombstone) &&
+         entry.tombstone.parent_path() == entry.original.parent_path() &&
+         isTombstoneName(entry.tombstone.filename().native()) && entry.original != entry.tombstone;
+}
+
 std::vector<JournalEntry> RemovalJournal::entries() const {
   if (file_.empty()) return {};
   return readEntries(file_);
@@ -154,6 +168,9 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
     if (const json target = e.value("target", json()); target.is_string()) entry.targetId = target.get<std::string>();
     if (const json at = e.value("detachedAt", json()); at.is_number_integer())
       entry.detachedAt = at.get<std::int64_t>();
+    if (!isSoundEntry(entry)) continue;
+    if (std::ranges::any_of(list, [&](const JournalEntry& kept) { return kept.tombstone == entry.tombstone; }))
+      continue;
     list.push_back(std::move(entry));
   }
   return list;

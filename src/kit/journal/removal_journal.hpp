@@ -44,6 +44,10 @@ class RemovalJournal {
   // random hexadecimal digits. No cleaner, artefact rule or scan takes it.
   static std::string tombstoneName();
   static bool isTombstoneName(std::string_view name);
+  // Whether an entry describes an item moved aside within its own folder:
+  // both paths absolute without "." or ".." steps, the tombstone a sibling of
+  // the original under a tombstone name. Nothing else is ever acted on.
+  static bool isSoundEntry(const JournalEntry& entry);
 
   std::vector<JournalEntry> entries() const;
   // Adds the entry (first creating the folder, private to the user).
@@ -54,7 +58,8 @@ class RemovalJournal {
   const std::filesystem::path& file() const { return file_; }
 
   // The document of a list, and the list of a document (none when it does
-  // not decode; entries that do not decode are left out).
+  // not decode; entries that do not decode or are not sound are left out, and
+  // of entries naming one tombstone only the first is kept).
   static std::string encoded(const std::vector<JournalEntry>& entries);
   static std::optional<std::vector<JournalEntry>> decode(std::string_view text);
 
