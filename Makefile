@@ -63,16 +63,20 @@ tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	@$(call run_tests,tsan)
 
-# Runs every libFuzzer target for FUZZ_SECONDS on its corpus (new finds go to
-# build/fuzz/found/<target>; copy crashes into tests/fuzz/corpus/<target>).
-FUZZ_SECONDS ?= 30
+# Runs every libFuzzer target on its corpus, FUZZ_TOTAL_SECONDS (210) shared
+# out among them, at least 5 s each (FUZZ_SECONDS sets one length for every
+# target instead). New finds go to build/fuzz/found/<target>; copy crashes
+# into tests/fuzz/corpus/<target>.
+FUZZ_TOTAL_SECONDS ?= 210
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
-	@set -e; for bin in build/fuzz/bin/*_fuzz; do \
+	@set -e; bins=(build/fuzz/bin/*_fuzz); \
+	  seconds=$${FUZZ_SECONDS:-$$(( $(FUZZ_TOTAL_SECONDS) / $${#bins[@]} ))}; (( seconds >= 5 )) || seconds=5; \
+	  for bin in "$${bins[@]}"; do \
 	  name=$$(basename $$bin _fuzz); mkdir -p build/fuzz/found/$$name; \
-	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
-	  $$bin -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+	  echo "fuzz: $$name for $$seconds s"; \
+	  $$bin -max_total_time=$$seconds -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
 	    -artifact_prefix=build/fuzz/found/$$name/ build/fuzz/found/$$name tests/fuzz/corpus/$$name 2>build/fuzz/found/$$name.log \
 	    || { tail -40 build/fuzz/found/$$name.log; exit 1; }; \
 	done; echo "fuzz: ok"
