@@ -116,8 +116,7 @@ struct InUse {
 
 // One pin of a Node.js version file (.nvmrc, .node-version, nvm's aliases): its
 // first word; more than one word on that line is no such file.
-void readNodePin(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readNodePin(const FileText& content, std::string_view /*source*/, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("node");
   for (const auto& line : lines(*content.text)) {
@@ -129,8 +128,7 @@ void readNodePin(const fs::path& file, InUse& inUse) {
 }
 
 // pyenv's version file and .python-version: any number of version names.
-void readPythonPins(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readPythonPins(const FileText& content, std::string_view /*source*/, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("python");
   for (const auto& line : lines(*content.text)) {
@@ -140,12 +138,11 @@ void readPythonPins(const fs::path& file, InUse& inUse) {
 
 // rust-toolchain(.toml): "[toolchain] channel = …", or in the older form one
 // line naming the channel.
-void readRustPin(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readRustPin(const FileText& content, std::string_view source, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("rust");
   try {
-    const auto table = toml::parse(*content.text, file.string());
+    const auto table = toml::parse(*content.text, source);
     if (const auto channel = table["toolchain"]["channel"].value<std::string>()) inUse.pin("rust", *channel);
     return;
   } catch (const toml::parse_error&) {
@@ -163,8 +160,7 @@ void readRustPin(const fs::path& file, InUse& inUse) {
 
 // .sdkmanrc: "candidate=version" lines; any other line leaves every
 // candidate's versions unknown.
-void readSdkmanPins(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readSdkmanPins(const FileText& content, std::string_view /*source*/, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("sdkman:*");
   for (const auto& line : lines(*content.text)) {
@@ -180,8 +176,7 @@ void readSdkmanPins(const fs::path& file, InUse& inUse) {
 
 // .tool-versions (asdf, mise): "tool version…" lines; a tool without a
 // version is a line of unknown meaning for that tool.
-void readToolVersions(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readToolVersions(const FileText& content, std::string_view /*source*/, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) {
     inUse.protectAll("asdf:*");
@@ -200,13 +195,12 @@ void readToolVersions(const fs::path& file, InUse& inUse) {
 
 // mise's global configuration: its [tools] table, each tool a version, a list
 // of versions, or tables with a "version".
-void readMiseConfig(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readMiseConfig(const FileText& content, std::string_view source, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("mise:*");
   toml::table table;
   try {
-    table = toml::parse(*content.text, file.string());
+    table = toml::parse(*content.text, source);
   } catch (const toml::parse_error&) {
     return inUse.protectAll("mise:*");
   }
@@ -230,12 +224,11 @@ void readMiseConfig(const fs::path& file, InUse& inUse) {
 }
 
 // rustup's settings: the default toolchain and the folders' overrides.
-void readRustupSettings(const fs::path& file, InUse& inUse) {
-  const auto content = readText(file);
+void readRustupSettings(const FileText& content, std::string_view source, InUse& inUse) {
   if (!content.exists) return;
   if (!content.text) return inUse.protectAll("rust");
   try {
-    const auto table = toml::parse(*content.text, file.string());
+    const auto table = toml::parse(*content.text, source);
     if (const auto toolchain = table["default_toolchain"].value<std::string>()) inUse.pin("rust", *toolchain);
     if (const auto* overrides = table["overrides"].as_table()) {
       for (const auto& [path, toolchain] : *overrides) {
@@ -251,6 +244,20 @@ void readRustupSettings(const fs::path& file, InUse& inUse) {
   }
 }
 
+using PinReader = void (*)(const FileText&, std::string_view, InUse&);
+
+void readPinFile(PinReader reader, const fs::path& file, InUse& inUse) { reader(readText(file), file.string(), inUse); }
+
+// The reader of a project's pin file by its name; none for other files.
+PinReader projectPinReader(std::string_view name) {
+  if (name == kNvmrc || name == kNodeVersion) return readNodePin;
+  if (name == kPythonVersion) return readPythonPins;
+  if (name == kRustToolchain || name == kRustToolchainToml) return readRustPin;
+  if (name == kSdkmanrc) return readSdkmanPins;
+  if (name == kToolVersions) return readToolVersions;
+  return nullptr;
+}
+
 // The pin files of the projects under root.
 void readProjectPins(const fs::path& root, InUse& inUse) {
   std::error_code ec;
@@ -262,17 +269,7 @@ void readProjectPins(const fs::path& root, InUse& inUse) {
       if (it.depth() + 1 >= kProjectDepth || isSkippedProjectFolder(name)) it.disable_recursion_pending();
       continue;
     }
-    if (name == kNvmrc || name == kNodeVersion) {
-      readNodePin(it->path(), inUse);
-    } else if (name == kPythonVersion) {
-      readPythonPins(it->path(), inUse);
-    } else if (name == kRustToolchain || name == kRustToolchainToml) {
-      readRustPin(it->path(), inUse);
-    } else if (name == kSdkmanrc) {
-      readSdkmanPins(it->path(), inUse);
-    } else if (name == kToolVersions) {
-      readToolVersions(it->path(), inUse);
-    }
+    if (const auto reader = projectPinReader(name)) readPinFile(reader, it->path(), inUse);
   }
 }
 
@@ -296,6 +293,24 @@ std::string toolDisplayName(const std::string& tool) {
 }
 
 }  // namespace
+
+OldToolchainDetector::PinsRead OldToolchainDetector::readPins(std::string_view kind,
+                                                              std::optional<std::string_view> text) {
+  PinReader reader = projectPinReader(kind);
+  if (kind == "nvm/alias") reader = readNodePin;
+  if (kind == "pyenv/version") reader = readPythonPins;
+  if (kind == "mise/config.toml") reader = readMiseConfig;
+  if (kind == "rustup/settings.toml") reader = readRustupSettings;
+  if (reader == nullptr) return {};
+  FileText content{true, std::nullopt};
+  if (text && text->find('\0') == std::string_view::npos && isValidUtf8(*text)) content.text = std::string(*text);
+  InUse inUse;
+  reader(content, kind, inUse);
+  PinsRead read;
+  for (auto& [tool, versions] : inUse.pins) read.pins.emplace(tool, std::move(versions));
+  read.everything.assign(inUse.everything.begin(), inUse.everything.end());
+  return read;
+}
 
 bool OldToolchainDetector::olderThan(std::string_view a, std::string_view b) {
   a = withoutV(a);
@@ -357,11 +372,11 @@ std::vector<CleanTarget> OldToolchainDetector::scan() const {
   if (!probe_) return targets;
 
   InUse inUse;
-  readNodePin(home_ / ".nvm/alias/default", inUse);
-  readPythonPins(home_ / ".pyenv/version", inUse);
-  readRustupSettings(home_ / ".rustup/settings.toml", inUse);
-  readToolVersions(home_ / kToolVersions, inUse);
-  readMiseConfig(miseConfig_, inUse);
+  readPinFile(readNodePin, home_ / ".nvm/alias/default", inUse);
+  readPinFile(readPythonPins, home_ / ".pyenv/version", inUse);
+  readPinFile(readRustupSettings, home_ / ".rustup/settings.toml", inUse);
+  readPinFile(readToolVersions, home_ / kToolVersions, inUse);
+  readPinFile(readMiseConfig, miseConfig_, inUse);
   for (const auto& root : projectRoots_) readProjectPins(root, inUse);
 
   std::vector<Tool> tools{
@@ -428,7 +443,7 @@ std::vector<CleanTarget> OldToolchainDetector::scan() const {
       // nvm's named aliases ("lts/*", "lts/iron", one's own) are files naming a version.
       if (tool.toolKey == "node" && depth < 8 && pin.find("..") == std::string::npos && !pin.starts_with('/')) {
         InUse alias;
-        readNodePin(home_ / ".nvm/alias" / pin, alias);
+        readPinFile(readNodePin, home_ / ".nvm/alias" / pin, alias);
         const auto found = alias.pins.find("node");
         if (found != alias.pins.end() && !found->second.empty()) return applyPin(found->second.front(), depth + 1);
       }

@@ -40,6 +40,18 @@ class OldToolchainDetector final : public Cleaner {
   Family family() const override { return Family::oldToolchains; }
   std::vector<CleanTarget> scan() const override;
 
+  // What one pin file says, as the scan reads it: the versions pinned per
+  // tool (as written) and the tools whose every version it protects ("*"
+  // after a manager's name: every tool of that manager). kind is a project's
+  // pin file name (".nvmrc", ".tool-versions"…) or "nvm/alias",
+  // "pyenv/version", "mise/config.toml", "rustup/settings.toml"; text absent
+  // stands for a file that cannot be read. Nothing for another kind.
+  struct PinsRead {
+    std::map<std::string, std::vector<std::string>> pins;
+    std::vector<std::string> everything;
+  };
+  static PinsRead readPins(std::string_view kind, std::optional<std::string_view> text);
+
   // Whether version a sorts before b: digit runs compare as numbers, other
   // runs as text, a leading "v" before a digit is ignored.
   static bool olderThan(std::string_view a, std::string_view b);
