@@ -1,7 +1,11 @@
 #include "prepare/sandbox_probe.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "prepare/key_file.hpp"
 #include "util/regular_file.hpp"
+#include "util/text.hpp"
 
 #if defined(__linux__)
 #include <dirent.h>
@@ -19,6 +23,25 @@ namespace vorn {
 
 SandboxProbe::~SandboxProbe() = default;
 
+bool LiveSandboxProbe::controlGroupsName(std::string_view cgroups, std::string_view appID) {
+  if (appID.empty()) return false;
+  const std::string flatpak = "app-flatpak-" + std::string(appID) + "-";
+  const std::string snap = "snap." + std::string(appID) + ".";
+  for (const auto line : splitDroppingEmpty(cgroups, '\n')) {
+    // "hierarchy:controllers:path"; the path is what follows the second colon.
+    const auto first = line.find(':');
+    const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    for (const auto unit : splitDroppingEmpty(line.substr(second + 1), '/')) {
+      if (unit.starts_with(snap)) return true;
+      if (!unit.starts_with(flatpak) || !unit.ends_with(".scope")) continue;
+      const auto number = unit.substr(flatpak.size(), unit.size() - flatpak.size() - std::string_view(".scope").size());
+      if (!number.empty() && std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return true;
+    }
+  }
+  return false;
+}
+
 #if defined(__linux__)
 namespace {
 
@@ -33,15 +56,6 @@ bool isProcessFolder(const char* name) {
     if (std::isdigit(static_cast<unsigned char>(*c)) == 0) return false;
   }
   return true;
-}
-
-// Whether one of the control groups in /proc/PID/cgroup is a unit of appID:
-// Flatpak starts an application in "app-flatpak-<id>-<n>.scope", snapd in
-// "snap.<name>.<app>…" units.
-bool inAppControlGroup(const std::string& cgroups, std::string_view appID) {
-  const std::string flatpak = "/app-flatpak-" + std::string(appID) + "-";
-  const std::string snap = "/snap." + std::string(appID) + ".";
-  return cgroups.find(flatpak) != std::string::npos || cgroups.find(snap) != std::string::npos;
 }
 
 // Whether the process's own root holds the "/.flatpak-info" of appID, as
@@ -73,7 +87,7 @@ bool LiveSandboxProbe::isRunningInSandbox(std::string_view appID) const {
     // Only the running user's processes use the running user's data.
     if (::fstat(fd, &st) == 0 && st.st_uid == me) {
       const auto cgroups = readSmallFile(fd, "cgroup");
-      found = (cgroups && inAppControlGroup(*cgroups, appID)) || inFlatpakSandbox(fd, appID);
+      found = (cgroups && LiveSandboxProbe::controlGroupsName(*cgroups, appID)) || inFlatpakSandbox(fd, appID);
     }
     ::close(fd);
   }

@@ -24,6 +24,11 @@ class SandboxProbe {
 class LiveSandboxProbe final : public SandboxProbe {
  public:
   bool isRunningInSandbox(std::string_view appID) const override;
+
+  // Whether a process's control groups (the text of /proc/PID/cgroup, one
+  // "hierarchy:controllers:path" a line) hold a unit of appID: Flatpak's
+  // "app-flatpak-<id>-<number>.scope" or a snap's "snap.<name>.…".
+  static bool controlGroupsName(std::string_view cgroups, std::string_view appID);
 };
 
 // Answers from a fixed set, for tests.
