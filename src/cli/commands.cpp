@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "budget_run.hpp"
+#include "config_command.hpp"
 #include "domain.hpp"
 #include "engine/clean_service.hpp"
 #include "engine/execution_report_json.hpp"
@@ -128,6 +129,16 @@ std::string everyCategoryOffMessage(const Environment& env) {
       escapeForTerminal(Config::filePath(env.home).string()));
 }
 
+// Says on standard error that the configuration file is not in force, when
+// it is not: what the scan shows then lacks the user's own settings.
+void warnOfConfigProblem(const Environment& env) {
+  if (env.configProblem.empty()) return;
+  printError(fmt::format(
+      "warning: {} is not in force, so the defaults apply and 'vorn clean' removes nothing until it is fixed or "
+      "removed: {}",
+      Config::filePath(env.home).string(), env.configProblem));
+}
+
 std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& terminal) {
   ProgressLine progress(terminal.errorIsTerminal);
   progress.show("Scanning...");
@@ -136,6 +147,7 @@ std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& 
 
 int scanCommand(const Options& options, const Terminal& terminal) {
   const Environment env = Environment::live();
+  warnOfConfigProblem(env);
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
@@ -205,6 +217,7 @@ std::vector<CleanTarget>::const_iterator findTyped(const std::vector<CleanTarget
 
 int showCommand(const Options& options, const Terminal& terminal) {
   const Environment env = Environment::live();
+  warnOfConfigProblem(env);
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
@@ -302,6 +315,15 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     return kRefused;
   }
   const Environment env = Environment::live();
+  // The defaults in force lack the user's exclusions: removing by them could
+  // take what the user meant to keep.
+  if (!env.configProblem.empty()) {
+    printError(fmt::format(
+        "{} does not decode ({}), so nothing was removed: without it your exclusions and project folders do not "
+        "apply; fix the file or remove it (see 'vorn config')",
+        Config::filePath(env.home).string(), env.configProblem));
+    return kRefused;
+  }
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
@@ -428,27 +450,6 @@ int detectCommand(const Options& options, const Terminal& terminal) {
   return kSuccess;
 }
 
-ConfigState readConfigState() {
-  const std::filesystem::path home = Environment::currentHome();
-  // The library's own reading, so what is shown is what a scan uses.
-  Config::Reading reading = Config::read(home);
-  return {Config::filePath(home), reading.file, std::move(reading.config), home};
-}
-
-int configCommand(const Options& options, const Terminal& terminal) {
-  const ConfigState state = readConfigState();
-  if (options.json) {
-    const nlohmann::json doc{{"path", state.path.string()},
-                             {"exists", state.file != Config::FileState::missing},
-                             {"usingDefaults", state.file != Config::FileState::present},
-                             {"config", nlohmann::json::parse(state.config.encoded())}};
-    print(stdout, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    return kSuccess;
-  }
-  print(stdout, TablePrinter(terminal.colourOnOutput()).configuration(state));
-  return kSuccess;
-}
-
 void scanOptions(CLI::App& command, Options& options) {
   addDomainOption(command, options);
   addOnlyOption(command, options);
@@ -509,17 +510,16 @@ void detectOptions(CLI::App& command, Options& options) {
   addJsonOption(command, options, "Print the families as a JSON array of their names");
 }
 
-void configOptions(CLI::App& command, Options& options) {
-  addJsonOption(command, options, "Print the file's location and content as JSON");
-}
-
 constexpr Command kCommands[] = {
     {"scan", "Show what can be reclaimed, grouped by family", scanOptions, scanCommand},
     {"show", "Explain targets: their paths with sizes, why they were found and preselected, what would stop them",
      showOptions, showCommand},
     {"clean", "Remove the preselected targets, or those --ids names, after a confirmation", cleanOptions, cleanCommand},
     {"detect", "List the families of reclaimable data found on this machine", detectOptions, detectCommand},
-    {"config", "Show where the configuration file is and what it holds", configOptions, configCommand},
+    {"config",
+     "Show where the configuration file is and what it holds, or change it: add-root, remove-root, exclude, "
+     "include, set, enable, disable, reset",
+     configOptions, configCommand},
     {"history", "Show past clean runs, what they freed and what grows back fastest", historyOptions, historyCommand},
     {"schedule", "Run a clean with a free-space goal daily or weekly: enable, disable, status", scheduleOptions,
      scheduleCommand},
@@ -528,6 +528,8 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> commands() { return kCommands; }
+
+void printOutput(std::string_view text) { print(stdout, text); }
 
 void printError(std::string_view message) {
   std::string line(message);

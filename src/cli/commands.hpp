@@ -38,6 +38,8 @@ struct Options {
   std::string scheduleAction;                     // schedule: enable, disable or status
   bool weekly = false;                            // schedule enable: weekly, not daily
   std::optional<std::string> untilFree;           // clean: the free-space goal, absent when not given
+  std::string configAction;                       // config: the setter (add-root, set, ...), empty to show
+  std::vector<std::string> configValues;          // config: the setter's words
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
 };
 
@@ -51,6 +53,9 @@ struct Command {
 };
 
 std::span<const Command> commands();
+
+// Writes text to standard output; a failed write is remembered for outputError().
+void printOutput(std::string_view text);
 
 // Writes "vorn: message" as one line on standard error, with control
 // characters escaped.

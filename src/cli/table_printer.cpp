@@ -336,10 +336,11 @@ std::string TablePrinter::configuration(const ConfigState& state) const {
       out += indent + style_.dim("not found: the defaults below apply") + '\n';
       break;
     case Config::FileState::ignored:
+      out += indent + style_.yellow(fmt::format("ignored: {}", shown(state.problem))) + '\n';
       out += indent +
              style_.yellow(
-                 "ignored (not a regular file, unreadable, too large or not a valid configuration): "
-                 "the defaults below apply") +
+                 "the defaults below apply, and 'vorn clean' removes nothing until the file is fixed or "
+                 "removed") +
              '\n';
       break;
   }

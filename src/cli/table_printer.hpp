@@ -36,6 +36,7 @@ struct ConfigState {
   Config::FileState file = Config::FileState::missing;
   Config config;  // the file's content, or the defaults that apply
   std::filesystem::path home;
+  std::string problem;  // why the file is ignored, when it is
 };
 
 // Lays out the tool's human-readable output. Every function returns whole

@@ -251,14 +251,7 @@ void SettingsView::loadIfNeeded() {
   exclusionsEditor_->setPaths(config.extraExclusions);
   loadKeepRecent(config.keepRecentDays);
   defaultLevel_ = config.defaultLevel;
-  if (!config.enabledFamilies) {
-    enabledFamilies_ = allCleanDomain();
-  } else {
-    enabledFamilies_.clear();
-    for (const auto& raw : *config.enabledFamilies) {
-      if (const auto f = fromRawValue<Family>(raw)) enabledFamilies_.insert(*f);
-    }
-  }
+  enabledFamilies_ = config.enabledFamilySet();
   showFamilies();
   launchAtLogin_ = loginItem_->isEnabled();
   showLaunchAtLogin();
@@ -267,13 +260,7 @@ void SettingsView::loadIfNeeded() {
 }
 
 void SettingsView::save() {
-  std::optional<std::vector<std::string>> families;
-  if (enabledFamilies_ != allCleanDomain()) {
-    families.emplace();
-    for (const Family f : enabledFamilies_) families->emplace_back(rawValue(f));
-    std::sort(families->begin(), families->end());
-  }
-  const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, families);
+  const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, Config::storedFamilies(enabledFamilies_));
   // Nothing to show for a failed write: the model reloads what is on disk.
   (void)config.save(Environment::currentHome());
   automation_->save();

@@ -2,10 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "util/atomic_file.hpp"
+#include "util/l10n.hpp"
 #include "util/regular_file.hpp"
 
 namespace vorn {
@@ -26,6 +34,128 @@ std::optional<std::vector<std::string>> stringArray(const json& value) {
   }
   return out;
 }
+
+// Hands the text to the parser one character at a time and counts them, so
+// that a SAX handler knows how far the parser has read when it is called.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* consumed) : at_(at), consumed_(consumed) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*consumed_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.at_ == b.at_; }
+
+ private:
+  const char* at_;
+  std::size_t* consumed_;
+};
+
+// Where the text breaks off as JSON, and where each member of the outermost
+// object ends its key (the document tree keeps no positions). The parser
+// calls key() right after reading the key's closing quote, without looking
+// further ahead.
+class MemberPositions : public nlohmann::json_sax<json> {
+ public:
+  explicit MemberPositions(const std::size_t* consumed) : consumed_(consumed) {}
+
+  std::map<std::string, std::size_t> keyEnds;  // the last occurrence, as the tree keeps it
+  std::optional<std::size_t> errorAt;          // the offset of the token the parser refused
+  std::string errorMessage;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool key(string_t& name) override {
+    if (depth_ == 1) keyEnds[name] = *consumed_;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& lastToken,
+                   const nlohmann::detail::exception& error) override {
+    // A string token is read from its opening quote, so the error can point
+    // at its start (the member after a missing comma); for anything else
+    // lastToken may hold more than the token, and the error points at the
+    // last character read, where the text stopped being JSON.
+    const bool stringToken = lastToken.size() >= 2 && lastToken.starts_with('"') && lastToken.ends_with('"');
+    errorAt =
+        stringToken ? position - std::min(position, lastToken.size()) : position - std::min<std::size_t>(position, 1);
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+    const std::string_view what = error.what();
+    const auto colon = what.find(": ");
+    errorMessage = colon == std::string_view::npos ? std::string(what) : std::string(what.substr(colon + 2));
+    return false;
+  }
+
+ private:
+  const std::size_t* consumed_;
+  int depth_ = 0;
+};
+
+struct TextPosition {
+  std::size_t line = 1;
+  std::size_t column = 1;  // in characters, not bytes
+};
+
+TextPosition positionOf(std::string_view text, std::size_t offset) {
+  TextPosition at;
+  for (std::size_t i = 0; i < std::min(offset, text.size()); ++i) {
+    if (text[i] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+// What a value is, in the words of the problem texts.
+std::string kindOf(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return L10n::t("config.kind.null");
+    case json::value_t::object:
+      return L10n::t("config.kind.object");
+    case json::value_t::array:
+      return L10n::t("config.kind.array");
+    case json::value_t::string:
+      return L10n::t("config.kind.string");
+    case json::value_t::boolean:
+      return L10n::t("config.kind.boolean");
+    case json::value_t::number_float:
+      return L10n::t("config.kind.fraction");
+    default:
+      return L10n::t("config.kind.number");
+  }
+}
+
+// One member's fault: where its value starts (nothing for a missing member)
+// and the text.
+struct Fault {
+  std::optional<std::size_t> at;
+  std::string text;
+};
 
 }  // namespace
 
@@ -52,46 +182,138 @@ bool Config::exists(const std::filesystem::path& home) {
   return ::stat(filePath(home).c_str(), &st) == 0;
 }
 
-std::optional<Config> Config::decode(std::string_view text) {
+Config::Decoded Config::decodeExplained(std::string_view text) {
+  std::size_t consumed = 0;
+  MemberPositions positions(&consumed);
+  json::sax_parse(CountingIterator(text.data(), &consumed), CountingIterator(text.data() + text.size(), &consumed),
+                  &positions);
+  if (positions.errorAt) {
+    const TextPosition at = positionOf(text, *positions.errorAt);
+    return {std::nullopt, L10n::t("config.problem.syntax", at.line, at.column, positions.errorMessage)};
+  }
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return std::nullopt;
-  const auto member = [&](const char* key) -> const json* {
-    const auto it = doc.find(key);
-    return it == doc.end() ? nullptr : &*it;
+  if (!doc.is_object()) return {std::nullopt, L10n::t("config.problem.notObject", kindOf(doc))};
+
+  std::vector<Fault> faults;
+  // The value of a member starts after its key, the white space and the colon.
+  const auto valueStart = [&](const std::string& key) {
+    std::size_t at = positions.keyEnds.at(key);
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r' || text[at] == ':')) {
+      ++at;
+    }
+    return at;
   };
-  const json* roots = member("projectRoots");
-  const json* exclusions = member("extraExclusions");
-  const json* level = member("defaultLevel");
-  const json* days = member("keepRecentDays");
-  if (roots == nullptr || exclusions == nullptr || level == nullptr || days == nullptr) return std::nullopt;
-  auto rootList = stringArray(*roots);
-  auto exclusionList = stringArray(*exclusions);
-  if (!rootList || !exclusionList || !level->is_string()) return std::nullopt;
-  // Only an integer that fits a signed 64-bit value: 3.5 and 3.0 are refused.
-  if (!days->is_number_integer()) return std::nullopt;
-  if (days->is_number_unsigned() && days->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-    return std::nullopt;
+  const auto located = [&](const std::string& key, const std::string& message) {
+    const std::size_t at = valueStart(key);
+    const TextPosition p = positionOf(text, at);
+    faults.push_back({at, L10n::t("config.problem.at", p.line, p.column, message)});
+  };
+  // The member's value when it has the right type; otherwise records why not.
+  const auto strings = [&](const char* key, bool optional) -> std::optional<std::vector<std::string>> {
+    const std::string expected = L10n::t(optional ? "config.kind.stringsOrNull" : "config.kind.strings");
+    const auto it = doc.find(key);
+    if (it == doc.end()) {
+      if (!optional) faults.push_back({std::nullopt, L10n::t("config.problem.missing", key, expected)});
+      return std::nullopt;
+    }
+    if (optional && it->is_null()) return std::nullopt;
+    if (!it->is_array()) {
+      located(key, L10n::t("config.problem.type", key, expected, kindOf(*it)));
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      if (!(*it)[i].is_string()) {
+        located(key, L10n::t("config.problem.item", key, expected, static_cast<int>(i + 1), kindOf((*it)[i])));
+        return std::nullopt;
+      }
+    }
+    return stringArray(*it);
+  };
+
+  auto roots = strings("projectRoots", false);
+  auto exclusions = strings("extraExclusions", false);
+  std::optional<std::string> level;
+  if (const auto it = doc.find("defaultLevel"); it == doc.end()) {
+    faults.push_back({std::nullopt, L10n::t("config.problem.missing", "defaultLevel", L10n::t("config.kind.text"))});
+  } else if (!it->is_string()) {
+    located("defaultLevel", L10n::t("config.problem.type", "defaultLevel", L10n::t("config.kind.text"), kindOf(*it)));
+  } else {
+    level = it->get<std::string>();
   }
-  std::optional<std::vector<std::string>> families;
-  if (const json* f = member("enabledFamilies"); f != nullptr && !f->is_null()) {
-    families = stringArray(*f);
-    if (!families) return std::nullopt;
+  std::optional<std::int64_t> days;
+  const std::string integer = L10n::t("config.kind.integer");
+  if (const auto it = doc.find("keepRecentDays"); it == doc.end()) {
+    faults.push_back({std::nullopt, L10n::t("config.problem.missing", "keepRecentDays", integer)});
+  } else if (!it->is_number_integer()) {
+    // Only an integer: 3.5 and 3.0 are refused.
+    located("keepRecentDays", L10n::t("config.problem.type", "keepRecentDays", integer, kindOf(*it)));
+  } else if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    located("keepRecentDays", L10n::t("config.problem.range", "keepRecentDays", integer));
+  } else {
+    days = it->get<std::int64_t>();
   }
-  return Config(std::move(*rootList), std::move(*exclusionList), level->get<std::string>(), days->get<std::int64_t>(),
-                std::move(families));
+  auto families = strings("enabledFamilies", true);
+
+  if (!faults.empty()) {
+    // In the order a person reads the file; missing members last.
+    std::ranges::stable_sort(
+        faults, [](const Fault& a, const Fault& b) { return a.at.value_or(SIZE_MAX) < b.at.value_or(SIZE_MAX); });
+    std::string problem;
+    for (const Fault& f : faults) problem += (problem.empty() ? "" : "; ") + f.text;
+    return {std::nullopt, problem};
+  }
+  return {Config(std::move(*roots), std::move(*exclusions), std::move(*level), *days, std::move(families)), {}};
 }
 
+std::optional<Config> Config::decode(std::string_view text) { return decodeExplained(text).config; }
+
 Config::Reading Config::read(const std::filesystem::path& home) {
-  if (!exists(home)) return {FileState::missing, defaults()};
+  const auto path = filePath(home);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {FileState::missing, defaults(), {}};
   // Read only as a regular file of sensible size: a FIFO or a device planted
   // under the name must not block or exhaust the reader.
-  const auto content = readRegularFile(filePath(home), kMaxFileBytes);
-  auto decoded = content ? decode(*content) : std::nullopt;
-  if (!decoded) return {FileState::ignored, defaults()};
-  return {FileState::present, std::move(*decoded)};
+  if (!S_ISREG(st.st_mode)) {
+    return {FileState::ignored, defaults(),
+            L10n::t(S_ISDIR(st.st_mode) ? "config.problem.folder" : "config.problem.notRegular")};
+  }
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    return {FileState::ignored, defaults(), L10n::t("config.problem.tooLarge", static_cast<int>(kMaxFileBytes >> 20))};
+  }
+  errno = 0;
+  const auto content = readRegularFile(path, kMaxFileBytes);
+  if (!content) {
+    return {FileState::ignored, defaults(),
+            L10n::t("config.problem.unreadable", std::strerror(errno != 0 ? errno : EIO))};
+  }
+  Decoded decoded = decodeExplained(*content);
+  if (!decoded.config) return {FileState::ignored, defaults(), std::move(decoded.problem)};
+  return {FileState::present, std::move(*decoded.config), {}};
 }
 
 Config Config::load(const std::filesystem::path& home) { return read(home).config; }
+
+std::set<Family> Config::enabledFamilySet() const {
+  if (!enabledFamilies) {
+    const auto clean = cleanDomainFamilies();
+    return {clean.begin(), clean.end()};
+  }
+  std::set<Family> families;
+  for (const auto& raw : *enabledFamilies) {
+    if (const auto f = fromRawValue<Family>(raw)) families.insert(*f);
+  }
+  return families;
+}
+
+std::optional<std::vector<std::string>> Config::storedFamilies(const std::set<Family>& families) {
+  const auto clean = cleanDomainFamilies();
+  if (families == std::set<Family>(clean.begin(), clean.end())) return std::nullopt;
+  std::vector<std::string> raw;
+  for (const Family f : families) raw.emplace_back(rawValue(f));
+  std::ranges::sort(raw);
+  return raw;
+}
 
 std::string Config::encoded() const {
   json doc = json::object();  // std::map underneath: keys come out sorted
@@ -103,8 +325,49 @@ std::string Config::encoded() const {
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-std::error_code Config::save(const std::filesystem::path& home) const {
-  return writeSettingsFile(filePath(home), encoded());
+namespace {
+
+// A free name beside file: "<file>.invalid-<UTC time>", with "-2", "-3", ...
+// after it when two saves fall in one second.
+std::filesystem::path keptName(const std::filesystem::path& file) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+  const std::string base = file.string() + ".invalid-" + stamp;
+  std::filesystem::path candidate = base;
+  struct stat st {};
+  for (int n = 2; ::lstat(candidate.c_str(), &st) == 0; ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
 }
+
+// Moves what is at file to a free name beside it. A link to a readable file
+// stays where it is (it is written through) and its content is copied.
+std::error_code keepAside(const std::filesystem::path& file, std::filesystem::path& keptAs) {
+  keptAs = keptName(file);
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (const auto content = readRegularFile(file, kMaxFileBytes)) return writeFileAtomically(keptAs, *content);
+  }
+  if (::rename(file.c_str(), keptAs.c_str()) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
+}  // namespace
+
+Config::Saved Config::saveExplained(const std::filesystem::path& home) const {
+  Saved saved;
+  const auto file = filePath(home);
+  if (read(home).file == FileState::ignored) {
+    std::filesystem::path keptAs;
+    if (const auto error = keepAside(file, keptAs)) return {error, std::nullopt};
+    saved.keptAs = std::move(keptAs);
+  }
+  saved.error = writeSettingsFile(file, encoded());
+  return saved;
+}
+
+std::error_code Config::save(const std::filesystem::path& home) const { return saveExplained(home).error; }
 
 }  // namespace vorn

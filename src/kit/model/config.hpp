@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "model/family.hpp"
 
 namespace vorn {
 
@@ -43,9 +47,21 @@ struct Config {
   static Reading read(const std::filesystem::path& home);
   // read(home).config.
   static Config load(const std::filesystem::path& home);
-  // Decodes one document; nothing when any required member is missing or of
-  // the wrong type.
+  struct Decoded;
+  // Decodes one document. A document that is no configuration gives nothing
+  // and says why in one line: each member at fault with the type it must have
+  // and the line and column of its value, or where the JSON breaks off.
+  static Decoded decodeExplained(std::string_view text);
+  // decodeExplained(text).config.
   static std::optional<Config> decode(std::string_view text);
+
+  // The families this configuration switches on, as the settings show them:
+  // every clean-domain family when enabledFamilies is absent, otherwise those
+  // its entries name exactly (an entry that names no family is dropped).
+  std::set<Family> enabledFamilySet() const;
+  // What enabledFamilies stores for a choice of families: absent when the
+  // choice is every clean-domain family, otherwise the raw strings sorted.
+  static std::optional<std::vector<std::string>> storedFamilies(const std::set<Family>& families);
 
   // Pretty-printed JSON with sorted keys; "enabledFamilies" only when present.
   std::string encoded() const;
@@ -53,14 +69,34 @@ struct Config {
   // then renamed over it), creating the folders it needs. An interrupted save
   // leaves the old file intact. Returns the error of the folder creation or
   // the write; empty on success.
+  //
+  // Whatever is at the path but not in force (read() says ignored: a file
+  // that does not decode, a folder, ...) is first kept beside it as
+  // "config.json.invalid-<UTC time>" (say config.json.invalid-20261230T224512Z),
+  // so a user's hand-edited file is never lost; nothing is written when it
+  // cannot be kept.
   [[nodiscard]] std::error_code save(const std::filesystem::path& home) const;
+  struct Saved;
+  // save(), also telling where an ignored file was kept.
+  [[nodiscard]] Saved saveExplained(const std::filesystem::path& home) const;
 
   friend bool operator==(const Config&, const Config&) = default;
 };
 
 struct Config::Reading {
   FileState file;
-  Config config;  // the file's content when present, the defaults otherwise
+  Config config;        // the file's content when present, the defaults otherwise
+  std::string problem;  // why the file is ignored, in one line; empty unless ignored
+};
+
+struct Config::Decoded {
+  std::optional<Config> config;
+  std::string problem;  // empty when config is there
+};
+
+struct Config::Saved {
+  std::error_code error;                        // empty on success
+  std::optional<std::filesystem::path> keptAs;  // where the ignored file went
 };
 
 }  // namespace vorn

@@ -118,7 +118,9 @@ Environment Environment::live() {
   Environment env;
   env.home = currentHome();
   env.tmpDir = currentTmpDir();
-  const Config config = Config::load(env.home);
+  Config::Reading reading = Config::read(env.home);
+  const Config& config = reading.config;
+  env.configProblem = std::move(reading.problem);
   env.projectRoots = config.projectRoots;
   env.keepRecentDays = config.keepRecentDays;
   env.extraExclusions = config.extraExclusions;

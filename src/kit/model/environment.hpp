@@ -43,6 +43,11 @@ struct Environment {
   // Where this program keeps its state (live(): xdgFolder(XdgFolder::state));
   // absent or relative: <home>/.local/state.
   std::optional<std::filesystem::path> stateHome;
+  // Why the configuration file, which exists, is not in force (it does not
+  // decode, or is no regular file), in one line; empty when it is in force or
+  // missing. The defaults then apply without the user's exclusions, so no
+  // door removes anything while it is set.
+  std::string configProblem;
 
   // The running user's environment: home from $HOME (the password database
   // when unset), the temporary folder from $TMPDIR or /tmp, the rest from the

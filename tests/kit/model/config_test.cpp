@@ -69,6 +69,118 @@ TEST(Config, Decoding) {
   }
 }
 
+// What a person who edited the file by hand reads: each member at fault with
+// the type it must have and where its value is, or where the JSON breaks off.
+TEST(Config, ADocumentThatDoesNotDecodeSaysWhyAndWhere) {
+  const std::string good = R"({
+  "defaultLevel": "moderate",
+  "extraExclusions": ["~/keep"],
+  "keepRecentDays": 3,
+  "projectRoots": ["~/code"]
+})";
+  const auto with = [&](std::string_view from, std::string_view to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string problem;
+  };
+  const std::vector<Case> cases{
+      {with("3,", "\"3\","), R"(line 4, column 21: "keepRecentDays" must be an integer, not a string)"},
+      {with("3,", "3.5,"), R"(line 4, column 21: "keepRecentDays" must be an integer, not a number with a fraction)"},
+      {with("3,", "18446744073709551615,"),
+       R"(line 4, column 21: "keepRecentDays" must be an integer of at most 9223372036854775807)"},
+      {with("\"moderate\",", "\"moderate\""),
+       "line 3, column 3: not valid JSON (syntax error while parsing object - unexpected string literal; expected "
+       "'}')"},
+      {with("[\"~/code\"]", "[\"~/code\", 7]"),
+       R"(line 5, column 19: "projectRoots" must be an array of strings, but item 2 is a number)"},
+      {with("\"moderate\"", "null"), R"(line 2, column 19: "defaultLevel" must be a string, not null)"},
+      {with("  \"extraExclusions\": [\"~/keep\"],\n", "  \"enabledFamilies\": \"docker\",\n"),
+       R"(line 3, column 22: "enabledFamilies" must be an array of strings (or null), not a string; )"
+       R"("extraExclusions" is missing (it must be an array of strings))"},
+      // Several faults in the order of the file; a member repeated counts as its last value.
+      {R"({"keepRecentDays": 1, "keepRecentDays": "1", "projectRoots": {}, "extraExclusions": [],)"
+       R"( "defaultLevel": "x"})",
+       R"(line 1, column 41: "keepRecentDays" must be an integer, not a string; )"
+       R"(line 1, column 62: "projectRoots" must be an array of strings, not an object)"},
+      {"[1, 2]", "the file must hold a JSON object, not an array"},
+      {"",
+       "line 1, column 1: not valid JSON (syntax error while parsing value - unexpected end of input; expected "
+       "'[', '{', or a literal)"},
+      // Columns count characters, not bytes.
+      {"{\"projectRoots\": [\"~/código\"], \"x\": tru}",
+       "line 1, column 40: not valid JSON (syntax error while parsing value - invalid literal; last read: '\"x\": "
+       "tru}')"},
+  };
+  for (const auto& c : cases) {
+    const Config::Decoded decoded = Config::decodeExplained(c.text);
+    EXPECT_FALSE(decoded.config) << c.text;
+    EXPECT_EQ(decoded.problem, c.problem) << c.text;
+  }
+  const Config::Decoded fine = Config::decodeExplained(good);
+  ASSERT_TRUE(fine.config);
+  EXPECT_EQ(fine.problem, "");
+}
+
+// Saving over a file that is not in force first keeps it beside, byte for
+// byte, whatever it is; a file in force is simply replaced.
+TEST(Config, SavingOverAFileThatIsNotInForceKeepsItBeside) {
+  const std::string broken = "{\"projectRoots\": [\"~/mine\"], \"keepRecentDays\": \"3\"}";
+  struct Case {
+    std::string name;
+    std::function<void(test::TempTree&)> plant;
+  };
+  const std::vector<Case> cases{
+      {"file", [&](test::TempTree& home) { home.write(".config/vorn/config.json", broken); }},
+      {"folder", [](test::TempTree& home) { home.write(".config/vorn/config.json/inside", "x"); }},
+      {"link",
+       [&](test::TempTree& home) {
+         home.dir(".config/vorn");
+         home.link(".config/vorn/config.json", home.write("dotfiles/vorn.json", broken));
+       }},
+  };
+  for (const auto& c : cases) {
+    test::TempTree home;
+    c.plant(home);
+    const auto file = Config::filePath(home.root());
+    const Config::Saved saved = Config::defaults().saveExplained(home.root());
+    ASSERT_FALSE(saved.error) << c.name << ": " << saved.error.message();
+    ASSERT_TRUE(saved.keptAs) << c.name;
+    EXPECT_EQ(saved.keptAs->parent_path(), file.parent_path()) << c.name;
+    EXPECT_TRUE(saved.keptAs->filename().string().starts_with("config.json.invalid-")) << c.name;
+    EXPECT_EQ(Config::read(home.root()).file, Config::FileState::present) << c.name;
+    if (c.name == "folder") {
+      EXPECT_EQ(test::readFile(*saved.keptAs / "inside"), "x");
+    } else {
+      EXPECT_EQ(test::readFile(*saved.keptAs), broken) << c.name;
+    }
+    // The link stays, and its file gets the new content.
+    if (c.name == "link") {
+      EXPECT_TRUE(fs::is_symlink(file));
+      EXPECT_EQ(Config::decode(test::readFile(home / "dotfiles/vorn.json")), Config::defaults());
+    }
+    // A second save in the same second keeps nothing more, the file being in force.
+    EXPECT_FALSE(Config::defaults().saveExplained(home.root()).keptAs) << c.name;
+  }
+}
+
+TEST(Config, NothingIsWrittenWhenTheFileNotInForceCannotBeKept) {
+  test::TempTree home;
+  const auto file = home.write(".config/vorn/config.json", "{");
+  test::openPathForEveryone(home / ".config/vorn");
+  ASSERT_EQ(::chmod((home / ".config/vorn").c_str(), 0555), 0);
+  const int rc = test::runUnprivileged([&] {
+    const Config::Saved saved = Config::defaults().saveExplained(home.root());
+    return saved.error && !saved.keptAs ? 0 : 1;
+  });
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(test::readFile(file), "{");
+}
+
 TEST(Config, AnUndecodableFileLoadsTheDefaultsAndStaysAsItIs) {
   test::TempTree home;
   const auto file = home.write(".config/vorn/config.json", R"({"projectRoots": []})");
