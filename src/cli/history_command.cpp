@@ -21,15 +21,6 @@ void print(std::string_view text) {
   std::fflush(stdout);
 }
 
-std::string timeText(Clock::time_point at, bool utc) {
-  const std::time_t t = Clock::to_time_t(at);
-  std::tm tm{};
-  utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M", &tm);
-  return buffer;
-}
-
 template <class T>
 nlohmann::json orNull(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
@@ -100,6 +91,15 @@ std::string humanReport(const HistoryReport& report, const std::optional<int>& s
 }
 
 }  // namespace
+
+std::string timeText(std::chrono::system_clock::time_point at, bool utc) {
+  const std::time_t t = Clock::to_time_t(at);
+  std::tm tm{};
+  utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M", &tm);
+  return buffer;
+}
 
 RunSource runSource() {
   const char* raw = std::getenv("VORN_RUN_SOURCE");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "commands.hpp"
@@ -8,6 +9,10 @@
 #include "model/clean_target.hpp"
 
 namespace vorn::cli {
+
+// A moment as the commands show it: "2026-12-14T00:03:00Z" in UTC (for
+// JSON), "2026-12-14 01:03" in local time (for a person).
+std::string timeText(std::chrono::system_clock::time_point at, bool utc);
 
 // Where this run comes from: a scheduled run's unit sets
 // VORN_RUN_SOURCE=schedule; anything else is the command line.

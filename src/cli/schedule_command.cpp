@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "automation/automation_settings.hpp"
 #include "automation/free_space_goal.hpp"
 #include "automation/schedule.hpp"
 #include "history/history_store.hpp"
+#include "history_command.hpp"
 #include "model/environment.hpp"
 #include "util/format.hpp"
 
@@ -29,32 +31,33 @@ std::filesystem::path thisProgram() {
   return exe;
 }
 
-std::string localTime(std::chrono::system_clock::time_point at) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(at);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &tm);
-  return buffer;
-}
-
 void saveSettings(const AutomationSettings& settings, const std::filesystem::path& home) {
   if (const auto error = settings.save(home)) {
     printError(fmt::format("{} cannot be written: {}", AutomationSettings::filePath(home).string(), error.message()));
   }
 }
 
-std::string lastScheduledRun() {
+// The newest run the schedule started, from the history; nothing when there
+// is none, or when the history cannot be read (then unreadable is set).
+std::optional<RunRecord> lastScheduledRun(bool& unreadable) {
   const auto report = HistoryStore(HistoryStore::defaultPath()).report(std::nullopt);
-  if (!report) return "Last scheduled run: the history cannot be read.\n";
+  unreadable = !report;
+  if (!report) return std::nullopt;
   for (const RunRecord& r : report->runs) {
-    if (r.source != RunSource::schedule) continue;
-    return fmt::format(
-        "Last scheduled run: {}, freed {}, {} {}, {}\n", localTime(r.at), Format::bytes(r.freedBytes), r.targets.size(),
-        r.targets.size() == 1 ? "target" : "targets",
-        r.errors == 0 ? std::string("no errors") : fmt::format("{} {}", r.errors, r.errors == 1 ? "error" : "errors"));
+    if (r.source == RunSource::schedule) return r;
   }
-  return "Last scheduled run: none recorded yet.\n";
+  return std::nullopt;
+}
+
+std::string lastScheduledRunLine() {
+  bool unreadable = false;
+  const auto r = lastScheduledRun(unreadable);
+  if (unreadable) return "Last scheduled run: the history cannot be read.\n";
+  if (!r) return "Last scheduled run: none recorded yet.\n";
+  return fmt::format(
+      "Last scheduled run: {}, freed {}, {} {}, {}\n", timeText(r->at, false), Format::bytes(r->freedBytes),
+      r->targets.size(), r->targets.size() == 1 ? "target" : "targets",
+      r->errors == 0 ? std::string("no errors") : fmt::format("{} {}", r->errors, r->errors == 1 ? "error" : "errors"));
 }
 
 int enable(const Options& options, const Schedule& schedule) {
@@ -69,21 +72,23 @@ int enable(const Options& options, const Schedule& schedule) {
   const Schedule::Setup setup{options.weekly ? ScheduleFrequency::weekly : ScheduleFrequency::daily, *goal,
                               thisProgram()};
   const Schedule::Enabled done = schedule.enable(setup);
+  // Only an installed timer turns the schedule on; a crontab line the user
+  // may or may not add is theirs, and the saved switch stays as it was.
+  if (!done.systemd) {
+    print(fmt::format(
+        "No user instance of systemd answers, so no scheduled run was installed and the schedule is not on. To run "
+        "it {} all the same, add this line to your crontab (crontab -e):\n{}\n",
+        rawValue(setup.frequency), done.cronLine));
+    return kRefused;
+  }
   if (done.problem) {
-    printError(*done.problem);
+    printError(*done.problem + "; the schedule is not on");
     return kCleanErrors;
   }
   settings.scheduleEnabled = true;
   settings.scheduleFrequency = setup.frequency;
   settings.untilFree = goal->text();
   saveSettings(settings, home);
-  if (!done.systemd) {
-    print(fmt::format(
-        "No user instance of systemd answers, so nothing was written. To run it {} all the same, add this line to "
-        "your crontab (crontab -e):\n{}\n",
-        rawValue(setup.frequency), done.cronLine));
-    return kSuccess;
-  }
   std::string out = fmt::format("A {} clean run now keeps {} free (vorn-clean.timer is enabled).\n",
                                 rawValue(setup.frequency), goal->text());
   for (const auto& file : done.written) out += fmt::format("Wrote {}\n", file.string());
@@ -117,9 +122,33 @@ int disable(const Schedule& schedule) {
   return kSuccess;
 }
 
-int status(const Schedule& schedule) {
+int status(const Options& options, const Schedule& schedule) {
   const AutomationSettings settings = AutomationSettings::load(Environment::currentHome());
   const Schedule::Status s = schedule.status();
+  if (options.json) {
+    const auto orNull = [](const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); };
+    bool unreadable = false;
+    const auto last = lastScheduledRun(unreadable);
+    nlohmann::json lastRun;
+    if (last) {
+      lastRun = {{"at", timeText(last->at, true)},
+                 {"freedBytes", last->freedBytes},
+                 {"targets", last->targets.size()},
+                 {"errors", last->errors}};
+    }
+    const nlohmann::json doc{{"installed", s.installed},
+                             {"systemdAnswers", s.systemdAnswers},
+                             {"frequency", rawValue(settings.scheduleFrequency)},
+                             {"untilFree", settings.untilFree},
+                             {"timerState", orNull(s.timerState)},
+                             {"nextRun", orNull(s.nextRun)},
+                             {"lastRun", orNull(s.lastRun)},
+                             {"lastResult", orNull(s.lastResult)},
+                             {"lastScheduledRun", lastRun},
+                             {"historyReadable", !unreadable}};
+    print(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    return kSuccess;
+  }
   std::string out;
   if (s.installed) {
     out += fmt::format("Schedule: on, {}, keeping {} free (systemd user timer vorn-clean.timer{})\n",
@@ -131,13 +160,18 @@ int status(const Schedule& schedule) {
       out += fmt::format("Last run: {}{}\n", s.lastRun.empty() ? "never" : s.lastRun,
                          s.lastRun.empty() || s.lastResult.empty() ? "" : ", result " + s.lastResult);
     }
+  } else if (!s.systemdAnswers) {
+    out += fmt::format(
+        "Schedule: off: no systemd user timer is installed, and no user instance of systemd answers to install "
+        "one ('vorn schedule enable' prints the crontab line to add instead; vorn cannot see whether one was)\n");
   } else if (settings.scheduleEnabled) {
-    out += fmt::format("Schedule: {}, keeping {} free, through a crontab line (no systemd user timer is installed)\n",
-                       rawValue(settings.scheduleFrequency), settings.untilFree);
+    out += fmt::format(
+        "Schedule: off: {} says on, but no systemd user timer is installed ('vorn schedule enable' installs it)\n",
+        AutomationSettings::filePath(Environment::currentHome()).string());
   } else {
     out += "Schedule: off ('vorn schedule enable' turns it on)\n";
   }
-  out += lastScheduledRun();
+  out += lastScheduledRunLine();
   print(out);
   return kSuccess;
 }
@@ -165,13 +199,14 @@ void scheduleOptions(CLI::App& command, Options& options) {
   off->preparse_callback([&options](std::size_t) { options.scheduleAction = "disable"; });
   CLI::App* show = command.add_subcommand("status", "Show whether runs are scheduled, the next and the last");
   show->preparse_callback([&options](std::size_t) { options.scheduleAction = "status"; });
+  show->add_flag("--json", options.json, "Print the state as JSON");
 }
 
 int scheduleCommand(const Options& options, const Terminal&) {
   const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   if (options.scheduleAction == "enable") return enable(options, schedule);
   if (options.scheduleAction == "disable") return disable(schedule);
-  return status(schedule);
+  return status(options, schedule);
 }
 
 }  // namespace vorn::cli

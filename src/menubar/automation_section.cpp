@@ -113,7 +113,7 @@ AutomationSettings AutomationSection::edited() const {
 }
 
 void AutomationSection::save() {
-  const AutomationSettings wanted = edited();
+  AutomationSettings wanted = edited();
   const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   const bool changed = wanted.scheduleEnabled != settings_.scheduleEnabled ||
                        wanted.scheduleFrequency != settings_.scheduleFrequency ||
@@ -124,6 +124,11 @@ void AutomationSection::save() {
         schedule.enable({wanted.scheduleFrequency, *FreeSpaceGoal::parse(wanted.untilFree), toolPath_.toStdString()});
     if (done.problem) note_ = qt(*done.problem);
     if (!done.systemd) note_ = localized("settings.schedule.cron") + QStringLiteral("\n") + qt(done.cronLine);
+    // The switch is saved on only with the timer in place; the note says what to do instead.
+    if (!done.installed()) {
+      wanted.scheduleEnabled = false;
+      scheduleSwitch_->setChecked(false);
+    }
   } else if (!wanted.scheduleEnabled && settings_.scheduleEnabled) {
     const Schedule::Disabled done = schedule.disable();
     if (done.problem) note_ = qt(*done.problem);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "automation/automation_settings.hpp"
 #include "cli/fixture_home.hpp"
 
 namespace vorn::test {
@@ -70,6 +71,12 @@ TEST(ScheduleCommand, EnableWritesTheUnitsAndDisableRemovesOnlyThem) {
   EXPECT_NE(status.out.find("Schedule: on, weekly, keeping 20% free"), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("Next run: Mon 2026-12-21 00:07:00 UTC"), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("Last run: Mon 2026-12-14 00:03:00 UTC, result success"), std::string::npos) << status.out;
+  const CliRun asJson = runner.run({"schedule", "status", "--json"});
+  ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+  EXPECT_EQ(json::parse(asJson.out), json::parse(R"({"installed": true, "systemdAnswers": true, "frequency": "weekly",
+      "untilFree": "20%", "timerState": "active", "nextRun": "Mon 2026-12-21 00:07:00 UTC",
+      "lastRun": "Mon 2026-12-14 00:03:00 UTC", "lastResult": "success", "lastScheduledRun": null,
+      "historyReadable": true})"));
   calls(fixture);
 
   const CliRun off = runner.run({"schedule", "disable"});
@@ -84,21 +91,59 @@ TEST(ScheduleCommand, EnableWritesTheUnitsAndDisableRemovesOnlyThem) {
   EXPECT_NE(runner.run({"schedule", "status"}).out.find("Schedule: off"), std::string::npos);
 }
 
-TEST(ScheduleCommand, WithoutAUserSystemdItWritesNothingAndOffersTheCrontabLine) {
+// Without a user systemd (no systemctl on PATH, or one that cannot reach
+// it) nothing is installed, so nothing is saved: the crontab line is offered,
+// and status says the schedule is off rather than running through it.
+TEST(ScheduleCommand, WithoutAUserSystemdItSavesNothingAndOffersTheCrontabLine) {
+  for (const bool standIn : {false, true}) {
+    const FixtureHome fixture;
+    if (standIn) {
+      addSystemctl(fixture);
+      { std::ofstream(fixture.bin() / "no-bus") << ""; }
+    }
+    const fs::path config = fixture.home() / "xdg-config";
+    CliRunner runner = fixture.runner();
+    runner.setVariable("XDG_CONFIG_HOME", config.string());
+    const CliRun on = runner.run({"schedule", "enable", "--until-free", "15%"});
+    EXPECT_EQ(on.exitCode, 2) << on.err;
+    EXPECT_NE(on.out.find("No user instance of systemd answers, so no scheduled run was installed and the schedule "
+                          "is not on."),
+              std::string::npos)
+        << on.out;
+    EXPECT_NE(on.out.find("17 3 * * * VORN_RUN_SOURCE=schedule '" + fs::canonical(VORN_CLI_PATH).string() +
+                          "' clean --yes --until-free '15'\\%''"),
+              std::string::npos)
+        << on.out;
+    EXPECT_FALSE(fs::exists(config));
+    EXPECT_FALSE(fs::exists(fixture.home() / ".config/vorn/automation.json"));
+
+    const CliRun status = runner.run({"schedule", "status"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_NE(status.out.find("Schedule: off: no systemd user timer is installed, and no user instance of systemd "
+                              "answers to install one"),
+              std::string::npos)
+        << status.out;
+    const json doc = json::parse(runner.run({"schedule", "status", "--json"}).out);
+    EXPECT_EQ(doc["installed"], false);
+    EXPECT_EQ(doc["systemdAnswers"], false);
+    EXPECT_EQ(doc["lastScheduledRun"], nullptr);
+  }
+}
+
+// A switch saved on by hand (or by an older version) without a timer is
+// not taken for a schedule that runs.
+TEST(ScheduleCommand, StatusTellsASavedSwitchWithoutATimerFromASchedule) {
   const FixtureHome fixture;
   addSystemctl(fixture);
-  { std::ofstream(fixture.bin() / "no-bus") << ""; }
-  const fs::path config = fixture.home() / "xdg-config";
-  CliRunner runner = fixture.runner();
-  runner.setVariable("XDG_CONFIG_HOME", config.string());
-  const CliRun on = runner.run({"schedule", "enable", "--until-free", "15%"});
-  ASSERT_EQ(on.exitCode, 0) << on.err;
-  EXPECT_NE(on.out.find("No user instance of systemd answers"), std::string::npos) << on.out;
-  EXPECT_NE(on.out.find("17 3 * * * VORN_RUN_SOURCE=schedule '" + fs::canonical(VORN_CLI_PATH).string() +
-                        "' clean --yes --until-free '15'\\%''"),
+  fs::create_directories(fixture.home() / ".config/vorn");
+  AutomationSettings settings;
+  settings.scheduleEnabled = true;
+  ASSERT_FALSE(settings.save(fixture.home()));
+  const CliRun status = fixture.runner().run({"schedule", "status"});
+  EXPECT_NE(status.out.find("says on, but no systemd user timer is installed ('vorn schedule enable' installs it)"),
             std::string::npos)
-      << on.out;
-  EXPECT_FALSE(fs::exists(config));
+      << status.out;
+  EXPECT_EQ(status.out.find("crontab"), std::string::npos) << status.out;
 }
 
 TEST(ScheduleCommand, UnitsOfTheSameNameThatVornDidNotWriteAreLeftAlone) {

@@ -171,6 +171,26 @@ TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
   EXPECT_FALSE(fs::exists(units / "vorn-clean.timer"));
 }
 
+// Where no user systemd answers, switching the schedule on installs nothing,
+// so the switch goes back off and is saved off; the note offers the crontab line.
+TEST(AutomationSection, WithoutAUserSystemdTheScheduleStaysOff) {
+  test::FixtureHome home;
+  const fs::path bin = home.tree().dir("stand-in-bin");
+  home.tree().write("stand-in-bin/systemctl", "#!/bin/sh\necho 'Failed to connect to bus' >&2\nexit 1\n");
+  fs::permissions(bin / "systemctl", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin.string());
+
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  section.load();
+  section.scheduleSwitch()->setChecked(true);
+  section.save();
+  EXPECT_FALSE(section.scheduleSwitch()->isChecked());
+  ASSERT_TRUE(section.scheduleNote());
+  EXPECT_TRUE(section.scheduleNote()->contains(QStringLiteral("17 3 * * * VORN_RUN_SOURCE=schedule")));
+  EXPECT_FALSE(AutomationSettings::load(home.home()).scheduleEnabled);
+  EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "systemd/user/vorn-clean.timer"));
+}
+
 TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
   test::TempTree tree;
   const auto history = std::make_shared<const HistoryStore>(tree / "history.sqlite");

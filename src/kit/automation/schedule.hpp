@@ -44,6 +44,9 @@ class Schedule {
     std::vector<std::filesystem::path> written;
     std::string cronLine;                // the line to add to crontab instead, when !systemd
     std::optional<std::string> problem;  // what failed, when something did
+    // The timer is in place and enabled: only then is the schedule on, and
+    // only then may a caller save scheduleEnabled.
+    bool installed() const { return systemd && !problem; }
   };
   Enabled enable(const Setup& setup) const;
 
