@@ -13,7 +13,7 @@ namespace vorn::cli {
 namespace {
 
 // What the word after an option (or a positional word) can be.
-enum class ValueKind { none, free, fixed, families, ids };
+enum class ValueKind { none, free, fixed, families, ids, folders, paths, setting };
 
 struct OptionInfo {
   std::string name;  // "--domain", or the positional's name
@@ -27,7 +27,12 @@ struct CommandInfo {
   std::string name;
   std::string help;
   std::vector<OptionInfo> options;
+  std::vector<CommandInfo> subcommands;  // `vorn config add-root`, `vorn schedule enable`, ...
 };
+
+// The names `vorn config set` takes, and the levels its defaultLevel takes.
+constexpr std::string_view settingNames = "keepRecentDays defaultLevel";
+constexpr std::string_view levelNames = "safe moderate aggressive";
 
 std::vector<std::string> familyNames() {
   std::vector<std::string> names;
@@ -55,24 +60,37 @@ OptionInfo describe(const CLI::Option& option) {
   } else if (info.name == "shell") {
     info.kind = ValueKind::fixed;
     info.choices = {"bash", "zsh", "fish"};
-  } else if (info.name == "--only") {
+  } else if (info.name == "--only" || info.name == "families") {
     info.kind = ValueKind::families;
+  } else if (info.positional && option.get_type_name() == "FOLDER") {
+    info.kind = ValueKind::folders;
+  } else if (info.positional && option.get_type_name() == "PATH") {
+    info.kind = ValueKind::paths;
+  } else if (info.name == "setting") {
+    info.kind = ValueKind::setting;
   } else if (info.name == "--ids" || info.name == "ids" || info.name == "id") {
     info.kind = ValueKind::ids;
   }
   return info;
 }
 
+CommandInfo describeCommand(const CLI::App& sub) {
+  CommandInfo command{sub.get_name(), sub.get_description(), {}, {}};
+  for (const CLI::Option* option : sub.get_options()) {
+    if (option->get_lnames().empty() && !option->get_positional()) continue;
+    if (!option->get_lnames().empty() && option->get_lnames().front() == "help") continue;
+    command.options.push_back(describe(*option));
+  }
+  for (const CLI::App* inner : sub.get_subcommands([](const CLI::App*) { return true; })) {
+    command.subcommands.push_back(describeCommand(*inner));
+  }
+  return command;
+}
+
 std::vector<CommandInfo> commandTree(const CLI::App& app) {
   std::vector<CommandInfo> out;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-    CommandInfo command{sub->get_name(), sub->get_description(), {}};
-    for (const CLI::Option* option : sub->get_options()) {
-      if (option->get_lnames().empty() && !option->get_positional()) continue;
-      if (!option->get_lnames().empty() && option->get_lnames().front() == "help") continue;
-      command.options.push_back(describe(*option));
-    }
-    out.push_back(std::move(command));
+    out.push_back(describeCommand(*sub));
   }
   return out;
 }
@@ -95,6 +113,61 @@ std::string singleQuoted(std::string_view text) {
 constexpr std::string_view idsPipeline =
     R"sh(command vorn scan --json 2>/dev/null | sed -n 's/^ *"id": *"\([^"]*\)".*/\1/p')sh";
 
+// The lines that complete the words of one command (or of one of its
+// subcommands), each starting with indent: option values, then the words offered.
+std::string bashBody(const CommandInfo& command, const std::string& indent) {
+  std::string words = "--help";
+  std::string valueCases;
+  std::string positional;
+  for (const auto& option : command.options) {
+    std::string completeValue;
+    switch (option.kind) {
+      case ValueKind::none:
+        break;
+      case ValueKind::free:
+      case ValueKind::setting:
+        completeValue = "return";
+        break;
+      case ValueKind::fixed:
+        completeValue = fmt::format("COMPREPLY=($(compgen -W {} -- \"$cur\")); return",
+                                    singleQuoted(fmt::format("{}", fmt::join(option.choices, " "))));
+        break;
+      case ValueKind::families:
+        completeValue = "_vorn_list \"$(_vorn_families)\"; return";
+        break;
+      case ValueKind::ids:
+        completeValue = option.positional ? "" : "_vorn_list \"$(_vorn_ids)\"; return";
+        break;
+      case ValueKind::folders:
+        completeValue = "COMPREPLY=($(compgen -d -- \"$cur\")); return";
+        break;
+      case ValueKind::paths:
+        completeValue = "COMPREPLY=($(compgen -f -- \"$cur\")); return";
+        break;
+    }
+    if (option.positional) {
+      if (option.kind == ValueKind::ids) positional = "words=\"$(_vorn_ids)\"";
+      if (option.kind == ValueKind::fixed) positional = fmt::format("words=\"{}\"", fmt::join(option.choices, " "));
+      if (option.kind == ValueKind::folders || option.kind == ValueKind::paths || option.kind == ValueKind::families) {
+        positional = "{ " + completeValue + "; }";
+      }
+      if (option.kind == ValueKind::setting) {
+        positional = fmt::format("case $prev in {}) words=\"{}\" ;; defaultLevel) words=\"{}\" ;; *) return ;; esac",
+                                 command.name, settingNames, levelNames);
+      }
+      continue;
+    }
+    words += " " + option.name;
+    if (!completeValue.empty()) valueCases += fmt::format("{}  {}) {} ;;\n", indent, option.name, completeValue);
+  }
+  for (const auto& sub : command.subcommands) words += " " + sub.name;
+  std::string out;
+  if (!valueCases.empty()) out += fmt::format("{}case $prev in\n{}{}esac\n", indent, valueCases, indent);
+  out += fmt::format("{}words=\"{}\"\n", indent, words);
+  if (!positional.empty()) out += fmt::format("{}[[ $cur == -* ]] || {}\n", indent, positional);
+  return out;
+}
+
 std::string bashScript(const std::vector<CommandInfo>& tree) {
   std::string commandWords;
   for (const auto& command : tree) commandWords += command.name + " ";
@@ -102,40 +175,16 @@ std::string bashScript(const std::vector<CommandInfo>& tree) {
 
   std::string cases;
   for (const auto& command : tree) {
-    std::string words = "--help";
-    std::string valueCases;
-    std::string positional;
-    for (const auto& option : command.options) {
-      std::string completeValue;
-      switch (option.kind) {
-        case ValueKind::none:
-          break;
-        case ValueKind::free:
-          completeValue = "return";
-          break;
-        case ValueKind::fixed:
-          completeValue = fmt::format("COMPREPLY=($(compgen -W {} -- \"$cur\")); return",
-                                      singleQuoted(fmt::format("{}", fmt::join(option.choices, " "))));
-          break;
-        case ValueKind::families:
-          completeValue = "_vorn_list \"$(_vorn_families)\"; return";
-          break;
-        case ValueKind::ids:
-          completeValue = option.positional ? "" : "_vorn_list \"$(_vorn_ids)\"; return";
-          break;
-      }
-      if (option.positional) {
-        if (option.kind == ValueKind::ids) positional = " $(_vorn_ids)";
-        if (option.kind == ValueKind::fixed) positional = " " + fmt::format("{}", fmt::join(option.choices, " "));
-        continue;
-      }
-      words += " " + option.name;
-      if (!completeValue.empty()) valueCases += fmt::format("        {}) {} ;;\n", option.name, completeValue);
-    }
     cases += fmt::format("    {})\n", command.name);
-    if (!valueCases.empty()) cases += fmt::format("      case $prev in\n{}      esac\n", valueCases);
-    cases += fmt::format("      words=\"{}\"\n", words);
-    if (!positional.empty()) cases += fmt::format("      [[ $cur == -* ]] || words=\"{}\"\n", positional.substr(1));
+    if (command.subcommands.empty()) {
+      cases += bashBody(command, "      ");
+    } else {
+      cases += "      case $sub in\n        '')\n" + bashBody(command, "          ") + "          ;;\n";
+      for (const auto& sub : command.subcommands) {
+        cases += fmt::format("        {})\n", sub.name) + bashBody(sub, "          ") + "          ;;\n";
+      }
+      cases += "      esac\n";
+    }
     cases += "      ;;\n";
   }
 
@@ -160,12 +209,13 @@ _vorn_list() {{
 }}
 
 _vorn() {{
-  local cur=${{COMP_WORDS[COMP_CWORD]}} prev= cmd= words= i
+  local cur=${{COMP_WORDS[COMP_CWORD]}} prev= cmd= sub= words= i
   (( COMP_CWORD > 0 )) && prev=${{COMP_WORDS[COMP_CWORD-1]}}
+  # The command, and the word after it (a subcommand, for those that have them).
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${{COMP_WORDS[i]}} in
       -*) ;;
-      *) cmd=${{COMP_WORDS[i]}}; break ;;
+      *) if [[ -z $cmd ]]; then cmd=${{COMP_WORDS[i]}}; elif [[ -z $sub ]]; then sub=${{COMP_WORDS[i]}}; fi ;;
     esac
   done
   case $cmd in
@@ -199,37 +249,73 @@ std::string zshDescription(std::string_view text) {
   return out;
 }
 
+// The _arguments specs of one command's options and positional words.
+std::string zshSpecs(const CommandInfo& command, const std::string& indent) {
+  std::string specs = " \\\n" + indent + "'(- *)'{-h,--help}'[Print help]'";
+  for (const auto& option : command.options) {
+    std::string action;
+    switch (option.kind) {
+      case ValueKind::none:
+        break;
+      case ValueKind::free:
+        action = ":value: ";
+        break;
+      case ValueKind::fixed:
+        action = fmt::format(":{}:({})", option.name, fmt::join(option.choices, " "));
+        break;
+      case ValueKind::families:
+        action = ":families:_vorn_families";
+        break;
+      case ValueKind::ids:
+        action = option.positional ? ":target id:_vorn_id_words" : ":target ids:_vorn_id_list";
+        break;
+      case ValueKind::folders:
+        action = ":folder:_files -/";
+        break;
+      case ValueKind::paths:
+        action = ":path:_files";
+        break;
+      case ValueKind::setting:
+        break;
+    }
+    if (option.kind == ValueKind::setting) {
+      specs += " \\\n" + indent + singleQuoted(fmt::format("1:setting:({})", settingNames)) + " \\\n" + indent +
+               singleQuoted("2:value: ");
+    } else if (option.positional) {
+      specs += " \\\n" + indent + singleQuoted("*" + action);
+    } else {
+      specs += " \\\n" + indent + singleQuoted(option.name + "[" + zshDescription(option.help) + "]" + action);
+    }
+  }
+  return specs;
+}
+
 std::string zshScript(const std::vector<CommandInfo>& tree) {
   std::string commandList;
   std::string cases;
   for (const auto& command : tree) {
     commandList += "    " + singleQuoted(command.name + ":" + zshDescription(command.help)) + "\n";
-    std::string specs = " \\\n        '(- *)'{-h,--help}'[Print help]'";
-    for (const auto& option : command.options) {
-      std::string action;
-      switch (option.kind) {
-        case ValueKind::none:
-          break;
-        case ValueKind::free:
-          action = ":value: ";
-          break;
-        case ValueKind::fixed:
-          action = fmt::format(":{}:({})", option.name, fmt::join(option.choices, " "));
-          break;
-        case ValueKind::families:
-          action = ":families:_vorn_families";
-          break;
-        case ValueKind::ids:
-          action = option.positional ? ":target id:_vorn_id_words" : ":target ids:_vorn_id_list";
-          break;
-      }
-      if (option.positional) {
-        specs += " \\\n        " + singleQuoted("*" + action);
-      } else {
-        specs += " \\\n        " + singleQuoted(option.name + "[" + zshDescription(option.help) + "]" + action);
-      }
+    if (command.subcommands.empty()) {
+      cases += fmt::format("        {})\n          _arguments{} ;;\n", command.name, zshSpecs(command, "        "));
+      continue;
     }
-    cases += fmt::format("        {})\n          _arguments{} ;;\n", command.name, specs);
+    // The subcommand is the first word after the command; its own words follow.
+    std::string names;
+    for (const auto& sub : command.subcommands) {
+      names += fmt::format(" {}\\:{}", sub.name, singleQuoted(zshDescription(sub.help)).substr(0));
+    }
+    std::vector<std::string> plain;
+    for (const auto& sub : command.subcommands) plain.push_back(sub.name);
+    cases += fmt::format(
+        "        {})\n          _arguments -C{} \\\n            {} \\\n            '*:: :->sub' && return\n",
+        command.name, zshSpecs({command.name, command.help, command.options, {}}, "            "),
+        singleQuoted(fmt::format("1:{} command:({})", command.name, fmt::join(plain, " "))));
+    cases += "          case $line[1] in\n";
+    for (const auto& sub : command.subcommands) {
+      cases +=
+          fmt::format("            {})\n              _arguments{} ;;\n", sub.name, zshSpecs(sub, "                "));
+    }
+    cases += "          esac ;;\n";
   }
 
   return fmt::format(R"sh(#compdef vorn
@@ -282,6 +368,53 @@ _vorn "$@"
                      fmt::arg("commands", commandList), fmt::arg("cases", cases));
 }
 
+// The complete lines of one command's options and positional words, under
+// the condition when (a fish command line).
+std::string fishLines(const CommandInfo& command, const std::string& when) {
+  std::string lines;
+  for (const auto& option : command.options) {
+    std::string values;
+    switch (option.kind) {
+      case ValueKind::none:
+        break;
+      case ValueKind::free:
+        values = " -x";
+        break;
+      case ValueKind::fixed:
+        values = " -x -a " + singleQuoted(fmt::format("{}", fmt::join(option.choices, " ")));
+        break;
+      case ValueKind::families:
+        values = option.positional ? " -x -a '(__vorn_families)'" : " -x -a '(__fish_complete_list , __vorn_families)'";
+        break;
+      case ValueKind::ids:
+        values = option.positional ? " -x -a '(__vorn_ids)'" : " -x -a '(__fish_complete_list , __vorn_ids)'";
+        break;
+      case ValueKind::folders:
+        values = " -x -a '(__fish_complete_directories (commandline -ct))'";
+        break;
+      case ValueKind::paths:
+        values = " -r -F";
+        break;
+      case ValueKind::setting:
+        values = " -x -a " + singleQuoted(settingNames);
+        lines += fmt::format("complete -c vorn -n {} -x -a {}\n",
+                             singleQuoted(when + "; and __fish_seen_subcommand_from defaultLevel"),
+                             singleQuoted(levelNames));
+        break;
+    }
+    if (option.positional) {
+      const std::string condition = option.kind == ValueKind::setting
+                                        ? when + "; and not __fish_seen_subcommand_from " + std::string(settingNames)
+                                        : when;
+      lines += fmt::format("complete -c vorn -n {}{}\n", singleQuoted(condition), values);
+    } else {
+      lines += fmt::format("complete -c vorn -n {} -l {}{} -d {}\n", singleQuoted(when), option.name.substr(2), values,
+                           singleQuoted(option.help));
+    }
+  }
+  return lines;
+}
+
 std::string fishScript(const std::vector<CommandInfo>& tree) {
   std::string lines;
   for (const auto& command : tree) {
@@ -289,31 +422,15 @@ std::string fishScript(const std::vector<CommandInfo>& tree) {
                          singleQuoted(command.help));
   }
   for (const auto& command : tree) {
-    const std::string when = singleQuoted("__fish_seen_subcommand_from " + command.name);
-    for (const auto& option : command.options) {
-      std::string values;
-      switch (option.kind) {
-        case ValueKind::none:
-          break;
-        case ValueKind::free:
-          values = " -x";
-          break;
-        case ValueKind::fixed:
-          values = " -x -a " + singleQuoted(fmt::format("{}", fmt::join(option.choices, " ")));
-          break;
-        case ValueKind::families:
-          values = " -x -a '(__fish_complete_list , __vorn_families)'";
-          break;
-        case ValueKind::ids:
-          values = option.positional ? " -x -a '(__vorn_ids)'" : " -x -a '(__fish_complete_list , __vorn_ids)'";
-          break;
-      }
-      if (option.positional) {
-        lines += fmt::format("complete -c vorn -n {}{}\n", when, values);
-      } else {
-        lines += fmt::format("complete -c vorn -n {} -l {}{} -d {}\n", when, option.name.substr(2), values,
-                             singleQuoted(option.help));
-      }
+    const std::string when = "__fish_seen_subcommand_from " + command.name;
+    lines += fishLines(command, when);
+    std::vector<std::string> names;
+    for (const auto& sub : command.subcommands) names.push_back(sub.name);
+    const std::string noneYet = fmt::format("{}; and not __fish_seen_subcommand_from {}", when, fmt::join(names, " "));
+    for (const auto& sub : command.subcommands) {
+      lines +=
+          fmt::format("complete -c vorn -n {} -a {} -d {}\n", singleQuoted(noneYet), sub.name, singleQuoted(sub.help));
+      lines += fishLines(sub, when + "; and __fish_seen_subcommand_from " + sub.name);
     }
   }
 

@@ -230,8 +230,8 @@ void configOptions(CLI::App& command, Options& options) {
   };
   static constexpr Setter setters[] = {
       {"add-root", "Add a project folder: an existing folder, from / or ~ (not / or the home folder)", "path",
-       "The folder", "PATH"},
-      {"remove-root", "Remove a project folder", "path", "The folder, as written or as it expands", "PATH"},
+       "The folder", "FOLDER"},
+      {"remove-root", "Remove a project folder", "path", "The folder, as written or as it expands", "FOLDER"},
       {"exclude", "Never remove this path or anything inside it", "path", "The path, from / or ~", "PATH"},
       {"include", "Remove an exclusion", "path", "The excluded path, as written or as it expands", "PATH"},
       {"set", "Set keepRecentDays (a whole number of days from 0) or defaultLevel (safe, moderate or aggressive)",

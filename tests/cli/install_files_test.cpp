@@ -173,6 +173,15 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
       {"vorn clean --ids ", ids},
       {"vorn clean --ids konan,n", "konan,npm-cache "},
       {"vorn completion ", "bash fish zsh "},
+      {"vorn config ", "--help --json add-root disable enable exclude include remove-root reset set "},
+      {"vorn config add-root " + home.home().string() + "/wo", home.home().string() + "/work "},
+      {"vorn config set ", "defaultLevel keepRecentDays "},
+      {"vorn config set defaultLevel ", "aggressive moderate safe "},
+      {"vorn config set keepRecentDays ", " "},  // nothing: a number of days
+      {"vorn config disable jsP", "jsPackages "},
+      {"vorn schedule ", "--help disable enable status "},
+      {"vorn schedule enable --", "--daily --help --until-free --weekly "},
+      {"vorn schedule status ", "--help --json "},
   };
   std::string driver = "source '" + script.string() + "'\n" + R"(complete_line() {
   read -ra COMP_WORDS <<< "$1"
@@ -208,10 +217,16 @@ TEST(Completion, ZshAndFishScriptsParseAndFishCompletes) {
                                       fs::path(VORN_CLI_PATH).parent_path().string() + ":/usr/bin:/bin");
     const auto offered = runProcess(
         *program,
-        {"--no-config", "-c", "source '" + script.string() + "'; complete -C'vorn clean --ids '; complete -C'vorn d'"});
+        {"--no-config", "-c",
+         "source '" + script.string() +
+             "'; complete -C'vorn clean --ids '; complete -C'vorn d'; complete -C'vorn config set defaultLevel '; "
+             "complete -C'vorn config re'"});
     EXPECT_NE(offered.output.find("npm-cache\t"), std::string::npos) << offered.output;
     EXPECT_NE(offered.output.find("per-project-node_modules\t"), std::string::npos);
     EXPECT_NE(offered.output.find("detect\t"), std::string::npos);
+    EXPECT_NE(offered.output.find("aggressive\n"), std::string::npos) << offered.output;
+    EXPECT_NE(offered.output.find("remove-root\tRemove a project folder\n"), std::string::npos) << offered.output;
+    EXPECT_NE(offered.output.find("reset\t"), std::string::npos) << offered.output;
   }
 }
 
