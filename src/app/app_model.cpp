@@ -55,10 +55,12 @@ AppModel::AppModel(AppServices services, std::optional<VersionGate> versionGate,
   connect(&cleanProgressTimer_, &QTimer::timeout, this, [this] {
     if (cleanControl_) setCleanProgress(cleanControl_->progress());
   });
+  configProblem_ = Config::read(Environment::currentHome()).problem;
 }
 
 AppModel::AppModel(const Environment& env, ServiceFactory factory, QObject* parent)
     : AppModel(factory(env), liveVersionGate(), factory, parent) {
+  configProblem_ = env.configProblem;
   refreshDisk();
 }
 
@@ -222,6 +224,8 @@ void AppModel::toggle(const std::string& id) {
 }
 
 QFuture<void> AppModel::run(DryRun dryRun, Force force) {
+  // The defaults in force lack the user's exclusions.
+  if (!configProblem_.empty()) return QtFuture::makeReadyFuture();
   ++cleansRunning_;
   ++cleanEpoch_;
   auto control = std::make_shared<CleanControl>();
@@ -323,8 +327,21 @@ void AppModel::completeOnboarding(const std::optional<std::set<Family>>& enabled
 }
 
 void AppModel::reloadConfig() {
-  services_ = rebuild_(Environment::live());
+  const Environment env = Environment::live();
+  services_ = rebuild_(env);
+  setConfigProblem(env.configProblem);
   refreshDisk();
+}
+
+void AppModel::setConfigProblem(std::string problem) {
+  if (configProblem_ == problem) return;
+  configProblem_ = std::move(problem);
+  emit configProblemChanged();
+}
+
+void AppModel::noteConfigKept(std::filesystem::path keptAs) {
+  configKeptAs_ = std::move(keptAs);
+  emit configProblemChanged();
 }
 
 void AppModel::refreshDisk() { setDisk(DiskSpace::current(Environment::currentHome())); }

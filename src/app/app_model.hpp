@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,7 +63,8 @@ class AppModel final : public QObject {
 
   // Over the given services and gate (none: no minimum-version check). Every
   // property starts at its initial value (domain clean, no targets, nothing
-  // selected, idle, no report, no disk reading, no update required).
+  // selected, idle, no report, no disk reading, no update required), and
+  // configProblem() from the current user's configuration file.
   // reloadConfig() builds new services with rebuild.
   AppModel(AppServices services, std::optional<VersionGate> versionGate, ServiceFactory rebuild = AppServices::live,
            QObject* parent = nullptr);
@@ -109,6 +111,16 @@ class AppModel final : public QObject {
   const CleanProgress& cleanProgress() const { return cleanProgress_; }
   // Whether a clean run is going on (and could be stopped).
   bool isCleaning() const { return cleanControl_ != nullptr; }
+  // Why the configuration file, which exists, is not in force (it does not
+  // decode, or is no regular file); empty when it is in force or missing.
+  // While it is set the defaults apply without the user's exclusions, and
+  // run() removes nothing.
+  const std::string& configProblem() const { return configProblem_; }
+  // Where a file that was not in force was kept when the settings were last
+  // saved over it; nothing when no save had to keep one.
+  const std::optional<std::filesystem::path>& configKeptAs() const { return configKeptAs_; }
+  // Records where a save kept the file it replaced (see Config::saveExplained).
+  void noteConfigKept(std::filesystem::path keptAs);
 
   void setDomain(Domain domain);
   void setTargets(std::vector<CleanTarget> targets);
@@ -142,6 +154,7 @@ class AppModel final : public QObject {
   // deleted leave targets and the selection (skipped ones and those with
   // errors stay), the disk is read again and the phase is done once no run
   // is left. The future finishes once the report has been applied.
+  // While configProblem() is set nothing runs: the future is finished at once.
   QFuture<void> run(DryRun dryRun, Force force);
   // Asks the running clean, if any, to stop: the item being removed is left
   // for the next run to finish, targets not reached are skipped as
@@ -188,6 +201,7 @@ class AppModel final : public QObject {
   void scanProgressChanged(const vorn::ScanProgress& progress);
   void cleanProgressChanged(const vorn::CleanProgress& progress);
   void categoriesDetected(const std::set<vorn::Family>& families);
+  void configProblemChanged();
 
  private:
   // One scan's claim on the result; set only on the main thread.
@@ -204,6 +218,7 @@ class AppModel final : public QObject {
   void setUpdateRequired(bool updateRequired);
   void setScanProgress(const ScanProgress& progress);
   void setCleanProgress(const CleanProgress& progress);
+  void setConfigProblem(std::string problem);
 
   AppServices services_;
   std::optional<VersionGate> versionGate_;
@@ -223,6 +238,8 @@ class AppModel final : public QObject {
   bool updateRequired_ = false;
   ScanProgress scanProgress_;
   CleanProgress cleanProgress_;
+  std::string configProblem_;
+  std::optional<std::filesystem::path> configKeptAs_;
   // The running clean's control; none between runs.
   std::shared_ptr<CleanControl> cleanControl_;
   QTimer cleanProgressTimer_;

@@ -15,6 +15,8 @@
 #include "disk_bar.hpp"
 #include "history_strip.hpp"
 #include "image_table.hpp"
+#include "model/config.hpp"
+#include "model/environment.hpp"
 #include "panel_texts.hpp"
 #include "qt_text.hpp"
 #include "target_row.hpp"
@@ -67,6 +69,12 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(10);
   buildHeader(layout);
+  // Said above everything else: while the file is not in force, nothing is removed.
+  configLine_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
+  configLine_->setObjectName(QStringLiteral("configProblem"));
+  configLine_->setWordWrap(true);
+  configLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(configLine_);
   buildDiskBar(layout);
   // What VORN has freed lately, from the history.
   historyStrip_ = new HistoryStrip(std::make_shared<const HistoryStore>(HistoryStore::defaultPath()), this);
@@ -94,6 +102,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::lastReportChanged, historyStrip_, &HistoryStrip::refresh);
   connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::configProblemChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::scanProgressChanged, this, &MainPanel::refreshProgress);
   connect(model_, &AppModel::cleanProgressChanged, this, &MainPanel::refreshProgress);
   rebuildList();
@@ -532,8 +541,19 @@ void MainPanel::refresh() {
   }
   actionButton_->setText(
       Controls::buttonText(PanelTexts::actionTitle(model_->domain(), !selectedIDs.empty(), selected)));
-  actionButton_->setEnabled(!selectedIDs.empty() && !isBusy);
-  confirmDelete_->setEnabled(!selectedIDs.empty() && !isBusy);
+  const std::string& configProblem = model_->configProblem();
+  const bool mayRemove = configProblem.empty();
+  actionButton_->setEnabled(!selectedIDs.empty() && !isBusy && mayRemove);
+  confirmDelete_->setEnabled(!selectedIDs.empty() && !isBusy && mayRemove);
+  const QString configFile = qt(Config::filePath(Environment::currentHome()).string());
+  if (!mayRemove) {
+    configLine_->setText(localized("panel.configProblem", configFile.toStdString(), configProblem));
+    Controls::setTextColor(configLine_, Colors::red());
+  } else if (const auto& kept = model_->configKeptAs()) {
+    configLine_->setText(localized("panel.configKept", kept->string()));
+    Controls::setTextColor(configLine_, Colors::secondary());
+  }
+  configLine_->setVisible(!mayRemove || model_->configKeptAs().has_value());
   confirmMessage_->setText(
       localized("panel.confirm.message", static_cast<int>(selectedIDs.size()), Format::bytes(selected)));
   // The stack takes the height of what it shows, not of its tallest page.

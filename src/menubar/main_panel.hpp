@@ -86,6 +86,7 @@ class MainPanel : public QWidget {
   QLabel* selectedValue_ = nullptr;
   QLabel* totalValue_ = nullptr;
   QWidget* diskBox_ = nullptr;
+  QLabel* configLine_ = nullptr;  // the configuration file not in force, or kept beside
   DiskBar* diskBar_ = nullptr;
   HistoryStrip* historyStrip_ = nullptr;
   QLabel* diskLine_ = nullptr;

@@ -83,6 +83,13 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   loginErrorLabel_->setWordWrap(true);
   Controls::setTextColor(loginErrorLabel_, Colors::red());
   layout->addWidget(loginErrorLabel_);
+  configProblemLabel_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
+  configProblemLabel_->setObjectName(QStringLiteral("configProblem"));
+  configProblemLabel_->setWordWrap(true);
+  configProblemLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Controls::setTextColor(configProblemLabel_, Colors::red());
+  configProblemLabel_->hide();
+  layout->addWidget(configProblemLabel_);
   layout->addWidget(Controls::divider(this));
 
   scroll_ = new QScrollArea(this);
@@ -246,7 +253,10 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 void SettingsView::loadIfNeeded() {
   if (loaded_) return;
-  const Config config = Config::load(Environment::currentHome());
+  const Config::Reading reading = Config::read(Environment::currentHome());
+  const Config& config = reading.config;
+  configProblemLabel_->setVisible(!reading.problem.empty());
+  configProblemLabel_->setText(localized("settings.configProblem", reading.problem));
   rootsEditor_->setPaths(config.projectRoots);
   exclusionsEditor_->setPaths(config.extraExclusions);
   loadKeepRecent(config.keepRecentDays);
@@ -262,7 +272,8 @@ void SettingsView::loadIfNeeded() {
 void SettingsView::save() {
   const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, Config::storedFamilies(enabledFamilies_));
   // Nothing to show for a failed write: the model reloads what is on disk.
-  (void)config.save(Environment::currentHome());
+  const Config::Saved saved = config.saveExplained(Environment::currentHome());
+  if (saved.keptAs) model_->noteConfigKept(*saved.keptAs);
   automation_->save();
   model_->reloadConfig();
   onClose_();

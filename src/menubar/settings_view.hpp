@@ -35,9 +35,11 @@ class SettingsView : public QWidget {
                QWidget* parent = nullptr);
 
   // Fills the working copy from the configuration file once per visit (the
-  // defaults when it is missing or unreadable); runs when the view first shows.
+  // defaults when it is missing or unreadable, and then why it is not used);
+  // runs when the view first shows.
   void loadIfNeeded();
-  // Writes the working copy (a write error is ignored), reloads the model's
+  // Writes the working copy (a write error is ignored; a file that was not
+  // in force is kept beside and the model told where), reloads the model's
   // configuration and closes.
   void save();
   // Replaces the category choice by the clean-domain families detected.
@@ -103,6 +105,7 @@ class SettingsView : public QWidget {
 
   QCheckBox* launchSwitch_ = nullptr;
   QLabel* loginErrorLabel_ = nullptr;
+  QLabel* configProblemLabel_ = nullptr;
   PathListEditor* rootsEditor_ = nullptr;
   PathListEditor* exclusionsEditor_ = nullptr;
   QLabel* keepRecentLabel_ = nullptr;
