@@ -216,43 +216,49 @@ Change change(const Options& options, const Config& current, const std::filesyst
   return {Config::defaults(), "The settings are the defaults again.", {}};
 }
 
+// The setters of `vorn config`, with the one positional each takes.
+struct Setter {
+  const char* name;
+  const char* help;
+  const char* value;  // the positional's name, or nothing
+  const char* valueHelp;
+  const char* valueType;
+  std::size_t words;  // how many words it takes; 0: one or more
+  const char* takes;  // those words, for the message that says they are missing
+  const char* usage;
+};
+constexpr Setter kSetters[] = {
+    {"add-root", "Add a project folder: an existing folder, from / or ~ (not / or the home folder)", "path",
+     "The folder", "FOLDER", 1, "one folder", "vorn config add-root PATH"},
+    {"remove-root", "Remove a project folder", "path", "The folder, as written or as it expands", "FOLDER", 1,
+     "one folder", "vorn config remove-root PATH"},
+    {"exclude", "Never remove this path or anything inside it", "path", "The path, from / or ~", "PATH", 1, "one path",
+     "vorn config exclude PATH"},
+    {"include", "Remove an exclusion", "path", "The excluded path, as written or as it expands", "PATH", 1, "one path",
+     "vorn config include PATH"},
+    {"set", "Set keepRecentDays (a whole number of days from 0) or defaultLevel (safe, moderate or aggressive)",
+     "setting", "keepRecentDays DAYS or defaultLevel LEVEL", "NAME VALUE", 2, "a setting and its value",
+     "vorn config set keepRecentDays DAYS, or vorn config set defaultLevel safe|moderate|aggressive"},
+    {"enable", "Switch categories on (family names as --only takes them)", "families", "The families", "FAMILY...", 0,
+     "one or more family names", "vorn config enable FAMILY... (see 'vorn detect')"},
+    {"disable", "Switch categories off (family names as --only takes them)", "families", "The families", "FAMILY...", 0,
+     "one or more family names", "vorn config disable FAMILY... (see 'vorn detect')"},
+    {"reset", "Replace the settings by the defaults", nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 }  // namespace
 
 void configOptions(CLI::App& command, Options& options) {
   command.add_flag("--json", options.json, "Print the file's location and content as JSON");
   command.require_subcommand(0, 1);
-  struct Setter {
-    const char* name;
-    const char* help;
-    const char* value;  // the positional's name, or nothing
-    const char* valueHelp;
-    const char* valueType;
-  };
-  static constexpr Setter setters[] = {
-      {"add-root", "Add a project folder: an existing folder, from / or ~ (not / or the home folder)", "path",
-       "The folder", "FOLDER"},
-      {"remove-root", "Remove a project folder", "path", "The folder, as written or as it expands", "FOLDER"},
-      {"exclude", "Never remove this path or anything inside it", "path", "The path, from / or ~", "PATH"},
-      {"include", "Remove an exclusion", "path", "The excluded path, as written or as it expands", "PATH"},
-      {"set", "Set keepRecentDays (a whole number of days from 0) or defaultLevel (safe, moderate or aggressive)",
-       "setting", "keepRecentDays DAYS or defaultLevel LEVEL", "NAME VALUE"},
-      {"enable", "Switch categories on (family names as --only takes them)", "families", "The families", "FAMILY..."},
-      {"disable", "Switch categories off (family names as --only takes them)", "families", "The families", "FAMILY..."},
-      {"reset", "Replace the settings by the defaults", nullptr, nullptr, nullptr},
-  };
-  for (const Setter& s : setters) {
+  for (const Setter& s : kSetters) {
     CLI::App* sub = command.add_subcommand(s.name, s.help);
     // --json may follow the setter's words.
     sub->fallthrough();
     sub->preparse_callback([&options, name = std::string(s.name)](std::size_t) { options.configAction = name; });
     if (s.value == nullptr) continue;
-    CLI::Option* value =
-        sub->add_option(s.value, options.configValues, s.valueHelp)->required()->type_name(s.valueType);
-    if (std::string_view(s.name) == "set") {
-      value->expected(2);
-    } else if (std::string_view(s.name) != "enable" && std::string_view(s.name) != "disable") {
-      value->expected(1);
-    }
+    // The number of words is checked with the setter, to say in its own words what it takes.
+    sub->add_option(s.value, options.configValues, s.valueHelp)->type_name(s.valueType);
   }
 }
 
@@ -264,6 +270,12 @@ int configCommand(const Options& options, const Terminal& terminal) {
   if (!before.problem.empty()) {
     printError(fmt::format("{} does not decode ({}); the change starts from the defaults", before.path.string(),
                            before.problem));
+  }
+  const auto setter = std::ranges::find_if(kSetters, [&](const Setter& s) { return s.name == options.configAction; });
+  const std::size_t given = options.configValues.size();
+  if (setter->value != nullptr && (setter->words == 0 ? given == 0 : given != setter->words)) {
+    printError(fmt::format("{} takes {}: {}", setter->name, setter->takes, setter->usage));
+    return kRefused;
   }
   const Change outcome = change(options, before.config, home);
   if (!outcome.config) {

@@ -79,6 +79,13 @@ TEST(ConfigCommand, SettersWriteTheFileInItsFormat) {
        2,
        "vorn: \"~/work/app/package.json\" is not a folder; add-root takes an existing folder",
        ""},
+      {{"add-root"}, 2, "vorn: add-root takes one folder: vorn config add-root PATH", ""},
+      {{"add-root", "~/code", "~/work"}, 2, "vorn: add-root takes one folder: vorn config add-root PATH", ""},
+      {{"set", "keepRecentDays"},
+       2,
+       "vorn: set takes a setting and its value: vorn config set keepRecentDays DAYS, or vorn config set "
+       "defaultLevel safe|moderate|aggressive",
+       ""},
       {{"exclude", home + "/keep"},
        0,
        "Excluded \"" + home + "/keep\": nothing in it or at it is ever removed.",
@@ -205,7 +212,7 @@ TEST(ConfigCommand, AFileThatDoesNotDecodeStopsEveryCleanAndTheScanSaysWhy) {
   "projectRoots": ["~/work"]
 })",
        "line 4, column 3: not valid JSON (syntax error while parsing object - unexpected string literal; expected "
-       "'}')"},
+       "'}'): is a comma missing before this member?"},
   };
   for (const auto& c : cases) {
     const FixtureHome fixture;

@@ -75,6 +75,7 @@ class MemberPositions : public nlohmann::json_sax<json> {
   std::map<std::string, std::size_t> keyEnds;  // the last occurrence, as the tree keeps it
   std::optional<std::size_t> errorAt;          // the offset of the token the parser refused
   std::string errorMessage;
+  bool memberWithoutComma = false;  // a key where a comma or the closing brace belongs
 
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
@@ -104,6 +105,9 @@ class MemberPositions : public nlohmann::json_sax<json> {
     const std::string_view what = error.what();
     const auto colon = what.find(": ");
     errorMessage = colon == std::string_view::npos ? std::string(what) : std::string(what.substr(colon + 2));
+    memberWithoutComma = stringToken && errorMessage.ends_with(
+                                            "while parsing object - unexpected string literal; "
+                                            "expected '}'");
     return false;
   }
 
@@ -189,7 +193,8 @@ Config::Decoded Config::decodeExplained(std::string_view text) {
                   &positions);
   if (positions.errorAt) {
     const TextPosition at = positionOf(text, *positions.errorAt);
-    return {std::nullopt, L10n::t("config.problem.syntax", at.line, at.column, positions.errorMessage)};
+    return {std::nullopt, L10n::t(positions.memberWithoutComma ? "config.problem.comma" : "config.problem.syntax",
+                                  at.line, at.column, positions.errorMessage)};
   }
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return {std::nullopt, L10n::t("config.problem.notObject", kindOf(doc))};

@@ -94,7 +94,7 @@ TEST(Config, ADocumentThatDoesNotDecodeSaysWhyAndWhere) {
        R"(line 4, column 21: "keepRecentDays" must be an integer of at most 9223372036854775807)"},
       {with("\"moderate\",", "\"moderate\""),
        "line 3, column 3: not valid JSON (syntax error while parsing object - unexpected string literal; expected "
-       "'}')"},
+       "'}'): is a comma missing before this member?"},
       {with("[\"~/code\"]", "[\"~/code\", 7]"),
        R"(line 5, column 19: "projectRoots" must be an array of strings, but item 2 is a number)"},
       {with("\"moderate\"", "null"), R"(line 2, column 19: "defaultLevel" must be a string, not null)"},
