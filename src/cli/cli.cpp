@@ -15,6 +15,7 @@
 
 #include "commands.hpp"
 #include "completion.hpp"
+#include "interactive_command.hpp"
 #include "util/version.hpp"
 
 namespace vorn::cli {
@@ -25,7 +26,9 @@ namespace {
 constexpr std::string_view completionName = "completion";
 
 bool isCommandName(std::string_view name) {
-  return name == completionName || std::ranges::any_of(commands(), [&](const Command& c) { return c.name == name; });
+  return name == completionName || std::ranges::any_of(commands(), [&](const Command& c) {
+           return c.name == name || (!c.alias.empty() && c.alias == name);
+         });
 }
 
 std::string commandNames() {
@@ -42,6 +45,7 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", fmt::format("vorn {}", VORNKit::version), "Print the version and exit");
   app.require_subcommand(1);
   app.footer(
+      "Without a command, on a terminal: the full-screen picker ('vorn interactive').\n"
       "Exit status: 0 on success, 1 when a clean run recorded errors (a failed command, a target that could not\n"
       "be removed in full) or the output could not be written, 2 for usage errors and refusals; 130, 143 or 129\n"
       "when SIGINT, SIGTERM or SIGHUP stopped a clean (its report is still printed).\n"
@@ -51,6 +55,7 @@ int run(int argc, char** argv) {
   std::vector<std::pair<CLI::App*, const Command*>> subcommands;
   for (const Command& command : commands()) {
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
+    if (!command.alias.empty()) sub->alias(std::string(command.alias));
     command.addOptions(*sub, options);
     subcommands.emplace_back(sub, &command);
   }
@@ -61,6 +66,10 @@ int run(int argc, char** argv) {
       ->required()
       ->check(CLI::IsMember({"bash", "zsh", "fish"}));
 
+  // On a terminal, `vorn` alone is the picker; elsewhere it is a mistake.
+  if (const Terminal terminal = Terminal::detect(); argc < 2 && terminal.inputIsTerminal && terminal.outputIsTerminal) {
+    return interactiveCommand(options, terminal);
+  }
   // Plain words for the two mistakes CLI11 would describe in its own terms.
   if (argc < 2) {
     printError(fmt::format("a command is needed: {} (see 'vorn --help')", commandNames()));

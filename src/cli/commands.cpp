@@ -22,6 +22,7 @@
 #include "engine/scan_plan_json.hpp"
 #include "family_list.hpp"
 #include "history_command.hpp"
+#include "interactive_command.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"
 #include "removal_progress.hpp"
@@ -82,11 +83,7 @@ void addJsonOption(CLI::App& command, Options& options, std::string_view what) {
   command.add_flag("--json", options.json, std::string(what));
 }
 
-// The families of --only, or the error that lists the accepted names.
-struct OnlyChoice {
-  std::optional<std::set<Family>> families;
-  std::string error;
-};
+}  // namespace
 
 OnlyChoice parseOnly(const Options& options) {
   if (!options.only) return {};
@@ -100,6 +97,14 @@ OnlyChoice parseOnly(const Options& options) {
   if (list.families.empty()) return {std::nullopt, "--only needs at least one family name"};
   return {list.families, {}};
 }
+
+void addScanChoiceOptions(CLI::App& command, Options& options) {
+  addDomainOption(command, options);
+  addOnlyOption(command, options);
+  addPlatformOption(command, options);
+}
+
+namespace {
 
 // The domain of --domain, restricted by --only; nothing (after printing the
 // error) when the options do not make sense.
@@ -391,18 +396,11 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   CleanControl control;
   const SignalStop signals(control);
   ExecutionReport report;
-  if (dryRun == DryRun::yes) {
-    report = domain->clean(chosen, dryRun, force, &control);
-  } else {
-    const RemovalProgress progress(control, terminal.errorIsTerminal);
-    control.expect(chosen.size());
-    // One target at a time, so that the history knows what each one freed.
-    const PerTargetOutcome outcome = cleanTargetByTarget(
-        chosen, [&](const std::vector<CleanTarget>& one) { return domain->clean(one, dryRun, force, &control); });
-    RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
-    if (budget) budget->addTo(run, budget->measure());
-    history.recordRun(run);
-    report = outcome.report;
+  {
+    const RemovalProgress progress(control, terminal.errorIsTerminal && dryRun == DryRun::no);
+    report = cleanRecorded(*domain, history, chosen, dryRun, force, control, [&](RunRecord& run) {
+      if (budget) budget->addTo(run, budget->measure());
+    });
   }
   const std::optional<DiskSpace> after = budget ? budget->measure() : std::nullopt;
   if (options.json) {
@@ -451,27 +449,21 @@ int detectCommand(const Options& options, const Terminal& terminal) {
 }
 
 void scanOptions(CLI::App& command, Options& options) {
-  addDomainOption(command, options);
-  addOnlyOption(command, options);
-  addPlatformOption(command, options);
+  addScanChoiceOptions(command, options);
   addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
   command.add_flag("--paths", options.paths,
                    "Show each target's paths with their sizes; with --json, add them to each target as \"paths\"");
 }
 
 void showOptions(CLI::App& command, Options& options) {
-  addDomainOption(command, options);
-  addOnlyOption(command, options);
-  addPlatformOption(command, options);
+  addScanChoiceOptions(command, options);
   command.add_option("ids", options.showIds, "The ids of the targets to explain, as 'vorn scan' shows them")
       ->required()
       ->type_name("ID...");
 }
 
 void cleanOptions(CLI::App& command, Options& options) {
-  addDomainOption(command, options);
-  addOnlyOption(command, options);
-  addPlatformOption(command, options);
+  addScanChoiceOptions(command, options);
   command
       .add_option_function<std::vector<std::string>>(
           "--ids",
@@ -523,6 +515,8 @@ constexpr Command kCommands[] = {
     {"history", "Show past clean runs, what they freed and what grows back fastest", historyOptions, historyCommand},
     {"schedule", "Run a clean with a free-space goal daily or weekly: enable, disable, status", scheduleOptions,
      scheduleCommand},
+    {"interactive", "Look, choose and remove on one full screen (also what 'vorn' alone starts on a terminal)",
+     interactiveOptions, interactiveCommand, "i"},
 };
 
 }  // namespace

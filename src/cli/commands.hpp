@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/family.hpp"
 #include "registry/registry_platform.hpp"
 #include "terminal.hpp"
 
@@ -44,13 +46,25 @@ struct Options {
 };
 
 // One subcommand: its name, its one-line help, the options it registers and
-// what it does. The program is this table plus the parsing around it.
+// what it does, and a short name it also answers to. The program is this
+// table plus the parsing around it.
 struct Command {
   std::string_view name;
   std::string_view help;
   void (*addOptions)(CLI::App& command, Options& options);
   int (*run)(const Options& options, const Terminal& terminal);
+  std::string_view alias = {};
 };
+
+// The options that choose what a scan looks at: --domain, --only, --platform.
+void addScanChoiceOptions(CLI::App& command, Options& options);
+
+// The families of --only, or the error that lists the accepted names.
+struct OnlyChoice {
+  std::optional<std::set<Family>> families;
+  std::string error;
+};
+OnlyChoice parseOnly(const Options& options);
 
 std::span<const Command> commands();
 

@@ -6,6 +6,7 @@
 
 #include "engine/clean_service.hpp"
 #include "engine/process_probe.hpp"
+#include "history_command.hpp"
 #include "platform/process.hpp"
 #include "prepare/prepare_service.hpp"
 
@@ -47,7 +48,20 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
 }
 
 std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) const {
-  std::vector<CleanTarget> targets = scan_(progress);
+  ScanProgressCallback told = progress;
+  // What each cleaner found is told restricted as the result is.
+  if (only_ && progress) {
+    told = [this, &progress](const ScanProgress& p) {
+      ScanProgress kept = p;
+      if (p.latest) {
+        auto latest = std::make_shared<std::vector<CleanTarget>>(*p.latest);
+        std::erase_if(*latest, [this](const CleanTarget& t) { return !only_->contains(t.family()); });
+        kept.latest = std::move(latest);
+      }
+      progress(kept);
+    };
+  }
+  std::vector<CleanTarget> targets = scan_(told);
   if (only_) std::erase_if(targets, [this](const CleanTarget& t) { return !only_->contains(t.family()); });
   // As the application model orders them: largest first, ties in the order
   // the service returned them.
@@ -58,6 +72,19 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) cons
 ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                               CleanControl* control) const {
   return clean_(targets, dryRun, force, control);
+}
+
+ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
+                              DryRun dryRun, Force force, CleanControl& control,
+                              const std::function<void(RunRecord&)>& amend) {
+  if (dryRun == DryRun::yes) return domain.clean(targets, dryRun, force, &control);
+  control.expect(targets.size());
+  const PerTargetOutcome outcome = cleanTargetByTarget(
+      targets, [&](const std::vector<CleanTarget>& one) { return domain.clean(one, dryRun, force, &control); });
+  RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
+  if (amend) amend(run);
+  history.recordRun(run);
+  return outcome.report;
 }
 
 }  // namespace vorn::cli

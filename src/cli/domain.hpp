@@ -7,6 +7,7 @@
 
 #include "engine/executor.hpp"
 #include "engine/scanner.hpp"
+#include "history/history_store.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "registry/registry_platform.hpp"
@@ -42,6 +43,16 @@ class Domain {
   std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force, CleanControl*)> clean_;
   std::optional<std::set<Family>> only_;
 };
+
+class CliHistory;
+
+// A clean run as every door of this tool carries it out: a dry run in one
+// go; a real run one target at a time through control (so that its progress
+// counts as one run and the history learns what each target freed), recorded
+// in the history, with amend adding to the record first (a free-space goal).
+ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
+                              DryRun dryRun, Force force, CleanControl& control,
+                              const std::function<void(RunRecord&)>& amend = {});
 
 // Runs a clean command through /bin/sh, with the run's HOME and TMPDIR
 // (Executor::commandVariables), and the command's standard output sent to

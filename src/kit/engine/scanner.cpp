@@ -57,15 +57,20 @@ class Gathering {
   void deliver(std::vector<CleanTarget> found) noexcept {
     std::int64_t bytes = 0;
     for (const auto& t : found) bytes = saturatingAdd(bytes, t.sizeBytes());
+    std::shared_ptr<const std::vector<CleanTarget>> latest;
     std::lock_guard lock(lock_);
     try {
+      // Copies share their data, so the observer's copy costs a few pointers a target.
+      if (onProgress_) latest = std::make_shared<const std::vector<CleanTarget>>(found);
       found_.insert(found_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     } catch (...) {
       // Out of memory: this cleaner's list is lost (the insert had no effect).
       bytes = 0;
+      latest.reset();
     }
     ++progress_.finished;
     progress_.bytesFound = saturatingAdd(progress_.bytesFound, bytes);
+    progress_.latest = std::move(latest);
     if (!onProgress_) return;
     try {
       onProgress_(progress_);

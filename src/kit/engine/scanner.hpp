@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "cleaners/cleaner.hpp"
@@ -9,11 +10,15 @@
 namespace vorn {
 
 // Progress of a running scan: cleaners finished of total, bytes found so far
-// (as reported by the cleaners, before de-duplication).
+// (as reported by the cleaners, before de-duplication), and what the cleaner
+// that just finished reported, so that a screen can show rows as they come.
 struct ScanProgress {
   std::size_t finished = 0;
   std::size_t total = 0;
   std::int64_t bytesFound = 0;
+  // The targets of the cleaner whose end this update tells, as it reported
+  // them (not de-duplicated against the others); null before the first.
+  std::shared_ptr<const std::vector<CleanTarget>> latest;
 };
 using ScanProgressCallback = std::function<void(const ScanProgress&)>;
 

@@ -430,6 +430,21 @@ TEST(Scanner, ReportsProgressOncePerCleanerOneAtATime) {
   EXPECT_EQ(seen.back().bytesFound, total);
   EXPECT_EQ(sortedDescription(out), sortedDescription(Scanner(cleaners).scan()));
   EXPECT_EQ(out.size(), 16u);
+
+  // Each update carries the list of the cleaner that just finished, as it
+  // reported it (the covered target included), so the updates together hold
+  // every list once.
+  Targets carried;
+  for (const auto& p : seen) {
+    ASSERT_NE(p.latest, nullptr);
+    carried.insert(carried.end(), p.latest->begin(), p.latest->end());
+  }
+  Targets reported;
+  for (const auto& c : cleaners) {
+    const Targets one = c->scan();
+    reported.insert(reported.end(), one.begin(), one.end());
+  }
+  EXPECT_EQ(sortedDescription(carried), sortedDescription(reported));
 }
 
 TEST(Scanner, ProgressHoldsAtTheLimitInsteadOfWrapping) {

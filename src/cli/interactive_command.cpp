@@ -1,0 +1,148 @@
+#include "interactive_command.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <CLI/CLI.hpp>
+
+#include "domain.hpp"
+#include "history_command.hpp"
+#include "platform/file_manager.hpp"
+#include "table_printer.hpp"
+#include "tui/picker.hpp"
+#include "util/text.hpp"
+
+namespace vorn::cli {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string_view line : splitKeepingEmpty(text, '\n')) lines.emplace_back(line);
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The picker's services: the same domains, clean path, history and texts as
+// the scan, show and clean commands.
+class CliPickerServices final : public tui::PickerServices {
+ public:
+  CliPickerServices(Domain clean, Domain prepare, DryRun dryRun)
+      : clean_(std::move(clean)), prepare_(std::move(prepare)), dryRun_(dryRun) {}
+
+  std::vector<CleanTarget> scan(tui::Tab tab, const ScanProgressCallback& progress) const override {
+    std::vector<CleanTarget> targets = domain(tab).scan(progress);
+    history_.recordScan(targets);
+    return targets;
+  }
+
+  ExecutionReport clean(tui::Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const override {
+    return cleanRecorded(domain(tab), history_, targets, dryRun_, Force::no, control);
+  }
+
+  std::vector<std::string> details(tui::Tab tab, const CleanTarget& target) const override {
+    // What would stop the removal now is what a dry run of it says, as `vorn show` tells it.
+    const ExecutionReport dry = domain(tab).clean({target}, DryRun::yes, Force::no);
+    std::vector<std::string> stoppedBy;
+    for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
+    return linesOf(TablePrinter(false).targetDetails(target, stoppedBy));
+  }
+
+  std::vector<std::string> report(const ExecutionReport& report,
+                                  const std::vector<CleanTarget>& targets) const override {
+    return linesOf(TablePrinter(false).report(report, targets, dryRun_));
+  }
+
+  std::optional<DiskSpace> freeSpace() const override { return DiskSpace::current(Environment::currentHome()); }
+
+  bool openFolder(const std::filesystem::path& path) const override { return showInFileManager(path); }
+
+ private:
+  const Domain& domain(tui::Tab tab) const { return tab == tui::Tab::devCaches ? clean_ : prepare_; }
+
+  Domain clean_;
+  Domain prepare_;
+  DryRun dryRun_;
+  CliHistory history_;
+};
+
+// Standard error goes to a temporary file while the screen is up, so that a
+// tool's chatter or a notice never writes over it; what was written comes out
+// on the real standard error afterwards.
+class HeldErrors {
+ public:
+  HeldErrors() : saved_(::dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    if (saved_ < 0 || file_ == nullptr) return;
+    std::fflush(stderr);
+    held_ = ::dup2(::fileno(file_), STDERR_FILENO) >= 0;
+  }
+  ~HeldErrors() { release(); }
+  HeldErrors(const HeldErrors&) = delete;
+  HeldErrors& operator=(const HeldErrors&) = delete;
+
+  void release() {
+    if (held_) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      held_ = false;
+      std::rewind(file_);
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) std::fwrite(buffer, 1, n, stderr);
+      std::fflush(stderr);
+    }
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (saved_ >= 0) ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_;
+  std::FILE* file_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+void interactiveOptions(CLI::App& command, Options& options) {
+  addScanChoiceOptions(command, options);
+  command.add_flag("--dry-run", options.dryRun, "Go through the whole flow but remove nothing");
+}
+
+int interactiveCommand(const Options& options, const Terminal& terminal) {
+  const Environment env = Environment::live();
+  const auto only = parseOnly(options);
+  if (!only.error.empty()) {
+    printError(only.error);
+    return kRefused;
+  }
+  if (!terminal.inputIsTerminal || !terminal.outputIsTerminal) {
+    printError(
+        "the interactive picker needs a terminal on standard input and output; 'vorn scan' and 'vorn clean' work "
+        "without one");
+    return kRefused;
+  }
+  const DryRun dryRun = options.dryRun ? DryRun::yes : DryRun::no;
+  const CliPickerServices services(Domain(DomainKind::clean, env, only.families, options.platform),
+                                   Domain(DomainKind::prepare, env, only.families, options.platform), dryRun);
+  tui::PickerOptions picker;
+  picker.initial = options.domain == "prepare" ? tui::Tab::appsData : tui::Tab::devCaches;
+  picker.dryRun = options.dryRun;
+  picker.colour = terminal.colourAllowed;
+  HeldErrors held;
+  const tui::PickerExit exit = tui::runPicker(services, picker);
+  held.release();
+  if (exit.status == kRefused && !exit.error.empty()) {
+    printError(exit.error);
+    return kRefused;
+  }
+  if (exit.scansRunning) {
+    // A scan cannot be cut short and holds nothing worth waiting for.
+    std::fflush(nullptr);
+    std::_Exit(exit.status);
+  }
+  return exit.status;
+}
+
+}  // namespace vorn::cli

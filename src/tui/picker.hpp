@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/clean_control.hpp"
+#include "engine/scanner.hpp"
+#include "model/clean_target.hpp"
+#include "screen_model.hpp"
+#include "util/disk_space.hpp"
+
+namespace vorn::tui {
+
+// What the picker asks of the program around it, so that it scans, explains
+// and removes exactly as the command line does. Every member may be called
+// from any thread.
+class PickerServices {
+ public:
+  virtual ~PickerServices() = default;
+
+  // A fresh scan of the tab's domain, largest first, recorded in the
+  // history; progress, as each cleaner finishes, carries its targets.
+  virtual std::vector<CleanTarget> scan(Tab tab, const ScanProgressCallback& progress) const = 0;
+  // Removes the targets as a clean run does (guard, running-tool checks,
+  // exclusions, the journal, the history), or only reports in a dry run;
+  // control carries the progress and the stop request.
+  virtual ExecutionReport clean(Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const = 0;
+  // What `vorn show` says of the target, one string a line; for a target of
+  // paths the last lines name its paths, one each, in pathSizes() order.
+  virtual std::vector<std::string> details(Tab tab, const CleanTarget& target) const = 0;
+  // A clean run's report, one string a line.
+  virtual std::vector<std::string> report(const ExecutionReport& report,
+                                          const std::vector<CleanTarget>& targets) const = 0;
+  // The free space of the file system holding the home folder.
+  virtual std::optional<DiskSpace> freeSpace() const = 0;
+  // Shows the path in the desktop's file manager; false when no desktop
+  // session has one to ask.
+  virtual bool openFolder(const std::filesystem::path& path) const = 0;
+};
+
+struct PickerOptions {
+  Tab initial = Tab::devCaches;
+  bool dryRun = false;
+  bool colour = true;  // colour where the terminal has it
+};
+
+// The outcome of a picker session.
+struct PickerExit {
+  int status = 0;     // 0, 2 when the terminal cannot be used, 128 + the signal that ended it
+  std::string error;  // why the terminal cannot be used
+  // Scans still running when the user quit: the caller should end the
+  // process without waiting for them.
+  bool scansRunning = false;
+};
+
+// Runs the full-screen picker on the terminal until the user quits. Both
+// tabs are scanned at once, rows appearing as cleaners finish. SIGINT,
+// SIGTERM and SIGHUP end it with the terminal restored; during a removal the
+// first stops the run at its next item (Ctrl-C then shows the report), a
+// second ends the process at once, after giving the terminal back.
+PickerExit runPicker(const PickerServices& services, const PickerOptions& options);
+
+}  // namespace vorn::tui
