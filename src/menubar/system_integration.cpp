@@ -1,14 +1,13 @@
 #include "system_integration.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "controls.hpp"
+#include "platform/file_manager.hpp"
 #include "qt_text.hpp"
 
 #include "updater.hpp"
@@ -17,14 +16,9 @@ namespace vorn {
 
 void showFileInFileManager(const QUrl& url) {
   if (!url.isLocalFile()) return;
-  // The freedesktop.org file manager interface selects the item in its
-  // folder (Nautilus, Dolphin, Nemo, Thunar and others answer it).
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{url.toString()} << QString();
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected() && bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) return;
+  // The same request the command line's picker makes (the file manager's
+  // D-Bus interface, then xdg-open); Qt's own opener where neither answers.
+  if (showInFileManager(std::filesystem::path(url.toLocalFile().toStdString()))) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
 }
 

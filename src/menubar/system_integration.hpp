@@ -32,8 +32,9 @@ struct SystemIntegration {
 };
 
 // Asks the desktop's file manager to show the item of url selected
-// (org.freedesktop.FileManager1 ShowItems on the session bus); where no file
-// manager answers, opens the item's parent folder with QDesktopServices.
+// (showInFileManager: org.freedesktop.FileManager1 ShowItems on the session
+// bus, else xdg-open of its folder); where neither answers, opens the item's
+// parent folder with QDesktopServices.
 void showFileInFileManager(const QUrl& url);
 
 }  // namespace vorn

@@ -127,10 +127,11 @@ Line statusLine(const ScreenModel& m) {
   return line;
 }
 
+// What a target row leaves its name: the mark, then three gaps of two
+// before the size, level and cost columns.
 std::size_t nameWidth(std::size_t columns) {
-  return columns > kMarkWidth + kSizeWidth + kLevelWidth + kCostWidth + 7
-             ? columns - (kMarkWidth + kSizeWidth + kLevelWidth + kCostWidth + 7)
-             : 1;
+  constexpr std::size_t kFixed = kMarkWidth + kSizeWidth + kLevelWidth + kCostWidth + 3 * 2;
+  return columns > kFixed ? columns - kFixed : 1;
 }
 
 Line headingLine(std::size_t columns) {
@@ -199,13 +200,43 @@ void listBody(const ScreenModel& m, std::size_t columns, int height, std::vector
   }
 }
 
-void pageBody(const ScreenModel& m, int height, std::vector<Line>& out) {
+// The byte offset after the first `count` code points of text.
+std::size_t offsetOf(std::string_view t, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80 && seen++ == count) return i;
+  }
+  return t.size();
+}
+
+// text cut into pieces of at most width code points, at a space where one is
+// in the second half of a piece; the pieces after the first are indented.
+std::vector<std::string> wrapped(std::string_view t, std::size_t width) {
+  constexpr std::string_view kIndent = "    ";
+  std::vector<std::string> out;
+  std::string rest(t);
+  while (textWidth(rest) > width) {
+    std::size_t cut = offsetOf(rest, width);
+    if (const std::size_t space = rest.rfind(' ', cut); space != std::string::npos && space > cut / 2) cut = space;
+    out.push_back(rest.substr(0, cut));
+    rest = std::string(kIndent) + std::string(trimWhitespace(std::string_view(rest).substr(cut)));
+  }
+  out.push_back(rest);
+  return out;
+}
+
+// The page from its first line on; a line too long for the screen goes on
+// below, so nothing is cut off.
+void pageBody(const ScreenModel& m, std::size_t columns, int height, std::vector<Line>& out) {
   const auto& lines = m.pageLines();
   const auto selected = m.selectedPageLine();
   for (std::size_t i = m.pageTop(); i < lines.size() && static_cast<int>(out.size()) < height; ++i) {
-    Line line = text(" " + lines[i]);
-    line.highlight = selected && *selected == i;
-    out.push_back(std::move(line));
+    for (auto& piece : wrapped(lines[i], columns - 1)) {
+      if (static_cast<int>(out.size()) == height) break;
+      Line line = text(" " + piece);
+      line.highlight = selected && *selected == i;
+      out.push_back(std::move(line));
+    }
   }
 }
 
@@ -366,7 +397,7 @@ Frame layout(const ScreenModel& m, int columnCount, int lineCount) {
     case View::help:
     case View::message:
     case View::report:
-      pageBody(m, height, body);
+      pageBody(m, columns, height, body);
       break;
     case View::confirm:
       confirmBody(m, columns, height, body);

@@ -54,7 +54,8 @@ HelpText parseHelp(const std::string& help) {
   std::string line;
   std::string block;
   static const std::regex optionLine(R"(^\s+(-[a-zA-Z],\s*)?(--[a-z][a-z-]*))");
-  static const std::regex commandLine(R"(^\s+([a-z]+)\s)");
+  // A command with a short name is listed as "name, alias".
+  static const std::regex commandLine(R"(^\s+([a-z]+)(,\s*[a-z]+)?\s)");
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == ':' && line.front() != ' ') {
       block = line;

@@ -1,0 +1,328 @@
+// `vorn interactive` on a real terminal (tmux): what the screen shows after a
+// script of keys, what a removal leaves on disk, and the terminal given back
+// as it was on every way out.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "cli/fixture_home.hpp"
+#include "cli/tmux_pane.hpp"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+std::map<std::string, std::string> paneEnvironment(const FixtureHome& fixture, bool colour = false,
+                                                   std::string term = "screen-256color") {
+  std::map<std::string, std::string> env{{"HOME", fixture.home().string()},
+                                         {"TMPDIR", fixture.tmpDir().string()},
+                                         {"PATH", fixture.bin().string()},
+                                         {"TERM", std::move(term)},
+                                         {"LANG", "C.UTF-8"}};
+  if (!colour) env["NO_COLOR"] = "1";
+  return env;
+}
+
+bool holds(const std::string& screen, std::string_view text) { return screen.find(text) != std::string::npos; }
+
+// The picker has drawn the fixture's whole list: both scans have ended.
+bool listed(const std::string& screen) { return holds(screen, "4 targets"); }
+
+struct KeyScript {
+  std::string what;
+  std::vector<std::string> keys;  // tmux key names; "=text" types text
+  std::vector<std::string> shown;
+  std::vector<std::string> hidden;
+};
+
+void play(const TmuxPane& pane, const std::vector<std::string>& keys) {
+  for (const auto& k : keys) {
+    if (k.starts_with('=')) {
+      pane.type(k.substr(1));
+    } else {
+      pane.keys({k});
+    }
+  }
+}
+
+TEST(InteractiveCommand, KeyScriptsShowWhatEachKeyDoes) {
+  // The fixture's rows, largest family first:
+  //   ▾ Android & Gradle / [ ] Kotlin/Native toolchains / ▾ Developer tools / [x] Cargo registry /
+  //   ▾ Project artefacts / [x] node_modules in projects / ▾ JavaScript packages / [x] npm cache
+  const std::vector<KeyScript> scripts{
+      {"the first screen, with the preselection of vorn clean",
+       {},
+       {"[Dev caches]", "[ ] Kotlin/Native toolchains", "[x] Cargo registry", "[x] npm cache", "aggressive", "moderate",
+        "safe", "redownload", "Selected: 3, 112.00 KB", "Free: "},
+       {}},
+      {"a tick", {"j", "Space"}, {"[x] Kotlin/Native toolchains", "Selected: 4, 172.00 KB"}, {}},
+      {"j and k move", {"j", "j", "j", "k", "Space"}, {"[ ] Cargo registry", "Selected: 2"}, {}},
+      {"n clears, a ticks the preselection again", {"n"}, {"Selected: 0, 0 B"}, {"[x]"}},
+      {"a after n", {"n", "a"}, {"Selected: 3"}, {}},
+      {"a header ticks its family", {"Space"}, {"[x] Kotlin/Native toolchains"}, {}},
+      {"the details, as vorn show",
+       {"j", "Enter"},
+       {"Details: Kotlin/Native toolchains", "Paths (1)", ".konan", "konan"},
+       {}},
+      {"details close again", {"j", "Right", "Escape"}, {"[ ] Kotlin/Native toolchains"}, {"Paths (1)"}},
+      {"the filter by name", {"/", "=npm"}, {"Filter: npm", "npm cache"}, {"Cargo registry", "Kotlin"}},
+      {"the filter by path", {"/", "=.konan", "Enter"}, {"Kotlin/Native toolchains"}, {"npm cache"}},
+      {"Esc clears the filter", {"/", "=npm", "Escape"}, {"Cargo registry", "npm cache"}, {"Filter:"}},
+      {"collapse a family", {"Left"}, {"Android & Gradle (1 hidden)"}, {"Kotlin"}},
+      {"Enter on a header opens it again", {"Left", "Enter"}, {"Kotlin/Native toolchains"}, {"hidden"}},
+      {"sort by name", {"s"}, {"sorted by name"}, {}},
+      {"the keys", {"?"}, {"Keys", "tick the preselection", "quit (asks only while removing)"}, {}},
+      {"the confirmation", {"d"}, {"Remove these 3 targets (112.00 KB)? This cannot be undone.", "Press y"}, {}},
+      {"any key but y goes back", {"d", "n"}, {"[x] Cargo registry"}, {"Remove these"}},
+      {"the other tab, with its own selection",
+       {"Tab"},
+       {"[Apps & data]", "Nothing to reclaim here.", "Selected: 0"},
+       {}},
+      {"and back", {"Tab", "Tab"}, {"[Dev caches]", "Selected: 3"}, {}},
+  };
+  const FixtureHome fixture;
+  const auto before = snapshot(fixture.home());
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.what);
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    play(pane, script.keys);
+    const bool done = pane.waitFor(
+        [&](const std::string& s) {
+          return std::ranges::all_of(script.shown, [&](const auto& t) { return holds(s, t); }) &&
+                 std::ranges::none_of(script.hidden, [&](const auto& t) { return holds(s, t); });
+        },
+        seconds(20));
+    EXPECT_TRUE(done) << pane.screen();
+    // Ctrl-C quits from every view but the removal's.
+    pane.keys({"C-c"});
+    EXPECT_EQ(pane.exitStatus(), 130) << pane.screen();
+  }
+  // Nothing was removed by looking.
+  EXPECT_EQ(snapshot(fixture.home()), before);
+}
+
+TEST(InteractiveCommand, RemovesExactlyTheTickedTargetsAndShowsTheReport) {
+  const FixtureHome fixture;
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "i"});
+  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  // Only the Kotlin/Native toolchains and the npm cache.
+  play(pane, {"n", "j", "Space", "End", "Space", "d"});
+  ASSERT_TRUE(pane.waitForText("Remove these 2 targets (92.00 KB)")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "Kotlin/Native toolchains")) << pane.screen();
+  pane.keys({"y"});
+  ASSERT_TRUE(pane.waitForText("Freed 92.00 KB.")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "Deleted (2)")) << pane.screen();
+  EXPECT_FALSE(fs::exists(fixture.konan()));
+  EXPECT_FALSE(fs::exists(fixture.npmCache()));
+  EXPECT_TRUE(fs::exists(fixture.cargoRegistry() / "cache/serde.crate"));
+  EXPECT_TRUE(fs::exists(fixture.nodeModules() / "left-pad/index.js"));
+  EXPECT_TRUE(fs::exists(fixture.projectSource()));
+  EXPECT_TRUE(fs::exists(fixture.home() / ".npm"));
+  // The rows come from a fresh scan.
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.waitForText("2 targets")) << pane.screen();
+  EXPECT_FALSE(holds(pane.screen(), "Kotlin")) << pane.screen();
+  pane.keys({"q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+  EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  // Recorded in the history as a command-line run.
+  const CliRun history = fixture.runner().run({"history", "--json"});
+  EXPECT_NE(history.out.find("\"cli\""), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("konan"), std::string::npos) << history.out;
+}
+
+TEST(InteractiveCommand, ADryRunSaysSoAndRemovesNothing) {
+  const FixtureHome fixture;
+  const auto before = snapshot(fixture.home());
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive", "--dry-run"});
+  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "DRY RUN: nothing is removed")) << pane.screen();
+  pane.keys({"d"});
+  ASSERT_TRUE(pane.waitForText("Dry run of these 3 targets")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "DRY RUN")) << pane.screen();
+  pane.keys({"y"});
+  ASSERT_TRUE(pane.waitForText("Dry run: nothing was removed")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "DRY RUN: nothing is removed")) << pane.screen();
+  // q closes the report, as every page; a second q quits.
+  pane.keys({"q", "q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+  EXPECT_EQ(snapshot(fixture.home()), before);
+}
+
+// Every way out gives the terminal back as it was, with the status that way
+// out has.
+TEST(InteractiveCommand, EveryWayOutRestoresTheTerminal) {
+  struct Way {
+    std::string what;
+    std::string key;  // a key, or empty for the signal
+    int signal = 0;
+    int status;
+  };
+  const std::vector<Way> ways{
+      {"q", "q", 0, 0},
+      {"Esc", "Escape", 0, 0},
+      {"Ctrl-C", "C-c", 0, 130},
+      {"SIGTERM", "", SIGTERM, 143},
+      {"SIGHUP", "", SIGHUP, 129},
+  };
+  const FixtureHome fixture;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    if (way.signal != 0) {
+      ASSERT_TRUE(pane.pid());
+      ::kill(*pane.pid(), way.signal);
+    } else {
+      pane.keys({way.key});
+    }
+    EXPECT_EQ(pane.exitStatus(), way.status) << pane.screen();
+    EXPECT_FALSE(pane.sttyBefore().empty());
+    EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  }
+}
+
+TEST(InteractiveCommand, CtrlCDuringARemovalStopsAtTheNextItemAndShowsTheReport) {
+  const FixtureHome fixture;
+  // A clean command that takes its time: Ctrl-C reaches it while it runs.
+  fixture.addTool("brew", "/bin/sleep 30");
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitFor([](const std::string& s) { return holds(s, "5 targets"); })) << pane.screen();
+  play(pane, {"/", "=brew", "Enter", "j", "Space", "Escape", "d"});
+  ASSERT_TRUE(pane.waitForText("Remove these 4 targets")) << pane.screen();
+  pane.keys({"y"});
+  ASSERT_TRUE(pane.waitForText("Removing Homebrew cleanup (4 of 4)")) << pane.screen();
+  pane.keys({"C-c"});
+  ASSERT_TRUE(pane.waitForText("Report")) << pane.screen();
+  const std::string report = pane.screen();
+  EXPECT_TRUE(holds(report, "Stopped: the targets not reached were left as they are")) << report;
+  EXPECT_TRUE(holds(report, "Cargo registry")) << report;
+  EXPECT_FALSE(fs::exists(fixture.cargoRegistry()));
+  EXPECT_FALSE(fs::exists(fixture.npmCache()));
+  pane.keys({"q", "q"});
+  EXPECT_EQ(pane.exitStatus(), 0) << pane.screen();
+  EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  // The next run finds no unfinished removal left behind.
+  const CliRun next = fixture.runner().run({"scan", "--json"});
+  EXPECT_EQ(next.out.find("unfinished-removals"), std::string::npos) << next.out;
+  EXPECT_FALSE(fs::exists(fixture.home() / ".local/state/vorn/removals.json"));
+}
+
+TEST(InteractiveCommand, FollowsTheWindowAndSaysWhenItIsTooSmall) {
+  const FixtureHome fixture;
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  const std::vector<std::tuple<int, int, bool>> sizes{
+      {59, 16, false}, {60, 16, true}, {60, 15, false}, {120, 40, true}, {80, 24, true}};
+  for (const auto& [columns, rows, fits] : sizes) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    pane.resize(columns, rows);
+    const bool drawn = pane.waitFor(
+        [&, fits = fits](const std::string& s) {
+          return fits ? holds(s, "Kotlin/Native") && !holds(s, "too small") && holds(s, "Selected: 3")
+                      : holds(s, "Window too small: 60 x 16 at least") && !holds(s, "Kotlin");
+        },
+        seconds(20));
+    EXPECT_TRUE(drawn) << pane.screen();
+  }
+  pane.keys({"q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+TEST(InteractiveCommand, ColourOnlyWithoutNoColorAndLevelsAlwaysWritten) {
+  const FixtureHome fixture;
+  for (const bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour" : "NO_COLOR");
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture, colour), {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    const std::string shown = pane.screen(true);
+    // Yellow, the moderate level's colour, as tmux writes it.
+    EXPECT_EQ(holds(shown, "\x1b[33m"), colour) << shown;
+    EXPECT_TRUE(holds(shown, "moderate") && holds(shown, "aggressive") && holds(shown, "safe")) << shown;
+    pane.keys({"q"});
+    EXPECT_EQ(pane.exitStatus(), 0);
+  }
+}
+
+TEST(InteractiveCommand, RefusesWhereNoFullScreenCanBeDrawn) {
+  const FixtureHome fixture;
+  {
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture, false, "dumb"), {VORN_CLI_PATH, "interactive"});
+    EXPECT_EQ(pane.exitStatus(), 2);
+    EXPECT_TRUE(pane.waitForText("cannot show a full screen")) << pane.screen();
+    EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  }
+  {
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture, false, "no-such-terminal"), {VORN_CLI_PATH, "i"});
+    EXPECT_EQ(pane.exitStatus(), 2);
+    EXPECT_TRUE(pane.waitForText("is not one ncurses knows")) << pane.screen();
+  }
+  // Without a terminal: the picker refuses, and `vorn` alone keeps its usage message.
+  const CliRun piped = fixture.runner().run({"interactive"});
+  EXPECT_EQ(piped.exitCode, 2);
+  EXPECT_NE(piped.err.find("needs a terminal"), std::string::npos) << piped.err;
+  const CliRun alone = fixture.runner().run({});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.err.find("a command is needed"), std::string::npos) << alone.err;
+}
+
+TEST(InteractiveCommand, VornAloneOnATerminalStartsThePicker) {
+  const FixtureHome fixture;
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH});
+  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "[Dev caches]"));
+  pane.keys({"q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+TEST(InteractiveCommand, AClosedTerminalEndsIt) {
+  const FixtureHome fixture;
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  const auto pid = pane.pid();
+  ASSERT_TRUE(pid);
+  pane.close();
+  const auto deadline = std::chrono::steady_clock::now() + seconds(30);
+  while (::kill(*pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(::kill(*pid, 0), 0) << "still running after its terminal closed";
+}
+
+TEST(InteractiveCommand, AHomeWithNothingToReclaimSaysSo) {
+  const FixtureHome fixture;
+  for (const fs::path& p : {fixture.cargoRegistry(), fixture.npmCache(), fixture.konan(), fixture.nodeModules()}) {
+    fs::remove_all(p);
+  }
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitForText("Nothing to reclaim here.")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "Selected: 0, 0 B"));
+  pane.keys({"d"});
+  pane.keys({"Tab"});
+  ASSERT_TRUE(pane.waitForText("[Apps & data]")) << pane.screen();
+  EXPECT_TRUE(pane.waitForText("Nothing to reclaim here.")) << pane.screen();
+  pane.keys({"q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace vorn::test
