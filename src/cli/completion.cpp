@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/family.hpp"
+#include "util/text.hpp"
 
 namespace vorn::cli {
 namespace {
@@ -93,19 +94,6 @@ std::vector<CommandInfo> commandTree(const CLI::App& app) {
     out.push_back(describeCommand(*sub));
   }
   return out;
-}
-
-// A text inside single quotes in any of the three shells ('it'\''s').
-std::string singleQuoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
 }
 
 // Extracts the ids from the scan-plan document without a JSON tool: each

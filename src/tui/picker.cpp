@@ -145,7 +145,9 @@ class Session {
     model_.setFreeSpace(services_.freeSpace());
     draw();
     while (!exit_) {
-      pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {mailbox_->wake.read, POLLIN, 0}, {signals.read, POLLIN, 0}};
+      // A terminal that has gone is left out: it would be ready at every turn.
+      pollfd fds[3] = {
+          {hungUp_ ? -1 : STDIN_FILENO, POLLIN, 0}, {mailbox_->wake.read, POLLIN, 0}, {signals.read, POLLIN, 0}};
       const bool busy = scanning() || model_.removing();
       const int ready = ::poll(fds, 3, busy ? kBusyRedrawMs : 1000);
       if (ready < 0 && errno != EINTR) break;
@@ -156,11 +158,14 @@ class Session {
         mailbox_->wake.drain();
         takeMail();
       }
-      if (fds[0].revents & (POLLHUP | POLLERR)) {
+      if (!hungUp_ && (fds[0].revents & (POLLHUP | POLLERR))) {
         // The terminal is gone: as a hang-up.
+        hungUp_ = true;
         onSignal(SIGHUP);
       }
-      for (const Key& key : screen_.readKeys()) onKey(key);
+      if (!hungUp_) {
+        for (const Key& key : screen_.readKeys()) onKey(key);
+      }
       if (model_.removing()) model_.setRemovalProgress(control_->progress());
       if (!exit_) draw();
     }
@@ -226,6 +231,10 @@ class Session {
   }
 
   void onSignal(int number) {
+    // A closed terminal says so twice, by SIGHUP and by the hang-up of its
+    // input: one stop.
+    if (number == SIGHUP && hangUpTold_) return;
+    if (number == SIGHUP) hangUpTold_ = true;
     if (model_.removing()) {
       // The handler asked the run to stop; a second signal ends the process now.
       if (++signalsWhileRemoving_ > 1) endNow(number);
@@ -323,6 +332,8 @@ class Session {
   Tab removalTab_ = Tab::devCaches;
   int signalsWhileRemoving_ = 0;
   bool quitAfterRemoval_ = false;
+  bool hungUp_ = false;
+  bool hangUpTold_ = false;
   bool exit_ = false;
   int status_ = 0;
 };

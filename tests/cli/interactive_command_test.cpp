@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,36 @@ TEST(InteractiveCommand, KeyScriptsShowWhatEachKeyDoes) {
   EXPECT_EQ(snapshot(fixture.home()), before);
 }
 
+TEST(InteractiveCommand, RowsAppearAsEachCleanerFinishesAndTicksMadeMeanwhileStay) {
+  // Two stand-in cleaners through the real scanner: one answers at once, the
+  // other only once the test creates its release file.
+  TempTree folder;
+  const fs::path release = folder / "release";
+  TmuxPane pane(folder / "pane", {{"TERM", "screen-256color"}, {"LANG", "C.UTF-8"}, {"NO_COLOR", "1"}},
+                {VORN_PICKER_STAND_IN_PATH, release.string()});
+  ASSERT_TRUE(pane.waitForText("Scanning: 1 of 2 cleaners done, 4.00 KB found")) << pane.screen();
+  const std::string during = pane.screen();
+  EXPECT_TRUE(holds(during, "[x] Quick target")) << during;
+  EXPECT_FALSE(holds(during, "Slow target")) << during;
+  // The user moves and clears the first row while the other cleaner runs.
+  pane.keys({"j", "Space"});
+  ASSERT_TRUE(pane.waitForText("[ ] Quick target")) << pane.screen();
+  EXPECT_FALSE(holds(pane.screen(), "Slow target"));
+  std::ofstream(release.string()) << "";
+  ASSERT_TRUE(pane.waitForText("2 targets, 12.00 KB")) << pane.screen();
+  const std::string after = pane.screen();
+  EXPECT_TRUE(holds(after, "[x] Slow target")) << after;
+  EXPECT_TRUE(holds(after, "[ ] Quick target")) << after;
+  EXPECT_TRUE(holds(after, "Selected: 1, 8.00 KB")) << after;
+  // Scanning again keeps the ticks of the targets still there.
+  pane.keys({"r"});
+  ASSERT_TRUE(pane.waitForText("2 targets, 12.00 KB")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "[ ] Quick target")) << pane.screen();
+  pane.keys({"q"});
+  EXPECT_EQ(pane.exitStatus(), 0);
+  EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+}
+
 TEST(InteractiveCommand, RemovesExactlyTheTickedTargetsAndShowsTheReport) {
   const FixtureHome fixture;
   TempTree folder;
@@ -138,6 +170,38 @@ TEST(InteractiveCommand, RemovesExactlyTheTickedTargetsAndShowsTheReport) {
   const CliRun history = fixture.runner().run({"history", "--json"});
   EXPECT_NE(history.out.find("\"cli\""), std::string::npos) << history.out;
   EXPECT_NE(history.out.find("konan"), std::string::npos) << history.out;
+}
+
+TEST(InteractiveCommand, OpenShowsTheFolderWhereADesktopRunsAndThePathElsewhere) {
+  const FixtureHome fixture;
+  const fs::path opened = fixture.root() / "opened";
+  fixture.addTool("xdg-open", "echo \"$@\" > '" + opened.string() + "'");
+  for (const bool desktop : {false, true}) {
+    SCOPED_TRACE(desktop ? "a desktop session" : "no desktop session");
+    auto env = paneEnvironment(fixture);
+    if (desktop) env["DISPLAY"] = ":99";
+    TempTree folder;
+    TmuxPane pane(folder.root(), env, {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    play(pane, {"j", "Enter"});
+    ASSERT_TRUE(pane.waitForText("Paths (1)")) << pane.screen();
+    pane.keys({"o"});
+    ASSERT_TRUE(pane.waitForText(desktop ? "Shown in the file manager:" : "No file manager to ask here"))
+        << pane.screen();
+    EXPECT_TRUE(holds(pane.screen(), fixture.konan().string())) << pane.screen();
+    EXPECT_EQ(fs::exists(opened), desktop);
+    if (desktop) {
+      std::ifstream in(opened);
+      std::string line;
+      std::getline(in, line);
+      EXPECT_EQ(line, fixture.home().string());
+    }
+    // The message closes back to the details.
+    pane.keys({"Escape"});
+    EXPECT_TRUE(pane.waitForText("Paths (1)")) << pane.screen();
+    pane.keys({"C-c"});
+    EXPECT_EQ(pane.exitStatus(), 130);
+  }
 }
 
 TEST(InteractiveCommand, ADryRunSaysSoAndRemovesNothing) {
@@ -255,6 +319,51 @@ TEST(InteractiveCommand, ColourOnlyWithoutNoColorAndLevelsAlwaysWritten) {
     EXPECT_TRUE(holds(shown, "moderate") && holds(shown, "aggressive") && holds(shown, "safe")) << shown;
     pane.keys({"q"});
     EXPECT_EQ(pane.exitStatus(), 0);
+  }
+}
+
+// Every screen in both languages fits 80 columns: none of its own texts is
+// cut short (the layout ends a cut text with an ellipsis; only target names,
+// which come from the file system, may be).
+TEST(InteractiveCommand, EveryScreenFitsEightyColumnsInEnglishAndSpanish) {
+  struct Screen {
+    std::vector<std::string> keys;
+    std::string english;  // what shows the screen is there, in each language
+    std::string spanish;
+  };
+  const std::vector<Screen> screens{
+      {{}, "4 targets", "4 objetivos"},
+      {{"?"}, "tick the preselection", "marcar la preselección"},
+      {{"d"}, "Dry run of these 3 targets", "Simulación de estos 3 objetivos"},
+      {{"d", "y"}, "Dry run: nothing was removed", "Dry run: nothing was removed"},
+      {{"j", "Enter"}, "Details: Kotlin", "Detalles: Toolchains"},
+      {{"/", "=npm"}, "Filter: npm", "Filtro: npm"},
+      {{"Tab"}, "Nothing to reclaim here.", "Aquí no hay nada que recuperar."},
+      {{"Left"}, "(1 hidden)", "(1 ocultos)"},
+  };
+  const FixtureHome fixture;
+  for (const std::string language : {"C.UTF-8", "es_ES.UTF-8"}) {
+    const bool english = language == "C.UTF-8";
+    for (const auto& screen : screens) {
+      const std::string& marker = english ? screen.english : screen.spanish;
+      SCOPED_TRACE(language + ": " + marker);
+      auto env = paneEnvironment(fixture);
+      env["LANG"] = language;
+      TempTree folder;
+      TmuxPane pane(folder.root(), env, {VORN_CLI_PATH, "interactive", "--dry-run"});
+      ASSERT_TRUE(pane.waitForText(english ? "4 targets" : "4 objetivos")) << pane.screen();
+      play(pane, screen.keys);
+      ASSERT_TRUE(pane.waitForText(marker)) << pane.screen();
+      std::istringstream lines(pane.screen());
+      std::string line;
+      while (std::getline(lines, line)) {
+        if (line.starts_with("  [")) continue;
+        EXPECT_EQ(line.find("\u2026"), std::string::npos) << line;
+      }
+      EXPECT_TRUE(holds(pane.screen(), english ? "Selected:" : "Seleccionado:")) << pane.screen();
+      pane.keys({"C-c"});
+      EXPECT_EQ(pane.exitStatus(), 130);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/path_search.hpp"
 #include "platform/process.hpp"
+#include "util/text.hpp"
 
 namespace vorn::test {
 namespace fs = std::filesystem;
@@ -18,19 +19,6 @@ std::string readAll(const fs::path& file) {
   return text.str();
 }
 
-// Single quotes for the shell, which takes everything inside as it is.
-std::string shellQuoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 TmuxPane::TmuxPane(const fs::path& folder, const std::map<std::string, std::string>& environment,
@@ -40,24 +28,24 @@ TmuxPane::TmuxPane(const fs::path& folder, const std::map<std::string, std::stri
   // The program's own process records its id, then becomes the program. The
   // tools are named by path: PATH is the test's.
   std::string program =
-      "/bin/sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + shellQuoted((folder_ / "pid").string()) + " x";
-  for (const auto& a : argv) program += " " + shellQuoted(a);
+      "/bin/sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + singleQuoted((folder_ / "pid").string()) + " x";
+  for (const auto& a : argv) program += " " + singleQuoted(a);
   // Ctrl-C reaches the whole foreground group, this script too: caught
   // (not ignored, which the program would inherit), so it goes on to record.
   std::string script =
-      "trap : INT\n/bin/stty -a > " + shellQuoted((folder_ / "stty-before").string()) + "\n" + program + "\n";
-  script += "echo $? > " + shellQuoted((folder_ / "status.tmp").string()) + "\n";
-  script += "/bin/stty -a > " + shellQuoted((folder_ / "stty-after").string()) + "\n";
-  script += "/bin/mv " + shellQuoted((folder_ / "status.tmp").string()) + " " +
-            shellQuoted((folder_ / "status").string()) + "\n";
+      "trap : INT\n/bin/stty -a > " + singleQuoted((folder_ / "stty-before").string()) + "\n" + program + "\n";
+  script += "echo $? > " + singleQuoted((folder_ / "status.tmp").string()) + "\n";
+  script += "/bin/stty -a > " + singleQuoted((folder_ / "stty-after").string()) + "\n";
+  script += "/bin/mv " + singleQuoted((folder_ / "status.tmp").string()) + " " +
+            singleQuoted((folder_ / "status").string()) + "\n";
   script += "exec /bin/sleep 600\n";
   std::ofstream(folder_ / "run.sh") << script;
   std::string command = "env -i";
-  for (const auto& [name, value] : environment) command += " " + shellQuoted(name + "=" + value);
+  for (const auto& [name, value] : environment) command += " " + singleQuoted(name + "=" + value);
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) command += " " + shellQuoted(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name)) command += " " + singleQuoted(std::string(name) + "=" + value);
   }
-  command += " /bin/sh " + shellQuoted((folder_ / "run.sh").string());
+  command += " /bin/sh " + singleQuoted((folder_ / "run.sh").string());
   run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
        folder_.string(), command});
   // The window keeps the size given, whatever clients attach.

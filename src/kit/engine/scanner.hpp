@@ -18,7 +18,7 @@ struct ScanProgress {
   std::int64_t bytesFound = 0;
   // The targets of the cleaner whose end this update tells, as it reported
   // them (not de-duplicated against the others); null before the first.
-  std::shared_ptr<const std::vector<CleanTarget>> latest;
+  std::shared_ptr<const std::vector<CleanTarget>> latest{};
 };
 using ScanProgressCallback = std::function<void(const ScanProgress&)>;
 

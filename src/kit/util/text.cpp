@@ -274,4 +274,16 @@ std::string lowercaseUnicode(std::string_view text) {
   return out;
 }
 
+std::string singleQuoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
 }  // namespace vorn

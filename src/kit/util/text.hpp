@@ -39,6 +39,10 @@ bool isValidUtf8(std::string_view bytes);
 // another's escape. Everything else passes unchanged.
 std::string escapeForTerminal(std::string_view text);
 
+// The text inside single quotes as sh, bash, zsh and fish read it, every
+// quote in it written as '\'' ("it's" becomes 'it'\''s').
+std::string singleQuoted(std::string_view text);
+
 // The text that escapeForTerminal shows as `shown` (its exact inverse, so a
 // name can be typed back the way it is shown); nothing when `shown` holds a
 // backslash that begins no escape of that form.
