@@ -91,7 +91,14 @@ CommandInfo describeCommand(const CLI::App& sub) {
 std::vector<CommandInfo> commandTree(const CLI::App& app) {
   std::vector<CommandInfo> out;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-    out.push_back(describeCommand(*sub));
+    CommandInfo command = describeCommand(*sub);
+    // A short name completes as the command it stands for.
+    for (const std::string& alias : sub->get_aliases()) {
+      CommandInfo shortName = command;
+      shortName.name = alias;
+      out.push_back(std::move(shortName));
+    }
+    out.push_back(std::move(command));
   }
   return out;
 }
