@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "domain.hpp"
 #include "history_command.hpp"
+#include "model/config.hpp"
 #include "platform/file_manager.hpp"
 #include "table_printer.hpp"
 #include "tui/picker.hpp"
@@ -130,6 +132,19 @@ int interactiveCommand(const Options& options, const Terminal& terminal) {
   picker.initial = options.domain == "prepare" ? tui::Tab::appsData : tui::Tab::devCaches;
   picker.dryRun = options.dryRun;
   picker.colour = terminal.colourAllowed;
+  // Refused as `vorn clean` refuses them: the defaults in force lack the
+  // user's exclusions, and a home of "/" has no safe bounds.
+  if (!Environment::isUsableHome(Environment::currentHome())) {
+    picker.removalRefusal = fmt::format(
+        "The home folder \"{}\" is not one this tool can clean in (it must be an absolute path other than \"/\"), "
+        "so nothing is removed.",
+        escapeForTerminal(Environment::currentHome().string()));
+  } else if (!env.configProblem.empty()) {
+    picker.removalRefusal = fmt::format(
+        "{} does not decode ({}), so nothing is removed: without it your exclusions and project folders do not "
+        "apply. Fix the file or remove it (see 'vorn config').",
+        escapeForTerminal(Config::filePath(env.home).string()), escapeForTerminal(env.configProblem));
+  }
   HeldErrors held;
   const tui::PickerExit exit = tui::runPicker(services, picker);
   held.release();

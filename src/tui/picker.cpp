@@ -138,7 +138,9 @@ void startScan(const PickerServices& services, const std::shared_ptr<Mailbox>& m
 class Session {
  public:
   Session(const PickerServices& services, const PickerOptions& options, CursesScreen& screen)
-      : services_(services), screen_(screen), model_(options.initial, options.dryRun) {}
+      : services_(services), screen_(screen), model_(options.initial, options.dryRun) {
+    model_.setRemovalRefusal(options.removalRefusal);
+  }
 
   PickerExit run(const Pipe& signals) {
     for (const Tab t : kTabs) rescan(t);

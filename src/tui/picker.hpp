@@ -44,6 +44,9 @@ struct PickerOptions {
   Tab initial = Tab::devCaches;
   bool dryRun = false;
   bool colour = true;  // colour where the terminal has it
+  // Why removals are refused in this session, said where the confirmation
+  // would be; empty when they may run.
+  std::string removalRefusal;
 };
 
 // The outcome of a picker session.

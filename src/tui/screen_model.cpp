@@ -371,6 +371,10 @@ Request ScreenModel::pressList(const Key& key) {
       return Request::none;
   }
   // d or Delete: the confirmation of the ticked targets.
+  if (!refusal_.empty()) {
+    showMessage({refusal_});
+    return Request::none;
+  }
   confirming_ = selected(tab_);
   if (!confirming_.empty()) view_ = View::confirm;
   return Request::none;

@@ -96,6 +96,10 @@ class ScreenModel {
   void setTargets(Tab tab, std::vector<CleanTarget> targets);
   void setScan(Tab tab, const ScanState& scan);
   void setFreeSpace(std::optional<DiskSpace> space) { freeSpace_ = space; }
+  // Why no removal may run in this session (a configuration file that does
+  // not decode, a home folder no clean may touch); `d` then shows it instead
+  // of the confirmation. Empty: removals may run.
+  void setRemovalRefusal(std::string why) { refusal_ = std::move(why); }
   // How many list rows the screen shows, for paging and scrolling.
   void setBodyHeight(int rows);
 
@@ -188,6 +192,7 @@ class ScreenModel {
   std::optional<DiskSpace> freeSpace_;
   std::vector<Row> rows_;
   std::vector<CleanTarget> confirming_;
+  std::string refusal_;
   bool removingNow_ = false;
   CleanProgress removal_;
   std::vector<std::string> page_;

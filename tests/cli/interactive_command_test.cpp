@@ -204,6 +204,22 @@ TEST(InteractiveCommand, OpenShowsTheFolderWhereADesktopRunsAndThePathElsewhere)
   }
 }
 
+TEST(InteractiveCommand, AConfigurationThatDoesNotDecodeRefusesRemovalAsCleanDoes) {
+  const FixtureHome fixture;
+  fixture.writeConfig("{\"projectRoots\": [");
+  const auto before = snapshot(fixture.home());
+  TempTree folder;
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitForText("Cargo registry")) << pane.screen();
+  ASSERT_TRUE(pane.waitFor([](const std::string& s) { return holds(s, " targets, "); })) << pane.screen();
+  pane.keys({"d"});
+  ASSERT_TRUE(pane.waitForText("does not decode")) << pane.screen();
+  EXPECT_FALSE(holds(pane.screen(), "Remove these")) << pane.screen();
+  pane.keys({"y", "C-c"});
+  EXPECT_EQ(pane.exitStatus(), 130);
+  EXPECT_EQ(snapshot(fixture.home()), before);
+}
+
 TEST(InteractiveCommand, ADryRunSaysSoAndRemovesNothing) {
   const FixtureHome fixture;
   const auto before = snapshot(fixture.home());
