@@ -240,7 +240,7 @@ QFuture<void> AppModel::run(DryRun dryRun, Force force) {
   inBackground(
       cleanPool_, this,
       [service, targets = selectedTargets(), dryRun, force, control] {
-        return service.clean ? service.clean(targets, dryRun, force, control.get()) : ExecutionReport{};
+        return service.run(targets, dryRun, force, control.get());
       },
       [this, promise, control](ExecutionReport report) {
         // A run started since owns the control by now.

@@ -148,8 +148,10 @@ class AppModel final : public QObject {
   QFuture<void> scan();
   // Flips the selection of one id.
   void toggle(const std::string& id);
-  // Cleans the selected targets with the current domain's service on a
-  // worker thread of high priority: phase cleaning at once; when the report
+  // Cleans the selected targets with the current domain's service
+  // (DomainService::run(): one run at a time per user, what interrupted runs
+  // left finished first) on a worker thread of high priority: phase cleaning
+  // at once; when the report
   // comes, it becomes lastReport, the targets it lists as deleted or partly
   // deleted leave targets and the selection (skipped ones and those with
   // errors stay), the disk is read again and the phase is done once no run

@@ -1,10 +1,13 @@
 #include "app_services.hpp"
 
 #include <chrono>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "engine/process_probe.hpp"
 #include "history_recording.hpp"
+#include "journal/clean_run_lock.hpp"
 #include "prepare/app_metadata.hpp"
 #include "prepare/sim_runtime.hpp"
 
@@ -14,15 +17,48 @@ namespace {
 template <class Service>
 DomainService domainOf(std::shared_ptr<const Service> service) {
   if (!service) return {};
-  return {
-      [service](const ScanProgressCallback& onProgress) { return service->scan(onProgress); },
-      [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
-        return service->clean(targets, dryRun, force, control);
-      },
+  DomainService domain;
+  domain.scan = [service](const ScanProgressCallback& onProgress) { return service->scan(onProgress); };
+  domain.clean = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
+    return service->clean(targets, dryRun, force, control);
   };
+  domain.finishInterrupted = [service](DryRun dryRun, CleanControl* control) {
+    return service->finishInterrupted(dryRun, control);
+  };
+  domain.runLock = CleanRunLock::defaultFile(service->env().home, service->env().stateHome);
+  return domain;
 }
 
 }  // namespace
+
+ExecutionReport DomainService::run(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                   CleanControl* control) const {
+  std::optional<CleanRunLock> lock;
+  if (dryRun == DryRun::no && !runLock.empty()) {
+    auto attempt = CleanRunLock::acquire(runLock);
+    if (const auto* busy = std::get_if<CleanRunLock::Busy>(&attempt)) {
+      ExecutionReport refused;
+      refused.refused = busy->message();
+      return refused;
+    }
+    lock.emplace(std::move(std::get<CleanRunLock>(attempt)));
+  }
+  const ExecutionReport finished = finishInterrupted ? finishInterrupted(dryRun, control) : ExecutionReport{};
+  std::vector<CleanTarget> own = targets;
+  std::erase_if(own, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
+  if (!ranRun) {
+    ExecutionReport report = finished;
+    if (clean) mergeReport(report, clean(own, dryRun, force, control));
+    return report;
+  }
+  // One run of many calls: the control counts its targets across them.
+  if (control != nullptr) control->expect(own.size());
+  const PerTargetOutcome outcome = cleanTargetByTarget(finished, own, [&](const std::vector<CleanTarget>& one) {
+    return clean ? clean(one, dryRun, force, control) : ExecutionReport{};
+  });
+  if (dryRun == DryRun::no && ranRun && !outcome.targets.empty()) ranRun(outcome);
+  return outcome.report;
+}
 
 AppServices AppServices::of(std::shared_ptr<const CleanService> clean, std::shared_ptr<const PrepareService> prepare) {
   AppServices services;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -8,6 +9,7 @@
 #include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
 #include "engine/scanner.hpp"
+#include "history/history_store.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "model/family.hpp"
@@ -15,7 +17,7 @@
 
 namespace vorn {
 
-// What the application model asks of the service of one domain. Both calls
+// What the application model asks of the service of one domain. The calls
 // block their caller for as long as the work takes; the model makes them off
 // the main thread, and they may be made from any thread.
 struct DomainService {
@@ -27,6 +29,22 @@ struct DomainService {
   std::function<ExecutionReport(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                                 CleanControl* control)>
       clean;
+  // Finishes what interrupted runs left in the removal journal
+  // (Executor::finishInterrupted()); empty: the domain has no journal.
+  std::function<ExecutionReport(DryRun dryRun, CleanControl* control)> finishInterrupted;
+  // The lock file of clean runs (CleanRunLock); empty: runs take no lock.
+  std::filesystem::path runLock;
+  // Hears of every real clean run that did anything, once it ended; empty: no one.
+  std::function<void(const PerTargetOutcome& outcome)> ranRun;
+
+  // One clean run as the tray makes it: the lock of clean runs taken (a run
+  // that finds it held past CleanRunLock::patience removes nothing, and its
+  // report's `refused` names the one that holds it), what interrupted runs
+  // left finished, then the targets (but the target of unfinished removals,
+  // which that finishing stands for) cleaned: one at a time
+  // (cleanTargetByTarget()) when ranRun is set and the run is handed to it,
+  // in one call otherwise. A dry run takes no lock and only reports.
+  ExecutionReport run(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) const;
 };
 
 // The services the model owns: one per domain and the clean domain's family

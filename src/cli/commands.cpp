@@ -23,6 +23,7 @@
 #include "family_list.hpp"
 #include "history_command.hpp"
 #include "interactive_command.hpp"
+#include "journal/clean_run_lock.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"
 #include "removal_progress.hpp"
@@ -287,7 +288,11 @@ std::set<std::string> requestedIds(const std::vector<CleanTarget>& targets, cons
   return ids;
 }
 
-IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& values) {
+// setAside: the ids of targets an interrupted run set items of aside, which
+// count as found although no target of the scan has them (the finishing of
+// the journal, before the scan, took care of them).
+IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<std::string>& values,
+                     const std::set<std::string>& setAside) {
   const std::set<std::string> typed = requestedIds(targets, values);
   if (typed.empty()) return {{}, "--ids needs at least one target id"};
   std::set<std::string> ids;
@@ -295,7 +300,7 @@ IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<
   for (const auto& id : typed) {
     if (const auto it = findTyped(targets, id); it != targets.end()) {
       ids.insert(it->id());
-    } else {
+    } else if (!setAside.contains(id)) {
       unknown.push_back(fmt::format("\"{}\"", id));
     }
   }
@@ -331,47 +336,83 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   }
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
+  const DryRun dryRun = options.dryRun ? DryRun::yes : DryRun::no;
+  // Held from before the scan to the report, so that a run that waited for
+  // another scans what that one left.
+  const RunLock lock = lockCleanRun(*domain, dryRun);
+  if (!lock.refused.empty()) {
+    printError(lock.refused);
+    return kRefused;
+  }
+
+  // Before anything else, what interrupted runs set aside is finished: the
+  // scan then shows what is really there, and the ids of those targets
+  // count as found.
+  const std::set<std::string> setAside = domain->setAsideIds();
+  const ExecutionReport finished = domain->finishInterrupted(dryRun);
   const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
   const CliHistory history;
   history.recordScan(targets);
+  const TablePrinter printer(terminal.colourOnOutput());
+  // A run that removes nothing else is recorded for what finishing the journal freed.
+  const auto recordFinishingAlone = [&](const BudgetRun* budget) {
+    if (dryRun == DryRun::yes) return;
+    CleanControl none;
+    (void)cleanRecorded(*domain, history, finished, {}, dryRun, Force::no, none, [&](RunRecord& run) {
+      if (budget != nullptr) budget->addTo(run, budget->measure());
+    });
+  };
+  // A run refused after finishing the journal says what that did (on
+  // standard error beside --json, whose document stays as it was).
+  const auto endEarly = [&](int status) {
+    recordFinishingAlone(nullptr);
+    const std::string lines = printer.finishedLines(finished, dryRun);
+    if (!lines.empty()) print(options.json ? stderr : stdout, lines);
+    return status;
+  };
 
   std::vector<CleanTarget> chosen;
   std::optional<BudgetRun> budget;
   if (options.untilFree) {
     budget = BudgetRun::make(*FreeSpaceGoal::parse(*options.untilFree), targets);
-    if (!budget) return kRefused;
+    if (!budget) return endEarly(kRefused);
     chosen = budget->plan.targets;
     if (!options.json) print(stdout, budget->intro());
   } else if (options.ids) {
-    IdChoice choice = chooseByIds(targets, *options.ids);
+    IdChoice choice = chooseByIds(targets, *options.ids, setAside);
     if (!choice.error.empty()) {
       printError(choice.error);
-      return kRefused;
+      return endEarly(kRefused);
     }
     chosen = std::move(choice.targets);
   } else {
     chosen = PlanSelection(targets).selectedTargets();
   }
+  // Finished above; what is left of it this run may not finish.
+  std::erase_if(chosen, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
 
-  const DryRun dryRun = options.dryRun ? DryRun::yes : DryRun::no;
   if (chosen.empty()) {
+    const bool finishedAny = !finished.deleted.empty() || !finished.partial.empty() || !finished.skipped.empty();
     if (options.json) {
-      const std::string empty = ExecutionReportJSON::encoded(ExecutionReport{});
-      print(stdout, (budget ? budget->json(empty, budget->before) : empty) + "\n");
+      const std::string doc = ExecutionReportJSON::encoded(finished, dryRun);
+      print(stdout, (budget ? budget->json(doc, budget->measure()) : doc) + "\n");
       if (everyCategoryOff(options, env)) printError(everyCategoryOffMessage(env));
+    } else if (finishedAny) {
+      print(stdout, printer.report(finished, targets, dryRun));
     } else if (everyCategoryOff(options, env)) {
       print(stdout, everyCategoryOffMessage(env) + "\n");
     } else if (!budget) {
       print(stdout, "Nothing is selected, so nothing was removed.\n");
     }
-    return kSuccess;
+    recordFinishingAlone(budget ? &*budget : nullptr);
+    return finished.hasFailures() ? kCleanErrors : kSuccess;
   }
 
   // The list goes wherever a person reads it: standard output, unless that
   // carries the JSON report.
   const bool asking = dryRun == DryRun::no && !options.yes;
   if (!options.json) {
-    print(stdout, TablePrinter(terminal.colourOnOutput()).removalList(chosen, dryRun));
+    print(stdout, printer.removalList(chosen, dryRun));
   } else if (asking && terminal.inputIsTerminal) {
     print(stderr, TablePrinter(terminal.colourOnError()).removalList(chosen, dryRun));
   }
@@ -380,13 +421,13 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
       printError(
           "standard input is not a terminal, so there is no one to confirm; nothing was removed "
           "(add --yes to remove without asking)");
-      return kRefused;
+      return endEarly(kRefused);
     }
     const std::string question =
         fmt::format("Remove {} {}? This cannot be undone.", chosen.size(), chosen.size() == 1 ? "target" : "targets");
     if (!askYesNo(question)) {
       printError("not confirmed; nothing was removed");
-      return kRefused;
+      return endEarly(kRefused);
     }
   }
 
@@ -398,16 +439,16 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   ExecutionReport report;
   {
     const RemovalProgress progress(control, terminal.errorIsTerminal && dryRun == DryRun::no);
-    report = cleanRecorded(*domain, history, chosen, dryRun, force, control, [&](RunRecord& run) {
+    report = cleanRecorded(*domain, history, finished, chosen, dryRun, force, control, [&](RunRecord& run) {
       if (budget) budget->addTo(run, budget->measure());
     });
   }
   const std::optional<DiskSpace> after = budget ? budget->measure() : std::nullopt;
   if (options.json) {
-    const std::string encoded = ExecutionReportJSON::encoded(report);
+    const std::string encoded = ExecutionReportJSON::encoded(report, dryRun);
     print(stdout, (budget ? budget->json(encoded, after) : encoded) + "\n");
   } else {
-    print(stdout, TablePrinter(terminal.colourOnOutput()).report(report, chosen, dryRun));
+    print(stdout, printer.report(report, chosen, dryRun));
     if (budget && dryRun == DryRun::no) print(stdout, budget->outcome(after));
   }
   if (signals.signal() != 0) {

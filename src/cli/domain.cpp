@@ -7,6 +7,7 @@
 #include "engine/clean_service.hpp"
 #include "engine/process_probe.hpp"
 #include "history_command.hpp"
+#include "journal/clean_run_lock.hpp"
 #include "platform/process.hpp"
 #include "prepare/prepare_service.hpp"
 
@@ -25,8 +26,9 @@ RunCommand cleanCommandRunner(const Environment& env) {
   };
 }
 
-Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only,
-               RegistryPlatform platform) {
+Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only, RegistryPlatform platform)
+    : journal_(RemovalJournal::defaultFile(env.resolved().home, env.resolved().stateHome)),
+      runLockFile_(CleanRunLock::defaultFile(env.resolved().home, env.resolved().stateHome)) {
   auto probe = std::make_shared<LiveProcessProbe>();
   if (kind == DomainKind::clean) {
     Environment restricted = env;
@@ -36,6 +38,7 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
       return service.clean(targets, dryRun, force, control);
     };
+    finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
   } else {
     const PrepareService service(env, probe, cleanCommandRunner(env.resolved()), kUnusedAfterMonths,
                                  std::chrono::system_clock::now(), nullptr);
@@ -43,6 +46,7 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
       return service.clean(targets, dryRun, force, control);
     };
+    finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
     only_ = std::move(only);
   }
 }
@@ -74,17 +78,56 @@ ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dr
   return clean_(targets, dryRun, force, control);
 }
 
-ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
-                              DryRun dryRun, Force force, CleanControl& control,
-                              const std::function<void(RunRecord&)>& amend) {
-  if (dryRun == DryRun::yes) return domain.clean(targets, dryRun, force, &control);
-  control.expect(targets.size());
+ExecutionReport Domain::finishInterrupted(DryRun dryRun, CleanControl* control) const {
+  return finish_(dryRun, control);
+}
+
+std::set<std::string> Domain::setAsideIds() const {
+  std::set<std::string> ids;
+  for (const auto& entry : journal_.entries()) {
+    ids.insert(entry.targetId);
+    ids.emplace(ExecutionReport::pendingRemovalsId);
+  }
+  return ids;
+}
+
+ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const ExecutionReport& finished,
+                              const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                              CleanControl& control, const std::function<void(RunRecord&)>& amend) {
+  std::vector<CleanTarget> own = targets;
+  std::erase_if(own, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
+  if (dryRun == DryRun::yes) {
+    ExecutionReport report = finished;
+    if (!own.empty()) mergeReport(report, domain.clean(own, dryRun, force, &control));
+    return report;
+  }
+  control.expect(own.size());
   const PerTargetOutcome outcome = cleanTargetByTarget(
-      targets, [&](const std::vector<CleanTarget>& one) { return domain.clean(one, dryRun, force, &control); });
+      finished, own, [&](const std::vector<CleanTarget>& one) { return domain.clean(one, dryRun, force, &control); });
+  // A run that removed nothing at all, not even the journal's items, is no run to remember.
+  if (outcome.targets.empty()) return outcome.report;
   RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
   if (amend) amend(run);
   history.recordRun(run);
   return outcome.report;
+}
+
+RunLock lockCleanRun(const Domain& domain, DryRun dryRun) {
+  if (dryRun == DryRun::yes) return {};
+  auto attempt = CleanRunLock::acquire(domain.runLockFile());
+  if (const auto* busy = std::get_if<CleanRunLock::Busy>(&attempt)) return {std::nullopt, busy->message()};
+  return {std::move(std::get<CleanRunLock>(attempt)), {}};
+}
+
+ExecutionReport cleanLocked(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
+                            DryRun dryRun, Force force, CleanControl& control) {
+  const RunLock lock = lockCleanRun(domain, dryRun);
+  if (!lock.refused.empty()) {
+    ExecutionReport refused;
+    refused.refused = lock.refused;
+    return refused;
+  }
+  return cleanRecorded(domain, history, domain.finishInterrupted(dryRun, &control), targets, dryRun, force, control);
 }
 
 }  // namespace vorn::cli

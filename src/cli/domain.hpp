@@ -1,13 +1,17 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/executor.hpp"
 #include "engine/scanner.hpp"
 #include "history/history_store.hpp"
+#include "journal/clean_run_lock.hpp"
+#include "journal/removal_journal.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "registry/registry_platform.hpp"
@@ -38,21 +42,52 @@ class Domain {
   ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                         CleanControl* control = nullptr) const;
 
+  // Finishes what interrupted runs left in the journal, through this
+  // domain's guard (Executor::finishInterrupted()).
+  ExecutionReport finishInterrupted(DryRun dryRun, CleanControl* control = nullptr) const;
+  // The ids of the targets the journal holds items of, and the id of the
+  // target of unfinished removals when it holds any.
+  std::set<std::string> setAsideIds() const;
+  // The lock file of clean runs in the state folder (CleanRunLock).
+  const std::filesystem::path& runLockFile() const { return runLockFile_; }
+
  private:
   std::function<std::vector<CleanTarget>(const ScanProgressCallback&)> scan_;
   std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force, CleanControl*)> clean_;
+  std::function<ExecutionReport(DryRun, CleanControl*)> finish_;
+  RemovalJournal journal_;
+  std::filesystem::path runLockFile_;
   std::optional<std::set<Family>> only_;
 };
 
 class CliHistory;
 
-// A clean run as every door of this tool carries it out: a dry run in one
-// go; a real run one target at a time through control (so that its progress
-// counts as one run and the history learns what each target freed), recorded
-// in the history, with amend adding to the record first (a free-space goal).
-ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
-                              DryRun dryRun, Force force, CleanControl& control,
-                              const std::function<void(RunRecord&)>& amend = {});
+// A clean run as every door of this tool carries it out, after finishing
+// the journal (finished, the report of Domain::finishInterrupted(), which
+// comes first in the report and has records of its own in the history): the
+// targets but the target of unfinished removals, which that finishing stands
+// for, a dry run in one go; a real run one target at a time through control
+// (so that its progress counts as one run and the history learns what each
+// target freed), recorded in the history, with amend adding to the record
+// first (a free-space goal).
+ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const ExecutionReport& finished,
+                              const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                              CleanControl& control, const std::function<void(RunRecord&)>& amend = {});
+
+// The lock of clean runs for a run that removes (a dry run waits for no one
+// and holds none): held, or why another run keeps this one from going on
+// (CleanRunLock::Busy::message()).
+struct RunLock {
+  std::optional<CleanRunLock> lock;
+  std::string refused;
+};
+RunLock lockCleanRun(const Domain& domain, DryRun dryRun);
+
+// A clean run whose scan came earlier (the picker's): the lock taken (a run
+// refused removes nothing, and its report's `refused` says why), the journal
+// finished, then cleanRecorded().
+ExecutionReport cleanLocked(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
+                            DryRun dryRun, Force force, CleanControl& control);
 
 // Runs a clean command through /bin/sh, with the run's HOME and TMPDIR
 // (Executor::commandVariables), and the command's standard output sent to

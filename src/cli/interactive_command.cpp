@@ -40,7 +40,7 @@ class CliPickerServices final : public tui::PickerServices {
   }
 
   ExecutionReport clean(tui::Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const override {
-    return cleanRecorded(domain(tab), history_, targets, dryRun_, Force::no, control);
+    return cleanLocked(domain(tab), history_, targets, dryRun_, Force::no, control);
   }
 
   std::vector<std::string> details(tui::Tab tab, const CleanTarget& target) const override {

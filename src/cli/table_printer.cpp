@@ -47,10 +47,12 @@ std::size_t widest(const std::vector<std::string>& texts, std::size_t atLeast = 
 // Text from outside this program, as the terminal may show it.
 std::string shown(std::string_view text) { return escapeForTerminal(text); }
 
-// The name of the first target with the id, or the id itself.
+// The name of the first target with the id, or the id itself (the journal's
+// own target by its name, as a run reports it without having chosen it).
 std::string nameFor(const std::vector<CleanTarget>& targets, const std::string& id) {
   const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
-  return shown(it == targets.end() ? id : it->name());
+  if (it != targets.end()) return shown(it->name());
+  return shown(id == ExecutionReport::pendingRemovalsId ? L10n::t("cleaner.pendingRemovals.name") : id);
 }
 
 }  // namespace
@@ -226,6 +228,7 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
 
 std::string TablePrinter::report(const ExecutionReport& report, const std::vector<CleanTarget>& targets,
                                  DryRun dryRun) const {
+  if (!report.refused.empty()) return shown(report.refused) + '\n';
   const bool dry = dryRun == DryRun::yes;
   std::vector<std::string> names;
   std::vector<std::string> ids;
@@ -264,8 +267,14 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
     out += style_.bold(style_.green(fmt::format("Freed {}.", Format::bytes(report.freedBytes))));
   }
   out += '\n';
-  out += section(dry ? "Would delete" : "Deleted", report.deleted);
-  out += section("Partly deleted", report.partial);
+  out += finishedLines(report, dryRun);
+  // What finishing the journal removed has the lines above, not a row of its own.
+  const auto ownTargets = [](std::vector<std::string> list) {
+    std::erase(list, std::string(ExecutionReport::pendingRemovalsId));
+    return list;
+  };
+  out += section(dry ? "Would delete" : "Deleted", ownTargets(report.deleted));
+  out += section("Partly deleted", ownTargets(report.partial));
   out += section("Freed size unknown", report.freedUnknown);
   if (!report.skipped.empty()) {
     out += style_.yellow(fmt::format("Skipped ({}):", report.skipped.size()));
@@ -282,6 +291,18 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
     out += style_.red(
         fmt::format("{} {} could not be removed in full; the reasons are above.", n, n == 1 ? "target" : "targets"));
     out += '\n';
+  }
+  return out;
+}
+
+std::string TablePrinter::finishedLines(const ExecutionReport& report, DryRun dryRun) const {
+  std::string out;
+  for (const auto& f : report.finished) {
+    const std::string bytes = Format::bytes(f.freedBytes);
+    const std::string line = dryRun == DryRun::yes ? L10n::t("report.wouldFinish", f.targetName, bytes)
+                             : f.complete          ? L10n::t("report.finished", f.targetName, bytes)
+                                                   : L10n::t("report.finishedPartly", f.targetName, bytes);
+    out += shown(line) + ".\n";
   }
   return out;
 }

@@ -67,9 +67,14 @@ class TablePrinter {
   // What a clean run is about to remove, one row per target, and its total.
   std::string removalList(const std::vector<CleanTarget>& targets, DryRun dryRun) const;
 
-  // The outcome of a clean run: freed bytes, then the deleted, partly deleted,
-  // unknown-size, skipped and failed targets, named from targets.
+  // The outcome of a clean run: freed bytes, the removals of interrupted runs
+  // it finished (finishedLines()), then the deleted, partly deleted,
+  // unknown-size, skipped and failed targets, named from targets; for a run
+  // that was refused (another clean run held the lock), only why.
   std::string report(const ExecutionReport& report, const std::vector<CleanTarget>& targets, DryRun dryRun) const;
+  // One line for each target whose set-aside items the run finished
+  // ("Finished an interrupted removal: pip cache, 451 MB freed."), localized.
+  std::string finishedLines(const ExecutionReport& report, DryRun dryRun) const;
 
   // The detected families in allFamilies() order, with the name --only takes.
   std::string familyList(const std::set<Family>& families) const;

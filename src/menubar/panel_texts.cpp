@@ -24,6 +24,7 @@ QString riskText(const CleanTarget& target) {
 }
 
 QString resultLine(const ExecutionReport& report) {
+  if (!report.refused.empty()) return qt(report.refused);
   QString line = localized("panel.result.freed", Format::bytes(report.freedBytes));
   if (!report.partial.empty()) line += localized("panel.result.partial", static_cast<int>(report.partial.size()));
   if (!report.skipped.empty()) line += localized("panel.result.skipped", static_cast<int>(report.skipped.size()));

@@ -14,7 +14,8 @@ QString riskText(const CleanTarget& target);
 
 // "panel.result.freed" with the freed size, then "panel.result.partial" and
 // "panel.result.skipped" with their counts when those lists are not empty,
-// joined with nothing between them.
+// joined with nothing between them; for a run that was refused (another clean
+// run held the lock), the refusal itself.
 QString resultLine(const ExecutionReport& report);
 
 // The domain's name inside "panel.action.size" with the selected size, or

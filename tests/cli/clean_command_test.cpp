@@ -48,6 +48,12 @@ TEST(CleanCommand, DryRunChangesNothingAndReportsThePreselection) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(snapshot(fixture.root()), before);
   const json report = json::parse(run.out);
+  // Told apart from a real run's document, whose members it otherwise has.
+  EXPECT_EQ(report["dryRun"], true);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : report.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"deleted", "dryRun", "errors", "freedBytes", "freedUnknown", "partial",
+                                            "skipped"}));
   EXPECT_EQ(sorted(report["deleted"]), sorted({"cargo-registry", "npm-cache", "per-project-node_modules"}));
   EXPECT_EQ(report["freedBytes"].get<std::int64_t>(),
             sizeOf(plan, "cargo-registry") + sizeOf(plan, "npm-cache") + sizeOf(plan, "per-project-node_modules"));

@@ -269,5 +269,72 @@ TEST(InterruptedClean, ASecondSignalEndsTheToolAtOnceAndTheJournalHoldsTogether)
   finishAfterwards(fixture);
 }
 
+// The tombstones in the folders that hold the three targets.
+std::vector<fs::path> tombstonesOf(const FixtureHome& fixture) {
+  std::vector<fs::path> found;
+  for (const fs::path& folder :
+       {fixture.cargoRegistry().parent_path(), fixture.npmCache().parent_path(), fixture.home()}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (RemovalJournal::isTombstoneName(entry.path().filename().native())) found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Killed with SIGKILL while an item was set aside, the same command run
+// again takes the target whose item that was as found, finishes the item and
+// says so on a line of its own, and the history records that apart from the
+// targets the run removed.
+TEST(InterruptedClean, RunningTheKilledCommandAgainFinishesWhatItSetAside) {
+  const std::vector<std::string> args{"clean", "--yes", "--ids", kIds};
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 20) << "no kill landed while an item was set aside";
+    const FixtureHome fixture;
+    fill(fixture);
+    {
+      RunningTool tool(fixture, args, RunningTool::Streams::pipes);
+      ASSERT_TRUE(tool.started());
+      ASSERT_TRUE(tool.readUntil([&] { return !tombstonesOf(fixture).empty(); })) << tool.out << tool.err;
+      tool.signal(SIGKILL);
+      ASSERT_TRUE(WIFSIGNALED(tool.finish()));
+    }
+    if (tombstonesOf(fixture).empty()) continue;  // its removal ended before the kill
+    const auto entries = RemovalJournal(journalFile(fixture)).entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const JournalEntry setAside = entries[0];
+    ASSERT_FALSE(fs::exists(setAside.original));
+
+    const CliRun again = fixture.runner().run(args);
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    // "Finished an interrupted removal: <its name>, " and then the bytes freed.
+    const std::string line = L10n::t("report.finished", setAside.targetName, "\x01");
+    EXPECT_NE(again.out.find(line.substr(0, line.find('\x01'))), std::string::npos) << again.out;
+    EXPECT_TRUE(tombstonesOf(fixture).empty());
+    EXPECT_FALSE(fs::exists(journalFile(fixture)));
+    EXPECT_FALSE(fs::exists(fixture.cargoRegistry()) || fs::exists(fixture.npmCache()) || fs::exists(fixture.konan()));
+
+    const json history = json::parse(fixture.runner().run({"history", "--json"}).out);
+    ASSERT_EQ(history["runs"].size(), 1u) << history.dump();  // the killed run recorded nothing
+    const json& run = history["runs"][0];
+    std::int64_t sum = 0;
+    std::size_t finishedRecords = 0;
+    for (const auto& t : run["targets"]) {
+      sum += t["freedBytes"].get<std::int64_t>();
+      EXPECT_NE(t["id"], setAside.targetId) << "folded into its own target: " << run.dump();
+      if (t["id"] == "unfinished-removals") {
+        ++finishedRecords;
+        EXPECT_EQ(t["name"], L10n::t("report.finished.record", setAside.targetName));
+        EXPECT_EQ(t["outcome"], "deleted");
+        EXPECT_GT(t["freedBytes"].get<std::int64_t>(), 0);
+      }
+    }
+    EXPECT_EQ(finishedRecords, 1u) << run.dump();
+    EXPECT_EQ(run["freedBytes"].get<std::int64_t>(), sum);
+    EXPECT_EQ(run["targets"].size(), 3u) << run.dump();  // the finished item and the two targets still there
+    return;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

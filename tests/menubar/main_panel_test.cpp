@@ -1,6 +1,7 @@
 #include "main_panel.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include "colors.hpp"
 #include "disk_bar.hpp"
 #include "fixture_home.hpp"
+#include "journal/clean_run_lock.hpp"
+#include "model/environment.hpp"
 #include "panel_texts.hpp"
 #include "target_row.hpp"
 #include "util/format.hpp"
@@ -247,6 +250,29 @@ TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
   EXPECT_FALSE(shown("resultLine"));
   button("confirmCancelButton")->click();
   EXPECT_TRUE(shown("resultLine"));
+}
+
+// Another clean run holds the lock (the command-line tool's, say; here this
+// test process): the tray's run waits a while, then removes nothing and says
+// on the result line which run is going on.
+TEST_F(MainPanelTest, ARunWhileAnotherCleanRunsRemovesNothingAndNamesIt) {
+  scan();
+  const Environment env = Environment::live();
+  const auto held = CleanRunLock::acquire(CleanRunLock::defaultFile(env.home, env.stateHome));
+  ASSERT_TRUE(std::holds_alternative<CleanRunLock>(held));
+  const std::size_t rows = panel->rows().size();
+  button("actionButton")->click();
+  button("confirmDeleteButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  ASSERT_TRUE(model->lastReport());
+  const std::string& refused = model->lastReport()->refused;
+  const std::string named = L10n::t("clean.busy", static_cast<long long>(::getpid()), "\x01");
+  EXPECT_TRUE(refused.starts_with(named.substr(0, named.find('\x01')))) << refused;
+  EXPECT_TRUE(model->lastReport()->deleted.empty());
+  EXPECT_TRUE(shown("resultLine"));
+  EXPECT_EQ(label("resultText")->text(), QString::fromStdString(refused));
+  EXPECT_EQ(panel->rows().size(), rows);
+  EXPECT_TRUE(fs::exists(home.home() / ".gradle/caches") && fs::exists(home.home() / ".npm/_cacache"));
 }
 
 TEST_F(MainPanelTest, WhileScanningOnlyPickerSettingsScanAndSelectionButtonsAreDisabled) {

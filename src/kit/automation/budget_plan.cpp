@@ -34,8 +34,10 @@ BudgetPlan BudgetPlan::make(const std::vector<CleanTarget>& targets, const FreeS
   std::vector<CleanTarget> candidates = PlanSelection(targets).selectedTargets();
   // The preselection already leaves these out; a budget run must never take
   // them whatever the preselection rule becomes.
+  // Nor one that frees nothing: it cannot bring the goal nearer, and a run
+  // would only report it.
   std::erase_if(candidates, [](const CleanTarget& t) {
-    return t.level() == Level::aggressive || t.reversibility() != Reversibility::regenerable;
+    return t.level() == Level::aggressive || t.reversibility() != Reversibility::regenerable || t.sizeBytes() <= 0;
   });
   std::ranges::stable_sort(candidates, [](const CleanTarget& a, const CleanTarget& b) {
     if (a.level() != b.level()) return a.level() < b.level();

@@ -10,10 +10,10 @@
 namespace vorn {
 
 // Which targets a clean run with a free-space goal takes. Only preselected
-// targets are candidates (never an aggressive one, never user data), taken
-// safest first: by level (safe, then moderate), then by what bringing the
-// data back costs (an index, then a local rebuild, then a download), then
-// largest first; the plan stops as soon as the free space it predicts
+// targets are candidates (never an aggressive one, never user data, never
+// one of size 0), taken safest first: by level (safe, then moderate), then
+// by what bringing the data back costs (an index, then a local rebuild, then
+// a download), then largest first; the plan stops as soon as the free space it predicts
 // (free now plus the sizes taken) reaches the goal. When the goal already
 // holds it takes nothing.
 struct BudgetPlan {

@@ -32,7 +32,7 @@ std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) con
   }
   std::vector<CleanTarget> targets = Scanner(std::move(cleaners), std::move(onProgress)).scan();
   // Whatever families are enabled: this space is held by our own unfinished work.
-  if (auto pending = pendingRemovalsTarget(removalJournal())) targets.push_back(std::move(*pending));
+  if (auto pending = pendingRemovalsTarget(removalJournal(), safetyGuard())) targets.push_back(std::move(*pending));
   return targets;
 }
 
@@ -75,6 +75,10 @@ SafetyGuard CleanService::safetyGuard() const {
 ExecutionReport CleanService::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                                     CleanControl* control) const {
   return Executor(safetyGuard(), dryRun, force, probe_, runCommand_, removalJournal()).execute(targets, control);
+}
+
+ExecutionReport CleanService::finishInterrupted(DryRun dryRun, CleanControl* control) const {
+  return Executor(safetyGuard(), dryRun, Force::no, probe_, runCommand_, removalJournal()).finishInterrupted(control);
 }
 
 RemovalJournal CleanService::removalJournal() const {

@@ -37,7 +37,8 @@ class CleanService {
 
   // The targets of the enabled families (all families when none are set),
   // de-duplicated and unsorted, and the removals an interrupted run left
-  // unfinished (pendingRemovalsTarget()). Disabled families are not scanned.
+  // unfinished (pendingRemovalsTarget(), as far as this service's guard
+  // admits them). Disabled families are not scanned.
   std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
 
   // Removes the given targets, in order, or only reports in a dry run. The
@@ -47,6 +48,11 @@ class CleanService {
   // (Executor::execute). Removals go through the journal of removalJournal().
   ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                         CleanControl* control = nullptr) const;
+
+  // Finishes what interrupted runs left in the journal, through this
+  // service's guard (Executor::finishInterrupted()); a clean run does it
+  // before anything else, even before its scan.
+  ExecutionReport finishInterrupted(DryRun dryRun, CleanControl* control = nullptr) const;
 
   // The journal of items moved aside for removal, in the environment's state folder.
   RemovalJournal removalJournal() const;

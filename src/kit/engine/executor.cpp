@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "engine/pending_removals.hpp"
 #include "model/environment.hpp"
 #include "model/family.hpp"
 #include "platform/mount_point.hpp"
@@ -14,6 +15,7 @@
 #include "platform/property_list.hpp"
 #include "platform/tree_remover.hpp"
 #include "registry/prepare_registry.hpp"
+#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 
@@ -149,14 +151,14 @@ Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
 // follows a link, repairs missing owner-write permission on folders we own,
 // leaves other mounts alone and measures what it freed. It is held to the item
 // found right after the link checks, so a swap made since is refused.
-Executor::Removal Executor::removeResiliently(const fs::path& path, const std::string& targetId,
+Executor::Removal Executor::removeResiliently(const fs::path& path, const CleanTarget& target,
                                               CleanControl* control) const {
   const auto root = safety_.admittingRoot(path);
   if (!root) return {};
   const auto expected = TreeRemover::identify(*root, path);
   if (!expected) return {0, nothingAt(path)};
   if (journal_) {
-    if (const auto removal = detachAndRemove(*root, path, *expected, targetId, control)) return *removal;
+    if (const auto removal = detachAndRemove(*root, path, *expected, target, control)) return *removal;
   }
   const auto outcome = TreeRemover::remove(*root, path, removalOptions(control, expected));
   return {outcome.freedBytes, outcome.fullyRemoved, outcome.stopped};
@@ -166,10 +168,12 @@ Executor::Removal Executor::removeResiliently(const fs::path& path, const std::s
 // none when it could not be recorded or renamed, so it is removed in place.
 std::optional<Executor::Removal> Executor::detachAndRemove(const fs::path& root, const fs::path& path,
                                                            const TreeRemover::Identity& identity,
-                                                           const std::string& targetId, CleanControl* control) const {
+                                                           const CleanTarget& target, CleanControl* control) const {
   const std::string name = RemovalJournal::tombstoneName();
   const fs::path tombstone = path.parent_path() / name;
-  if (journal_->add({path, tombstone, identity.device, identity.inode, targetId, nowSeconds()})) return std::nullopt;
+  if (journal_->add({path, tombstone, identity.device, identity.inode, target.id(), target.name(), nowSeconds()})) {
+    return std::nullopt;
+  }
   if (TreeRemover::renameWithin(root, path, name, identity) != 0) {
     (void)journal_->drop(tombstone);
     return std::nullopt;
@@ -186,52 +190,99 @@ std::optional<Executor::Removal> Executor::detachAndRemove(const fs::path& root,
   return Removal{outcome.freedBytes, false, false};
 }
 
-void Executor::finishDetached(ExecutionReport& report, CleanControl* control, bool listTarget) const {
-  if (dryRun() || !journal_) return;
+namespace {
+
+std::string setAsideReason(const RemovalJournal::SetAside& aside) {
+  const std::string file = aside.file.string();
+  if (!aside.aside) return L10n::t("exec.skip.journalUnusable", file);
+  return L10n::t(aside.tooLarge ? "exec.skip.journalTooLarge" : "exec.skip.journalDamaged", file,
+                 aside.aside->filename().string());
+}
+
+}  // namespace
+
+ExecutionReport Executor::finishInterrupted(CleanControl* control) const {
+  ExecutionReport report;
+  if (!journal_) return report;
   const std::string id(pendingRemovalsId);
-  std::int64_t freed = 0;
+  const bool dry = dryRun();
+  if (!dry) {
+    if (const auto aside = journal_->setAsideIfDamaged()) report.skipped.push_back({id, setAsideReason(*aside)});
+  }
+  // Entries done with, dropped together at the end: one rewrite of the
+  // journal however long it is. A run killed before that leaves entries
+  // whose tombstones are gone, which the next run drops quietly.
+  std::vector<fs::path> done;
   bool removedAny = false;
   bool leftAny = false;
-  for (const auto& entry : journal_->entries()) {
+  const auto finishedOf = [&](const JournalEntry& entry) -> ExecutionReport::Finished& {
+    const auto it = std::ranges::find(report.finished, entry.targetId, &ExecutionReport::Finished::targetId);
+    if (it != report.finished.end()) return *it;
+    const std::string& name = entry.targetName.empty() ? entry.targetId : entry.targetName;
+    return report.finished.emplace_back(ExecutionReport::Finished{entry.targetId, name, 0, true});
+  };
+  for (const auto& pending : assessPendingRemovals(journal_->entries(), safety_)) {
+    const JournalEntry& entry = pending.entry;
+    const fs::path& tombstone = entry.tombstone;
     if (stopRequested(control)) {
       leftAny = true;
       break;
     }
-    const fs::path& tombstone = entry.tombstone;
-    const auto changed = [&] {
-      report.skipped.push_back({id, L10n::t("exec.skip.tombstoneChanged", tombstone.string())});
-      (void)journal_->drop(tombstone);
-    };
-    if (nothingAt(tombstone)) {
-      (void)journal_->drop(tombstone);  // removed already, or never moved aside
+    switch (pending.state) {
+      case PendingRemoval::State::gone:
+        done.push_back(tombstone);  // removed already, or never moved aside
+        continue;
+      case PendingRemoval::State::changed:
+        report.skipped.push_back({id, pending.reason});
+        done.push_back(tombstone);
+        continue;
+      case PendingRemoval::State::elsewhere:
+        // Another run, whose guard admits it (the other domain's, or one
+        // with that project root again), finishes it.
+        report.skipped.push_back({id, pending.reason});
+        leftAny = true;
+        continue;
+      case PendingRemoval::State::finishable:
+        break;
+    }
+    if (dry) {
+      const std::int64_t size = DirectorySizer::size(tombstone);
+      auto& finished = finishedOf(entry);
+      finished.freedBytes = saturatingAdd(finished.freedBytes, size);
+      report.freedBytes = saturatingAdd(report.freedBytes, size);
+      removedAny = true;
       continue;
     }
-    if (!RemovalJournal::isTombstoneName(tombstone.filename().native()) || isSymlink(tombstone)) {
-      changed();
-      continue;
-    }
-    // Another run, whose guard admits it (the other domain's), finishes it.
     const auto root = safety_.admittingRoot(tombstone);
-    if (!root || !safety_.isDeletable(tombstone)) continue;
     const auto outcome = TreeRemover::remove(*root, tombstone, removalOptions(control, {{entry.device, entry.inode}}));
-    freed = saturatingAdd(freed, outcome.freedBytes);
+    report.freedBytes = saturatingAdd(report.freedBytes, outcome.freedBytes);
     if (outcome.refused) {
-      changed();
-    } else if (outcome.fullyRemoved) {
-      (void)journal_->drop(tombstone);
-      removedAny = removedAny || outcome.existed;
-    } else {
-      leftAny = true;
-      removedAny = removedAny || outcome.freedBytes > 0;
-      if (!outcome.stopped) {
-        const std::string item = tombstone.filename().string();
-        report.skipped.push_back(
-            {id, L10n::t(outcome.freedBytes > 0 ? "exec.skip.systemRemnant" : "exec.skip.noPermission", item)});
-      }
+      report.skipped.push_back({id, L10n::t("exec.skip.tombstoneChanged", tombstone.string())});
+      done.push_back(tombstone);
+      continue;
+    }
+    const bool removed = outcome.fullyRemoved ? outcome.existed : outcome.freedBytes > 0;
+    if (removed) {
+      auto& finished = finishedOf(entry);
+      finished.freedBytes = saturatingAdd(finished.freedBytes, outcome.freedBytes);
+      finished.complete = finished.complete && outcome.fullyRemoved;
+      removedAny = true;
+    }
+    if (outcome.fullyRemoved) {
+      done.push_back(tombstone);
+      continue;
+    }
+    leftAny = true;
+    if (!outcome.stopped) {
+      const std::string item = tombstone.filename().string();
+      report.skipped.push_back(
+          {id, L10n::t(outcome.freedBytes > 0 ? "exec.skip.systemRemnant" : "exec.skip.noPermission", item)});
+      report.failedRemovals.push_back(id);
     }
   }
-  report.freedBytes = saturatingAdd(report.freedBytes, freed);
-  if (removedAny && listTarget) (leftAny ? report.partial : report.deleted).push_back(id);
+  if (!dry) (void)journal_->drop(done);
+  if (removedAny) (leftAny ? report.partial : report.deleted).push_back(id);
+  return report;
 }
 
 void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const {
@@ -253,7 +304,7 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
       skippedAny = true;
       continue;
     }
-    const auto removal = removeResiliently(check.rebuilt, target.id(), control);
+    const auto removal = removeResiliently(check.rebuilt, target, control);
     targetFreed = saturatingAdd(targetFreed, removal.freed);
     const std::string item = check.rebuilt.filename().string();
     if (removal.interrupted) {
@@ -288,11 +339,6 @@ void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, C
 ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, CleanControl* control) const {
   ExecutionReport report;
   const bool dry = dryRun();
-  // Listed as a target only where it was chosen as one: a run made of one
-  // call per target lists it once, in its own call.
-  const bool pendingChosen =
-      std::ranges::any_of(targets, [](const CleanTarget& t) { return t.id() == pendingRemovalsId; });
-  finishDetached(report, control, pendingChosen);
   if (control != nullptr) control->beginRun(targets.size());
   for (const CleanTarget& target : targets) {
     const auto skip = [&](std::string reason) { report.skipped.push_back({target.id(), std::move(reason)}); };
@@ -301,11 +347,10 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
       continue;
     }
     if (control != nullptr) control->beginTarget(target.id(), target.name());
-    // The journal's items were finished above, before any target.
-    if (target.id() == pendingRemovalsId && !dry && journal_) {
-      const auto listed = [&](const std::vector<std::string>& ids) { return std::ranges::count(ids, target.id()) > 0; };
-      const bool said = std::ranges::any_of(report.skipped, [&](const auto& s) { return s.id == target.id(); });
-      if (!listed(report.deleted) && !listed(report.partial) && !said) report.deleted.push_back(target.id());
+    // Its paths are the journal's tombstones, which only the journal's own
+    // checks (the very item set aside, reached without links) may remove.
+    if (target.id() == pendingRemovalsId && journal_) {
+      mergeReport(report, finishInterrupted(control));
       continue;
     }
 

@@ -43,8 +43,8 @@ enum class Force { no, yes };
 // would look for it: each item is first renamed, in its own folder, to a
 // hidden tombstone name (recorded in the journal just before), and only then
 // removed; its entry is dropped once it is gone. Every later run first
-// finishes what the journal lists, removing a tombstone only while it is still
-// the very item moved aside. Where the rename is refused (a folder we may not
+// finishes what the journal lists (finishInterrupted()), removing a tombstone
+// only while it is still the very item moved aside. Where the rename is refused (a folder we may not
 // change, a mount point, a file system without such a rename) the item is
 // removed in place, as without a journal; an item that cannot be removed
 // whole goes back to its name, so only what was removed is gone.
@@ -56,8 +56,9 @@ class Executor {
 
   // Processes the targets one after another, in order; never throws. A dry
   // run removes nothing and runs nothing, and reports the targets that would
-  // be removed as deleted, with their scanned sizes. A run with a journal
-  // first finishes the removals it lists (see finishDetached()).
+  // be removed as deleted, with their scanned sizes. The target of
+  // unfinished removals (pendingRemovalsId) stands for the journal: with a
+  // journal, processing it is finishInterrupted(), whatever its paths.
   //
   // control, when given, hears which target is at hand and the bytes freed
   // as they go, and may stop the run: the item being removed is left to the
@@ -67,19 +68,24 @@ class Executor {
   // "exec.skip.interrupted" entry.
   ExecutionReport execute(const std::vector<CleanTarget>& targets, CleanControl* control = nullptr) const;
 
-  // Removes what the journal lists, each tombstone only while it is still the
-  // item moved aside (reached without links, same device and inode); entries
-  // outside this run's allowed roots are left for a run whose roots hold
-  // them. An entry whose tombstone is gone is dropped quietly,
-  // one whose tombstone changed is dropped untouched with an
-  // "exec.skip.tombstoneChanged" entry. What is freed counts in the report's
-  // freed bytes; when listTarget is set, pendingRemovalsId is also listed as
-  // deleted (every entry done) or partial. A dry run and a run without a
-  // journal do nothing here.
-  void finishDetached(ExecutionReport& report, CleanControl* control = nullptr, bool listTarget = true) const;
+  // Finishes what interrupted runs left in the journal, as a clean run does
+  // before anything else. Each tombstone is removed only while it is still
+  // the item moved aside (reached without links, same device and inode); an
+  // entry whose tombstone is gone is dropped quietly, one whose tombstone
+  // changed is dropped untouched with an "exec.skip.tombstoneChanged" entry,
+  // and one this run's guard does not admit stays, with an
+  // "exec.skip.pendingElsewhere" entry. A damaged journal file is set aside
+  // first, with an entry that says where it went. Every skipped entry has
+  // the id pendingRemovalsId, which is listed as deleted (all it could take
+  // went) or partial (something stays) when anything was removed; the report's
+  // `finished` says what went by the target it was set aside from, and its
+  // freed bytes are what this call freed. The journal is rewritten once. A
+  // dry run changes nothing and reports the sizes the finishable entries
+  // hold; without a journal the report is empty.
+  ExecutionReport finishInterrupted(CleanControl* control = nullptr) const;
 
   // The id of the target that stands for unfinished removals in a scan.
-  static constexpr std::string_view pendingRemovalsId = "unfinished-removals";
+  static constexpr std::string_view pendingRemovalsId = ExecutionReport::pendingRemovalsId;
 
   // The live shell runner: "/bin/sh -c commandLine" with this process's
   // standard streams. The shell's exit status (127 for a command it cannot
@@ -112,10 +118,9 @@ class Executor {
   std::optional<std::filesystem::path> runningBundle(const CleanTarget& target) const;
   static std::optional<std::string> protectedAppReason(const CleanTarget& target);
   LinkCheck unsafeToDeleteReason(const std::filesystem::path& path) const;
-  Removal removeResiliently(const std::filesystem::path& path, const std::string& targetId,
-                            CleanControl* control) const;
+  Removal removeResiliently(const std::filesystem::path& path, const CleanTarget& target, CleanControl* control) const;
   std::optional<Removal> detachAndRemove(const std::filesystem::path& root, const std::filesystem::path& path,
-                                         const TreeRemover::Identity& identity, const std::string& targetId,
+                                         const TreeRemover::Identity& identity, const CleanTarget& target,
                                          CleanControl* control) const;
   void removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const;
 

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <thread>
 
 #include "model/environment.hpp"
+#include "util/l10n.hpp"
 #include "util/saturating.hpp"
+#include "util/set_aside.hpp"
 
 namespace vorn {
 namespace {
@@ -210,31 +211,16 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-std::string utcStamp(Clock::time_point at) {
-  const std::time_t t = Clock::to_time_t(at);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-  return buffer;
-}
-
 // Moves the damaged file (and what SQLite keeps beside it) out of the way;
 // returns the new name, nothing when it could not be moved.
 std::optional<std::filesystem::path> setAside(const std::filesystem::path& file) {
-  std::filesystem::path aside = file;
-  aside += ".damaged-" + utcStamp(Clock::now());
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
-    aside = file;
-    aside += fmt::format(".damaged-{}-{}", utcStamp(Clock::now()), n);
-  }
+  const auto aside = setAsideFile(file, "damaged");
+  if (!aside) return std::nullopt;
   std::error_code ec;
-  std::filesystem::rename(file, aside, ec);
-  if (ec) return std::nullopt;
   for (const char* suffix : {"-wal", "-shm"}) {
     std::filesystem::path side = file;
     side += suffix;
-    std::filesystem::path sideAside = aside;
+    std::filesystem::path sideAside = *aside;
     sideAside += suffix;
     std::filesystem::rename(side, sideAside, ec);
   }
@@ -507,15 +493,17 @@ std::vector<std::string> HistoryStore::takeNotices() const {
 
 namespace detail {
 
+void mergeFinished(const ExecutionReport& finished, PerTargetOutcome& into) {
+  mergeReport(into.report, finished);
+  for (const auto& f : finished.finished) {
+    into.targets.push_back({std::string(ExecutionReport::pendingRemovalsId),
+                            L10n::t("report.finished.record", f.targetName), f.freedBytes,
+                            f.complete ? "deleted" : "partial"});
+  }
+}
+
 void mergeTargetReport(const CleanTarget& target, const ExecutionReport& part, PerTargetOutcome& into) {
-  ExecutionReport& all = into.report;
-  all.freedBytes = saturatingAdd(all.freedBytes, part.freedBytes);
-  all.deleted.insert(all.deleted.end(), part.deleted.begin(), part.deleted.end());
-  all.partial.insert(all.partial.end(), part.partial.begin(), part.partial.end());
-  all.freedUnknown.insert(all.freedUnknown.end(), part.freedUnknown.begin(), part.freedUnknown.end());
-  all.skipped.insert(all.skipped.end(), part.skipped.begin(), part.skipped.end());
-  all.errors.insert(all.errors.end(), part.errors.begin(), part.errors.end());
-  all.failedRemovals.insert(all.failedRemovals.end(), part.failedRemovals.begin(), part.failedRemovals.end());
+  mergeReport(into.report, part);
   const auto listed = [&](const std::vector<std::string>& ids) { return std::ranges::count(ids, target.id()) > 0; };
   std::string outcome = "skipped";
   if (!part.errors.empty()) {

@@ -122,21 +122,30 @@ struct PerTargetOutcome {
   std::vector<RunTargetRecord> targets;
 };
 
-// Runs clean on one target at a time, in order, and merges the reports.
+// Runs clean on one target at a time, in order, and merges the reports,
+// after `finished`: the report of finishing what interrupted runs left
+// (Executor::finishInterrupted()), which comes first, with a record of its
+// own for each target whose set-aside items it removed. The target of
+// unfinished removals, which that finishing stands for, is passed over.
 template <class Clean>
-PerTargetOutcome cleanTargetByTarget(const std::vector<CleanTarget>& targets, Clean&& clean);
+PerTargetOutcome cleanTargetByTarget(const ExecutionReport& finished, const std::vector<CleanTarget>& targets,
+                                     Clean&& clean);
 
 // The record of a finished run, from its per-target outcome.
 RunRecord makeRunRecord(const PerTargetOutcome& outcome, RunSource source, std::chrono::system_clock::time_point at);
 
 namespace detail {
+void mergeFinished(const ExecutionReport& finished, PerTargetOutcome& into);
 void mergeTargetReport(const CleanTarget& target, const ExecutionReport& part, PerTargetOutcome& into);
-}
+}  // namespace detail
 
 template <class Clean>
-PerTargetOutcome cleanTargetByTarget(const std::vector<CleanTarget>& targets, Clean&& clean) {
+PerTargetOutcome cleanTargetByTarget(const ExecutionReport& finished, const std::vector<CleanTarget>& targets,
+                                     Clean&& clean) {
   PerTargetOutcome outcome;
+  detail::mergeFinished(finished, outcome);
   for (const CleanTarget& target : targets) {
+    if (target.id() == ExecutionReport::pendingRemovalsId) continue;
     detail::mergeTargetReport(target, clean(std::vector<CleanTarget>{target}), outcome);
   }
   return outcome;

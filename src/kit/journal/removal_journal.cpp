@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unordered_set>
 
 #include "util/atomic_file.hpp"
 #include "util/regular_file.hpp"
+#include "util/set_aside.hpp"
 #include "util/text.hpp"
 
 namespace vorn {
@@ -22,7 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTombstonePrefix = ".vorn-removing-";
 constexpr std::size_t kTombstoneDigits = 16;
-constexpr std::size_t kLargestJournal = 64 * 1024 * 1024;
 
 // A path as text when it is valid UTF-8 (readable in the file), otherwise as
 // the list of its bytes, so that no name is ever changed on the way.
@@ -66,10 +68,29 @@ class JournalLock {
   int fd_ = -1;
 };
 
-std::vector<JournalEntry> readEntries(const fs::path& file) {
-  const auto content = readRegularFile(file, kLargestJournal);
-  if (!content) return {};
-  return RemovalJournal::decode(*content).value_or(std::vector<JournalEntry>{});
+// The journal file as found: missing, a list, or damaged (there, but too
+// large, not a regular file, unreadable or not a journal document).
+struct Loaded {
+  enum class State { missing, sound, damaged } state = State::missing;
+  std::vector<JournalEntry> entries;
+  bool tooLarge = false;
+};
+
+Loaded load(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    return {errno == ENOENT ? Loaded::State::missing : Loaded::State::damaged, {}, false};
+  }
+  const bool tooLarge = S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > RemovalJournal::largestFile;
+  const auto content = tooLarge ? std::nullopt : readRegularFile(file, RemovalJournal::largestFile);
+  auto list = content ? RemovalJournal::decode(*content) : std::nullopt;
+  if (!list) return {Loaded::State::damaged, {}, tooLarge};
+  return {Loaded::State::sound, std::move(*list), false};
+}
+
+std::optional<RemovalJournal::SetAside> setAsideLoaded(const fs::path& file, const Loaded& loaded) {
+  if (loaded.state != Loaded::State::damaged) return std::nullopt;
+  return RemovalJournal::SetAside{file, setAsideFile(file, "damaged"), loaded.tooLarge};
 }
 
 std::error_code ensureFolder(const fs::path& file) {
@@ -114,39 +135,62 @@ bool RemovalJournal::isSoundEntry(const JournalEntry& entry) {
 
 std::vector<JournalEntry> RemovalJournal::entries() const {
   if (file_.empty()) return {};
-  return readEntries(file_);
+  return load(file_).entries;
 }
 
 std::error_code RemovalJournal::add(const JournalEntry& entry) const {
   if (file_.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
   if (const auto ec = ensureFolder(file_)) return ec;
   const JournalLock lock(file_);
-  std::vector<JournalEntry> list = readEntries(file_);
-  list.push_back(entry);
-  return writeFileAtomically(file_, encoded(list));
-}
-
-std::error_code RemovalJournal::drop(const fs::path& tombstone) const {
-  if (file_.empty()) return {};
-  const JournalLock lock(file_);
-  std::vector<JournalEntry> list = readEntries(file_);
-  if (std::erase_if(list, [&](const JournalEntry& e) { return e.tombstone == tombstone; }) == 0) return {};
-  // An empty journal is no journal: nothing is left in the state folder.
-  if (list.empty() && ::unlink(file_.c_str()) == 0) return {};
-  return writeFileAtomically(file_, encoded(list));
-}
-
-std::string RemovalJournal::encoded(const std::vector<JournalEntry>& entries) {
-  json list = json::array();
-  for (const auto& e : entries) {
-    list.push_back({{"original", pathValue(e.original)},
-                    {"tombstone", pathValue(e.tombstone)},
-                    {"device", static_cast<std::uint64_t>(e.device)},
-                    {"inode", static_cast<std::uint64_t>(e.inode)},
-                    {"target", e.targetId},
-                    {"detachedAt", e.detachedAt}});
+  Loaded loaded = load(file_);
+  // Never written over: what it holds stays for its owner to look at.
+  if (const auto aside = setAsideLoaded(file_, loaded); aside && !aside->aside) {
+    return std::make_error_code(std::errc::file_exists);
   }
-  return json{{"entries", list}}.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  loaded.entries.push_back(entry);
+  const std::string text = encoded(loaded.entries);
+  if (text.size() > largestFile) return std::make_error_code(std::errc::file_too_large);
+  return writeFileAtomically(file_, text);
+}
+
+std::error_code RemovalJournal::drop(const std::vector<fs::path>& tombstones) const {
+  if (file_.empty() || tombstones.empty()) return {};
+  const JournalLock lock(file_);
+  Loaded loaded = load(file_);
+  if (loaded.state != Loaded::State::sound) return {};
+  const std::unordered_set<std::string> gone(tombstones.begin(), tombstones.end());
+  if (std::erase_if(loaded.entries, [&](const JournalEntry& e) { return gone.contains(e.tombstone.native()); }) == 0) {
+    return {};
+  }
+  // An empty journal is no journal: nothing is left in the state folder.
+  if (loaded.entries.empty() && ::unlink(file_.c_str()) == 0) return {};
+  return writeFileAtomically(file_, encoded(loaded.entries));
+}
+
+std::error_code RemovalJournal::drop(const fs::path& tombstone) const { return drop(std::vector<fs::path>{tombstone}); }
+
+std::optional<RemovalJournal::SetAside> RemovalJournal::setAsideIfDamaged() const {
+  if (file_.empty()) return std::nullopt;
+  const JournalLock lock(file_);
+  return setAsideLoaded(file_, load(file_));
+}
+
+// One entry a line: a long journal stays small, and still reads line by line.
+std::string RemovalJournal::encoded(const std::vector<JournalEntry>& entries) {
+  std::string out = "{\"entries\": [";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const JournalEntry& e = entries[i];
+    const json line = {{"original", pathValue(e.original)},
+                       {"tombstone", pathValue(e.tombstone)},
+                       {"device", static_cast<std::uint64_t>(e.device)},
+                       {"inode", static_cast<std::uint64_t>(e.inode)},
+                       {"target", e.targetId},
+                       {"name", e.targetName},
+                       {"detachedAt", e.detachedAt}};
+    out += i == 0 ? "\n" : ",\n";
+    out += line.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  return out + (entries.empty() ? "]}\n" : "\n]}\n");
 }
 
 std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view text) {
@@ -166,6 +210,7 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
     entry.device = static_cast<dev_t>(device.get<std::uint64_t>());
     entry.inode = static_cast<ino_t>(inode.get<std::uint64_t>());
     if (const json target = e.value("target", json()); target.is_string()) entry.targetId = target.get<std::string>();
+    if (const json name = e.value("name", json()); name.is_string()) entry.targetName = name.get<std::string>();
     if (const json at = e.value("detachedAt", json()); at.is_number_integer())
       entry.detachedAt = at.get<std::int64_t>();
     if (!isSoundEntry(entry)) continue;

@@ -21,6 +21,7 @@ struct JournalEntry {
   dev_t device = 0;
   ino_t inode = 0;
   std::string targetId;
+  std::string targetName;       // as the run that set it aside showed it; empty in older journals
   std::int64_t detachedAt = 0;  // seconds since the epoch
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -30,10 +31,24 @@ struct JournalEntry {
 // (a reader sees the old or the new list, whatever happens to the writer) and
 // is made under an advisory lock on the folder, so two programs cleaning at
 // once (the command-line tool and the tray) do not lose each other's
-// entries. The file goes when its last entry does; one that is missing or
-// does not decode reads as empty.
+// entries. The file goes when its last entry does.
+//
+// A file that does not decode, or is larger than largestFile, was not written
+// by this program (see add()): it reads as empty, and a writer sets it aside
+// (removals.json.damaged-<UTC time>) rather than replacing it, so whatever it
+// holds is kept for its owner.
 class RemovalJournal {
  public:
+  // The largest journal this program writes (add() refuses to grow it
+  // further). An entry takes about 250 bytes (two absolute paths, four
+  // numbers, a name, on one line); a run leaves at most the item it was
+  // removing when it was stopped, and only an item that no later run may
+  // finish stays for long, so a journal of a few entries is the rule. 8 MiB
+  // holds some 30,000 such entries, or 250 whose paths are the longest a path
+  // can be (4,096 bytes, each written as a number when the path is not
+  // UTF-8), and decodes in well under a second.
+  static constexpr std::size_t largestFile = 8 * 1024 * 1024;
+
   explicit RemovalJournal(std::filesystem::path file);
 
   // <stateHome>/vorn/removals.json when stateHome is an absolute path, else <home>/.local/state/vorn/removals.json.
@@ -50,10 +65,23 @@ class RemovalJournal {
   static bool isSoundEntry(const JournalEntry& entry);
 
   std::vector<JournalEntry> entries() const;
-  // Adds the entry (first creating the folder, private to the user).
+  // Adds the entry (first creating the folder, private to the user). Refused
+  // (file_too_large) when the list would outgrow largestFile, and when a
+  // damaged file is in the way and cannot be set aside.
   [[nodiscard]] std::error_code add(const JournalEntry& entry) const;
-  // Drops every entry of that tombstone; nothing to drop is no error.
+  // Drops every entry of these tombstones, in one rewrite of the file;
+  // nothing to drop is no error.
+  [[nodiscard]] std::error_code drop(const std::vector<std::filesystem::path>& tombstones) const;
   [[nodiscard]] std::error_code drop(const std::filesystem::path& tombstone) const;
+
+  // A journal file that was there and could not be used.
+  struct SetAside {
+    std::filesystem::path file;
+    std::optional<std::filesystem::path> aside;  // where it went; none when it could not be moved
+    bool tooLarge = false;                       // larger than largestFile (else it did not decode)
+  };
+  // Sets the file aside when it is damaged; nothing when it is missing or sound.
+  std::optional<SetAside> setAsideIfDamaged() const;
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -116,4 +116,17 @@ std::string TargetOrigin::description() const {
 
 std::string CleanTarget::partialSizeNote() { return L10n::t("cleaner.note.partialSize"); }
 
+void mergeReport(ExecutionReport& into, const ExecutionReport& part) {
+  const auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+  into.freedBytes = saturatingAdd(into.freedBytes, part.freedBytes);
+  append(into.deleted, part.deleted);
+  append(into.partial, part.partial);
+  append(into.freedUnknown, part.freedUnknown);
+  append(into.skipped, part.skipped);
+  append(into.errors, part.errors);
+  append(into.failedRemovals, part.failedRemovals);
+  append(into.finished, part.finished);
+  if (into.refused.empty()) into.refused = part.refused;
+}
+
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -141,6 +142,10 @@ class CleanTarget {
 
 // The outcome of one clean run, filled in by the executor.
 struct ExecutionReport {
+  // The id of the target that stands for the removals interrupted runs left
+  // unfinished: finishing them is reported under it.
+  static constexpr std::string_view pendingRemovalsId = "unfinished-removals";
+
   struct Skip {
     std::string id;
     std::string reason;
@@ -150,6 +155,18 @@ struct ExecutionReport {
     std::string id;
     std::string message;
     friend bool operator==(const Error&, const Error&) = default;
+  };
+
+  // Items an interrupted run had set aside, which this run finished removing
+  // (or, in a dry run, would finish), by the target they were set aside
+  // from. They are listed under the target of unfinished removals, never
+  // under their own target's id. Not part of the report document.
+  struct Finished {
+    std::string targetId;
+    std::string targetName;
+    std::int64_t freedBytes = 0;
+    bool complete = true;  // every item of it that this run could take is gone
+    friend bool operator==(const Finished&, const Finished&) = default;
   };
 
   std::int64_t freedBytes = 0;
@@ -164,9 +181,17 @@ struct ExecutionReport {
   // refusals among the skipped entries (a running tool, a protected path, a
   // link), they are failures of the run. Not part of the report document.
   std::vector<std::string> failedRemovals;
+  std::vector<Finished> finished;
+  // Why the run did nothing at all (another clean run held the lock); empty
+  // when it ran. Not part of the report document.
+  std::string refused;
 
   // Whether anything failed: a command's error or a removal that left something.
   bool hasFailures() const { return !errors.empty() || !failedRemovals.empty(); }
 };
+
+// Appends what part lists to into's lists, in order, and adds its freed bytes:
+// the report of two calls made one after the other as one run.
+void mergeReport(ExecutionReport& into, const ExecutionReport& part);
 
 }  // namespace vorn

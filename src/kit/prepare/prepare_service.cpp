@@ -77,6 +77,10 @@ ExecutionReport PrepareService::clean(const std::vector<CleanTarget>& targets, D
   return report;
 }
 
+ExecutionReport PrepareService::finishInterrupted(DryRun dryRun, CleanControl* control) const {
+  return Executor(safetyGuard(), dryRun, Force::no, probe_, runCommand_, removalJournal()).finishInterrupted(control);
+}
+
 RemovalJournal PrepareService::removalJournal() const {
   return RemovalJournal(RemovalJournal::defaultFile(env_.home, env_.stateHome));
 }

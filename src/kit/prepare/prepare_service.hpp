@@ -56,6 +56,10 @@ class PrepareService {
   ExecutionReport clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                         CleanControl* control = nullptr) const;
 
+  // Finishes what interrupted runs left in the journal, through this
+  // service's guard (Executor::finishInterrupted()).
+  ExecutionReport finishInterrupted(DryRun dryRun, CleanControl* control = nullptr) const;
+
   // The journal of items moved aside for removal, in the environment's state folder.
   RemovalJournal removalJournal() const;
 

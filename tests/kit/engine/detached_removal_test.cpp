@@ -13,10 +13,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
 #include "engine/pending_removals.hpp"
-#include "engine/plan_selection.hpp"
 #include "support/temp_tree.hpp"
 #include "util/l10n.hpp"
 
@@ -165,7 +163,7 @@ TEST_F(DetachedRemoval, ATombstoneThatChangedIsNeverFollowedOrRemoved) {
     ASSERT_TRUE(id);
     const std::string name = RemovalJournal::tombstoneName();
     const fs::path tombstone = home / "cache" / name;
-    ASSERT_FALSE(journal.add({home / "cache/item", tombstone, id->device, id->inode, "t", 0}));
+    ASSERT_FALSE(journal.add({home / "cache/item", tombstone, id->device, id->inode, "t", "T", 0}));
     ASSERT_EQ(TreeRemover::renameWithin(home, home / "cache/item", name, *id), 0);
     // Kept aside, so that its inode cannot be reused by the folder put in its place.
     fs::rename(tombstone, home / "cache/aside");
@@ -174,9 +172,9 @@ TEST_F(DetachedRemoval, ATombstoneThatChangedIsNeverFollowedOrRemoved) {
     } else {
       tree.file(fs::relative(tombstone, tree.root()) / "g", 100);
     }
-    ASSERT_FALSE(pendingRemovalsTarget(journal));  // no longer what was set aside: not offered
+    ASSERT_FALSE(pendingRemovalsTarget(journal, guard));  // no longer what was set aside: not offered
 
-    const auto report = executor().execute({});
+    const auto report = executor().finishInterrupted();
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_EQ(report.skipped[0].id, Executor::pendingRemovalsId);
     EXPECT_EQ(report.skipped[0].reason, L10n::t("exec.skip.tombstoneChanged", tombstone.string()));
@@ -281,7 +279,7 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
     ASSERT_EQ(outside(killed, rels), outside(original, rels)) << "round " << round;
     if (!killed.tombstones.empty()) ++midway;
 
-    const auto report = executor().execute({});
+    const auto report = executor().finishInterrupted();
     const RemovalManifest recovered = manifestOf(home);
     ASSERT_TRUE(recovered.tombstones.empty()) << "round " << round;
     ASSERT_TRUE(journal.entries().empty()) << "round " << round;
@@ -290,51 +288,6 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
   }
   // Some kills did land while an item was set aside and half removed.
   EXPECT_GT(midway, 0);
-}
-
-// A scan shows what an interrupted run left as one target of its own; a clean
-// of it finishes the journal and frees the space.
-TEST(PendingRemovals, AScanShowsThemAndACleanFinishesThem) {
-  const test::TempTree tree;
-  const test::TempTree state;
-  Environment env;
-  env.home = tree.dir("home");
-  env.tmpDir = tree.dir("tmp");
-  env.stateHome = state.root();
-  env.enabledFamilies = std::set<Family>{};  // no cleaner at all: only the journal's target
-  const CleanService service(env,
-                             std::make_shared<StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{}),
-                             [](const std::string&) { return 0; });
-  EXPECT_TRUE(service.scan().empty());
-
-  tree.file("home/.cache/big/f", 64 * 1024);
-  const auto id = TreeRemover::identify(env.home, env.home / ".cache/big");
-  ASSERT_TRUE(id);
-  const std::string name = RemovalJournal::tombstoneName();
-  const fs::path tombstone = env.home / ".cache" / name;
-  ASSERT_FALSE(service.removalJournal().add({env.home / ".cache/big", tombstone, id->device, id->inode, "big", 0}));
-  ASSERT_EQ(TreeRemover::renameWithin(env.home, env.home / ".cache/big", name, *id), 0);
-
-  const auto found = service.scan();
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].id(), Executor::pendingRemovalsId);
-  EXPECT_EQ(found[0].kind().paths(), std::vector<fs::path>{tombstone});
-  EXPECT_GE(found[0].sizeBytes(), 64 * 1024);
-  EXPECT_TRUE(PlanSelection::isPreselected(found[0]));
-  EXPECT_EQ(service.clean(found, DryRun::yes, Force::no).freedBytes, found[0].sizeBytes());
-  EXPECT_TRUE(fs::exists(tombstone)) << "a dry run finishes nothing";
-
-  // A run made of one call per target (as the history records them): the
-  // first call finishes the journal and counts the bytes, the target's own
-  // call lists it, once.
-  const auto first = service.clean({}, DryRun::no, Force::no);
-  EXPECT_TRUE(first.deleted.empty());
-  EXPECT_GE(first.freedBytes, 64 * 1024);
-  EXPECT_FALSE(fs::exists(tombstone));
-  const auto own = service.clean(found, DryRun::no, Force::no);
-  EXPECT_EQ(own.deleted, std::vector<std::string>{std::string(Executor::pendingRemovalsId)});
-  EXPECT_EQ(own.freedBytes, 0);
-  EXPECT_TRUE(service.scan().empty());
 }
 
 }  // namespace

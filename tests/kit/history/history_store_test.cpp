@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/temp_tree.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 namespace {
@@ -227,11 +228,21 @@ TEST(HistoryStore, WritersAtTheSameMomentAreAllRecorded) {
   EXPECT_EQ(report->totalFreedBytes, kWriters * kRuns);
 }
 
+// What finishing the journal freed comes first, with records of its own per
+// target it finished, and is never counted in the target whose items those
+// were; the target of unfinished removals, which it stands for, is not cleaned.
 TEST(HistoryStore, CleaningTargetByTargetKnowsWhatEachFreed) {
-  const std::vector<CleanTarget> targets{target("a", 10), target("b", 20), target("c", 30)};
-  const PerTargetOutcome outcome = cleanTargetByTarget(targets, [](const std::vector<CleanTarget>& one) {
+  const std::string pending(ExecutionReport::pendingRemovalsId);
+  const std::vector<CleanTarget> targets{target("a", 10), target(pending, 0), target("b", 20), target("c", 30)};
+  ExecutionReport finished;
+  finished.freedBytes = 451;
+  finished.deleted.push_back(pending);
+  finished.finished = {{"a", "Name of a", 400, true}, {"gone", "Gone cache", 51, false}};
+  std::vector<std::string> cleaned;
+  const PerTargetOutcome outcome = cleanTargetByTarget(finished, targets, [&](const std::vector<CleanTarget>& one) {
     ExecutionReport r;
     const std::string& id = one.at(0).id();
+    cleaned.push_back(id);
     if (id == "a") {
       r.freedBytes = 10;
       r.deleted.push_back(id);
@@ -243,11 +254,17 @@ TEST(HistoryStore, CleaningTargetByTargetKnowsWhatEachFreed) {
     }
     return r;
   });
-  EXPECT_EQ(outcome.report.freedBytes, 22);
-  EXPECT_EQ(outcome.report.deleted, std::vector<std::string>{"a"});
-  EXPECT_EQ(outcome.targets, (std::vector<RunTargetRecord>{{"a", "Name of a", 10, "deleted"},
-                                                           {"b", "Name of b", 0, "skipped"},
-                                                           {"c", "Name of c", 12, "partial"}}));
+  EXPECT_EQ(cleaned, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(outcome.report.freedBytes, 451 + 22);
+  EXPECT_EQ(outcome.report.deleted, (std::vector<std::string>{pending, "a"}));
+  EXPECT_EQ(outcome.report.finished, finished.finished);
+  EXPECT_EQ(outcome.targets,
+            (std::vector<RunTargetRecord>{{pending, L10n::t("report.finished.record", "Name of a"), 400, "deleted"},
+                                          {pending, L10n::t("report.finished.record", "Gone cache"), 51, "partial"},
+                                          {"a", "Name of a", 10, "deleted"},
+                                          {"b", "Name of b", 0, "skipped"},
+                                          {"c", "Name of c", 12, "partial"}}));
+  EXPECT_NE(L10n::t("report.finished.record", "Name of a").find("Name of a"), std::string::npos);
 }
 
 }  // namespace

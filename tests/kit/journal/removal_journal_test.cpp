@@ -19,6 +19,7 @@ JournalEntry entry(const std::string& name, ino_t inode) {
           2049,
           inode,
           "target",
+          "Target",
           1700000000};
 }
 
@@ -57,6 +58,37 @@ TEST(RemovalJournal, ReadsWhatDecodesAndNothingElse) {
     const auto decoded = RemovalJournal::decode(c.text);
     EXPECT_EQ(decoded ? decoded->size() : 0u, c.entries) << c.text;
   }
+}
+
+// A file this program did not write is kept, never written over: the next
+// entry starts a new journal beside it. And no list grows past the largest
+// file, so that every file larger than it is one to set aside.
+TEST(RemovalJournal, NeverWritesOverADamagedFileNorPastTheLargestSize) {
+  const test::TempTree tree;
+  const RemovalJournal journal(tree / "vorn/removals.json");
+  tree.write("vorn/removals.json", "[1, 2");
+  const auto a = entry("a", 11);
+  ASSERT_FALSE(journal.add(a));
+  EXPECT_EQ(journal.entries(), std::vector<JournalEntry>{a});
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(tree / "vorn")) {
+    if (e.path().filename() != "removals.json") aside.push_back(test::readFile(e.path()));
+  }
+  EXPECT_EQ(aside, std::vector<std::string>{"[1, 2"});
+
+  // Entries whose paths are the longest there are, up to the limit: one more is refused.
+  JournalEntry longest = entry("b", 12);
+  longest.original = "/" + std::string(4095, 'o');
+  longest.tombstone = "/" + std::string(4095 - 32, 't') + "/" + RemovalJournal::tombstoneName();
+  const std::size_t base = RemovalJournal::encoded({a}).size();
+  const std::size_t each = RemovalJournal::encoded({a, longest}).size() - base;
+  std::vector<JournalEntry> list{a};
+  list.insert(list.end(), (RemovalJournal::largestFile - base) / each, longest);
+  ASSERT_LE(RemovalJournal::encoded(list).size(), RemovalJournal::largestFile);
+  EXPECT_GT(list.size(), 500u);
+  tree.write("vorn/removals.json", RemovalJournal::encoded(list));
+  EXPECT_EQ(journal.add(longest), std::make_error_code(std::errc::file_too_large));
+  EXPECT_EQ(journal.entries(), list);
 }
 
 TEST(RemovalJournal, TombstoneNamesAreHiddenAndRecognised) {
