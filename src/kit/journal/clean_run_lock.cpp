@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "journal/removal_journal.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -65,8 +66,8 @@ std::string CleanRunLock::Busy::message() const {
 }
 
 fs::path CleanRunLock::defaultFile(const fs::path& home, const std::optional<fs::path>& stateHome) {
-  const fs::path base = stateHome && stateHome->is_absolute() ? *stateHome : home / ".local" / "state";
-  return base / "vorn" / "clean.lock";
+  // Beside the journal, in the same state folder.
+  return RemovalJournal::defaultFile(home, stateHome).parent_path() / "clean.lock";
 }
 
 std::variant<CleanRunLock, CleanRunLock::Busy> CleanRunLock::acquire(const fs::path& file,

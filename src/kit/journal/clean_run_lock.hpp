@@ -32,7 +32,7 @@ class CleanRunLock {
     std::string message() const;
   };
 
-  // <stateHome>/vorn/clean.lock when stateHome is absolute, else <home>/.local/state/vorn/clean.lock.
+  // clean.lock beside the removal journal (RemovalJournal::defaultFile()).
   static std::filesystem::path defaultFile(const std::filesystem::path& home,
                                            const std::optional<std::filesystem::path>& stateHome);
 

@@ -197,6 +197,7 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_array()) return std::nullopt;
   std::vector<JournalEntry> list;
+  std::unordered_set<std::string> tombstones;
   for (const auto& e : doc["entries"]) {
     if (!e.is_object()) continue;
     const auto original = pathFrom(e.value("original", json()));
@@ -213,9 +214,8 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
     if (const json name = e.value("name", json()); name.is_string()) entry.targetName = name.get<std::string>();
     if (const json at = e.value("detachedAt", json()); at.is_number_integer())
       entry.detachedAt = at.get<std::int64_t>();
-    if (!isSoundEntry(entry)) continue;
-    if (std::ranges::any_of(list, [&](const JournalEntry& kept) { return kept.tombstone == entry.tombstone; }))
-      continue;
+    // Once each: the first entry of a tombstone is the one acted on.
+    if (!isSoundEntry(entry) || !tombstones.insert(entry.tombstone.native()).second) continue;
     list.push_back(std::move(entry));
   }
   return list;

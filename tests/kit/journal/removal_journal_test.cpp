@@ -77,17 +77,18 @@ TEST(RemovalJournal, NeverWritesOverADamagedFileNorPastTheLargestSize) {
   EXPECT_EQ(aside, std::vector<std::string>{"[1, 2"});
 
   // Entries whose paths are the longest there are, up to the limit: one more is refused.
-  JournalEntry longest = entry("b", 12);
-  longest.original = "/" + std::string(4095, 'o');
-  longest.tombstone = "/" + std::string(4095 - 32, 't') + "/" + RemovalJournal::tombstoneName();
+  const fs::path deep = "/" + std::string(4000, 'o');
+  const auto longEntry = [&](ino_t inode) {
+    return JournalEntry{deep / "item", deep / RemovalJournal::tombstoneName(), 2049, inode, "target", "Target", 0};
+  };
   const std::size_t base = RemovalJournal::encoded({a}).size();
-  const std::size_t each = RemovalJournal::encoded({a, longest}).size() - base;
+  const std::size_t each = RemovalJournal::encoded({a, longEntry(1000000)}).size() - base;
   std::vector<JournalEntry> list{a};
-  list.insert(list.end(), (RemovalJournal::largestFile - base) / each, longest);
+  for (std::size_t i = 0; i < (RemovalJournal::largestFile - base) / each; ++i) list.push_back(longEntry(1000000 + i));
   ASSERT_LE(RemovalJournal::encoded(list).size(), RemovalJournal::largestFile);
   EXPECT_GT(list.size(), 500u);
   tree.write("vorn/removals.json", RemovalJournal::encoded(list));
-  EXPECT_EQ(journal.add(longest), std::make_error_code(std::errc::file_too_large));
+  EXPECT_EQ(journal.add(longEntry(1)), std::make_error_code(std::errc::file_too_large));
   EXPECT_EQ(journal.entries(), list);
 }
 
