@@ -149,9 +149,9 @@ const CleanTarget* ScreenModel::current() const {
 std::vector<CleanTarget> ScreenModel::selected(Tab tab) const {
   const TabState& s = state(tab);
   std::vector<CleanTarget> out;
+  std::set<std::string_view> taken;
   for (const auto& t : s.targets) {
-    if (s.ticked.contains(t.id()) && std::ranges::none_of(out, [&](const CleanTarget& o) { return o.id() == t.id(); }))
-      out.push_back(t);
+    if (s.ticked.contains(t.id()) && taken.insert(t.id()).second) out.push_back(t);
   }
   return out;
 }
