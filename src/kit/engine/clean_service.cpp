@@ -30,7 +30,9 @@ std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) con
   if (env_.enabledFamilies) {
     std::erase_if(cleaners, [&](const auto& c) { return !env_.enabledFamilies->contains(c->family()); });
   }
-  std::vector<CleanTarget> targets = Scanner(std::move(cleaners), std::move(onProgress)).scan();
+  // What a clean run would refuse is shown with its reason, never preselected.
+  std::vector<CleanTarget> targets = Executor(safetyGuard(), DryRun::yes, Force::no, probe_, runCommand_)
+                                         .screened(Scanner(std::move(cleaners), std::move(onProgress)).scan());
   // Whatever families are enabled: this space is held by our own unfinished work.
   if (auto pending = pendingRemovalsTarget(removalJournal(), safetyGuard())) targets.push_back(std::move(*pending));
   return targets;

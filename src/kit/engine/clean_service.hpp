@@ -36,8 +36,9 @@ class CleanService {
   std::set<Family> detectFamilies() const;
 
   // The targets of the enabled families (all families when none are set),
-  // de-duplicated and unsorted, and the removals an interrupted run left
-  // unfinished (pendingRemovalsTarget(), as far as this service's guard
+  // de-duplicated, screened as a clean run would take them now
+  // (Executor::screened) and unsorted, and the removals an interrupted run
+  // left unfinished (pendingRemovalsTarget(), as far as this service's guard
   // admits them). Disabled families are not scanned.
   std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
 

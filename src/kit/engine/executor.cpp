@@ -12,6 +12,7 @@
 #include "model/family.hpp"
 #include "platform/mount_point.hpp"
 #include "platform/process.hpp"
+#include "platform/process_files.hpp"
 #include "platform/property_list.hpp"
 #include "platform/tree_remover.hpp"
 #include "registry/prepare_registry.hpp"
@@ -145,6 +146,43 @@ Executor::LinkCheck Executor::unsafeToDeleteReason(const fs::path& path) const {
   const fs::path rebuilt = resolvedParent / standard.filename();
   if (!safety_.isDeletable(rebuilt)) return {L10n::t("exec.skip.resolvedUnsafe", rebuilt.string()), rebuilt};
   return {std::nullopt, rebuilt};
+}
+
+std::optional<std::string> Executor::refusalOf(const fs::path& path, const std::vector<fs::path>& inUse) const {
+  // A link is named for what it is, before the guard judges where it leads.
+  if (const fs::path standard = standardized(path); isSymlink(standard)) {
+    return L10n::t("exec.skip.symlinkFinal", standard.string());
+  }
+  if (!safety_.isDeletable(path)) {
+    return L10n::t(safety_.isExcluded(path) ? "exec.skip.excluded" : "exec.skip.protectedPath", path.string());
+  }
+  if (auto check = unsafeToDeleteReason(path); check.reason) return std::move(check.reason);
+  if (ProcessFiles::anyInside(inUse, path)) return L10n::t("exec.skip.inUse", path.string());
+  return std::nullopt;
+}
+
+std::vector<CleanTarget> Executor::screened(std::vector<CleanTarget> targets) const {
+  const auto inUse = probe_->pathsInUse();
+  for (auto& target : targets) {
+    if (!target.kind().isPath() || target.id() == pendingRemovalsId) continue;
+    std::vector<LeftOutPath> leftOut;
+    std::optional<std::string> refusal;
+    for (const auto& p : target.pathSizes()) {
+      auto reason = refusalOf(p.path, inUse);
+      if (!reason) continue;
+      if (target.family() != Family::perProject) {
+        refusal = std::move(reason);
+        break;
+      }
+      leftOut.push_back({p, std::move(*reason)});
+    }
+    if (refusal) {
+      target = target.refused(std::move(*refusal));
+    } else if (!leftOut.empty()) {
+      target = target.leavingOut(std::move(leftOut));
+    }
+  }
+  return targets;
 }
 
 // Removal goes through the tree remover, from the allowed root down: it never
@@ -285,20 +323,25 @@ ExecutionReport Executor::finishInterrupted(CleanControl* control) const {
   return report;
 }
 
-void Executor::removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const {
+void Executor::removePaths(const CleanTarget& target, const std::vector<fs::path>& paths, ExecutionReport& report,
+                           CleanControl* control) const {
   std::int64_t targetFreed = 0;
   bool removedAny = false;
-  bool skippedAny = false;
+  bool skippedAny = paths.size() != target.kind().paths().size();  // some were refused already
   bool failedAny = false;
-  for (const auto& path : target.kind().paths()) {
+  for (const auto& path : paths) {
     if (stopRequested(control)) {
       report.skipped.push_back({target.id(), L10n::t("exec.skip.interrupted")});
       skippedAny = true;
       break;
     }
     if (nothingAt(path)) continue;
-    // Checked again: the file system may have changed since the target was checked.
-    const auto check = unsafeToDeleteReason(path);
+    // Checked again: the file system may have changed since the target was
+    // checked, and a program may have started in the folder.
+    auto check = unsafeToDeleteReason(path);
+    if (!check.reason && ProcessFiles::anyInside(probe_->pathsInUse(), path)) {
+      check.reason = L10n::t("exec.skip.inUse", path.string());
+    }
     if (check.reason) {
       report.skipped.push_back({target.id(), *check.reason});
       skippedAny = true;
@@ -387,28 +430,33 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
       continue;
     }
 
-    // Every path is checked before any is touched: one refusal spares the whole target.
+    // Every path is checked before any is touched: one refusal spares the
+    // whole target, but one project's folder spares only itself.
+    const bool eachOnItsOwn = target.family() == Family::perProject;
+    const auto inUse = probe_->pathsInUse();
+    std::vector<fs::path> removable;
+    std::int64_t refusedBytes = 0;
     bool refused = false;
-    for (const auto& path : target.kind().paths()) {
-      if (!safety_.isDeletable(path)) {
-        skip(L10n::t("exec.skip.protectedPath", path.string()));
-        refused = true;
-        break;
+    for (const auto& p : target.pathSizes()) {
+      auto reason = refusalOf(p.path, inUse);
+      if (!reason) {
+        removable.push_back(p.path);
+        continue;
       }
-      if (auto check = unsafeToDeleteReason(path); check.reason) {
-        skip(std::move(*check.reason));
-        refused = true;
-        break;
-      }
+      skip(std::move(*reason));
+      refused = true;
+      refusedBytes = saturatingAdd(refusedBytes, std::max<std::int64_t>(p.sizeBytes, 0));
+      if (!eachOnItsOwn) break;
     }
-    if (refused) continue;
+    if (refused && (!eachOnItsOwn || removable.empty())) continue;
 
     if (dry) {
-      report.deleted.push_back(target.id());
-      report.freedBytes = saturatingAdd(report.freedBytes, target.sizeBytes());
+      (refused ? report.partial : report.deleted).push_back(target.id());
+      report.freedBytes =
+          saturatingAdd(report.freedBytes, std::max<std::int64_t>(target.sizeBytes() - refusedBytes, 0));
       continue;
     }
-    removePaths(target, report, control);
+    removePaths(target, removable, report, control);
   }
   return report;
 }

@@ -32,12 +32,15 @@ enum class Force { no, yes };
 // Each target passes, in order: the running processes of its family's tools
 // (left out when forced), application bundles among its paths that are
 // running, applications the preparation domain protects, then for every path
-// the safety guard, the link checks and the mount check (a target that is itself
-// a mount point is never emptied). Only a target that passes all of them
-// is touched; a refusal leaves it untouched and becomes a skipped entry. The
-// link checks are repeated right before each removal, and the removal itself
-// walks down from the allowed root without following links, so a link swapped
-// in between cannot redirect it.
+// refusalOf(): the link checks, the safety guard, the mount check (a target
+// that is itself a mount point is never emptied) and whether a running
+// program uses it. Only a target that passes all of them is touched; a
+// refusal leaves it untouched and becomes a skipped entry, except in a
+// per-project target, whose refused folders are skipped and the others
+// removed. The link checks and the use by running programs are checked again
+// right before each removal, and the removal itself walks down from the
+// allowed root without following links, so a link swapped in between cannot
+// redirect it. A scan shows the same refusals through screened().
 //
 // With a journal, no interruption can leave an item half removed where a tool
 // would look for it: each item is first renamed, in its own folder, to a
@@ -84,6 +87,20 @@ class Executor {
   // hold; without a journal the report is empty.
   ExecutionReport finishInterrupted(CleanControl* control = nullptr) const;
 
+  // Why this run would not remove path now, in the words of its skipped
+  // entry: a link (the path itself, or a folder above it), outside the
+  // allowed roots or protected, excluded by the user, a mount point, or used
+  // by a running program (inUse: ProcessProbe::pathsInUse). Nothing when it
+  // would remove it. Forced runs refuse the same.
+  std::optional<std::string> refusalOf(const std::filesystem::path& path,
+                                       const std::vector<std::filesystem::path>& inUse) const;
+
+  // The targets as this run would take them now, for a scan to show: a
+  // per-project folder refusalOf() refuses is left out of its target
+  // (CleanTarget::leavingOut), and any other path target with a refused path
+  // is refused as a whole with that reason. Reads the running programs once.
+  std::vector<CleanTarget> screened(std::vector<CleanTarget> targets) const;
+
   // The id of the target that stands for unfinished removals in a scan.
   static constexpr std::string_view pendingRemovalsId = ExecutionReport::pendingRemovalsId;
 
@@ -122,7 +139,8 @@ class Executor {
   std::optional<Removal> detachAndRemove(const std::filesystem::path& root, const std::filesystem::path& path,
                                          const TreeRemover::Identity& identity, const CleanTarget& target,
                                          CleanControl* control) const;
-  void removePaths(const CleanTarget& target, ExecutionReport& report, CleanControl* control) const;
+  void removePaths(const CleanTarget& target, const std::vector<std::filesystem::path>& paths, ExecutionReport& report,
+                   CleanControl* control) const;
 
   SafetyGuard safety_;
   DryRun dryRun_;

@@ -5,6 +5,8 @@
 namespace vorn {
 
 bool PlanSelection::isPreselected(const CleanTarget& target) {
+  // What a clean run would refuse is neither ticked nor counted.
+  if (!target.refusal().empty()) return false;
   if (target.reversibility() != Reversibility::regenerable) return false;
   if (target.level() == Level::aggressive) return false;
   // An old toolchain version is ticked by the person who knows no project needs it.
@@ -13,6 +15,7 @@ bool PlanSelection::isPreselected(const CleanTarget& target) {
 }
 
 std::string PlanSelection::preselectionReason(const CleanTarget& target) {
+  if (!target.refusal().empty()) return L10n::t("target.preselect.refused", target.refusal());
   if (target.reversibility() != Reversibility::regenerable) return L10n::t("target.preselect.userData");
   if (target.level() == Level::aggressive) return L10n::t("target.preselect.aggressive");
   if (target.family() == Family::oldToolchains) return L10n::t("target.preselect.oldToolchain");

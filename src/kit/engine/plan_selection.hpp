@@ -17,7 +17,8 @@ class PlanSelection {
   explicit PlanSelection(std::vector<CleanTarget> targets);
 
   // Regenerable data of level safe or moderate, except clean commands of
-  // unknown size (a command target of size 0) and old toolchain versions.
+  // unknown size (a command target of size 0), old toolchain versions and
+  // targets a clean run would refuse (CleanTarget::refusal).
   static bool isPreselected(const CleanTarget& target);
   // Why the target is or is not preselected, in words (localized): the first
   // of the rule's conditions it fails, or that it meets them all.

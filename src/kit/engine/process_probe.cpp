@@ -15,11 +15,14 @@
 
 #include "platform/fast_paths.hpp"
 #include "platform/process.hpp"
+#include "platform/process_files.hpp"
 #include "util/regular_file.hpp"
 
 namespace vorn {
 
 ProcessProbe::~ProcessProbe() = default;
+
+std::vector<std::filesystem::path> LiveProcessProbe::pathsInUse() const { return ProcessFiles::ofThisUser(); }
 
 namespace {
 
@@ -194,8 +197,11 @@ bool LiveProcessProbe::isRunningUnder(std::string_view pathFragment) const {
 #endif
 
 StubProcessProbe::StubProcessProbe(const std::vector<std::string>& running,
-                                   std::vector<std::string> runningPathFragments)
-    : running_(running.begin(), running.end()), runningPathFragments_(std::move(runningPathFragments)) {}
+                                   std::vector<std::string> runningPathFragments,
+                                   std::vector<std::filesystem::path> pathsInUse)
+    : running_(running.begin(), running.end()),
+      runningPathFragments_(std::move(runningPathFragments)),
+      pathsInUse_(std::move(pathsInUse)) {}
 
 bool StubProcessProbe::isRunning(std::string_view name) const { return running_.contains(name); }
 

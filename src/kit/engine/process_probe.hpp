@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ class ProcessProbe {
   // Whether a process whose command line contains `pathFragment` is running;
   // always false for an empty fragment.
   virtual bool isRunningUnder(std::string_view pathFragment) const = 0;
+  // The files and folders this user's running programs use now (see
+  // ProcessFiles): a folder in which one of them lies is in use whatever the
+  // programs' command lines say (ProcessFiles::anyInside tells). Read afresh
+  // on every call.
+  virtual std::vector<std::filesystem::path> pathsInUse() const = 0;
 };
 
 // Looks at the running user's own processes (root: at every process), so that
@@ -34,18 +40,23 @@ class LiveProcessProbe final : public ProcessProbe {
   bool isRunning(std::string_view name) const override;
   // The fragment is a plain substring of the arguments joined with spaces.
   bool isRunningUnder(std::string_view pathFragment) const override;
+  // ProcessFiles::ofThisUser.
+  std::vector<std::filesystem::path> pathsInUse() const override;
 };
 
 // Answers from fixed lists, for tests.
 class StubProcessProbe final : public ProcessProbe {
  public:
-  StubProcessProbe(const std::vector<std::string>& running, std::vector<std::string> runningPathFragments);
+  StubProcessProbe(const std::vector<std::string>& running, std::vector<std::string> runningPathFragments,
+                   std::vector<std::filesystem::path> pathsInUse = {});
 
   // Exact match against `running`.
   bool isRunning(std::string_view name) const override;
   // True when an entry contains the fragment or the fragment contains an
   // entry; false for an empty fragment.
   bool isRunningUnder(std::string_view pathFragment) const override;
+  // The list given.
+  std::vector<std::filesystem::path> pathsInUse() const override { return pathsInUse_; }
 
   const std::set<std::string, std::less<>>& running() const { return running_; }
   const std::vector<std::string>& runningPathFragments() const { return runningPathFragments_; }
@@ -53,6 +64,7 @@ class StubProcessProbe final : public ProcessProbe {
  private:
   std::set<std::string, std::less<>> running_;
   std::vector<std::string> runningPathFragments_;
+  std::vector<std::filesystem::path> pathsInUse_;
 };
 
 }  // namespace vorn

@@ -31,6 +31,16 @@ std::optional<fs::path> firstRootContaining(const fs::path& p, const std::vector
   return std::nullopt;
 }
 
+// Whether p (already normal) is an entry of list, lies in one or holds one
+// (deleting p would take it along).
+bool meetsAny(const fs::path& p, const std::vector<fs::path>& list) {
+  for (const auto& entry : list) {
+    const auto q = SafetyGuard::normalForm(entry);
+    if (q && (q->native() == p.native() || strictlyBelow(p, *q) || strictlyBelow(*q, p))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<fs::path> SafetyGuard::normalForm(const fs::path& path) { return vorn::normalForm(path); }
@@ -48,21 +58,22 @@ std::optional<fs::path> SafetyGuard::admittingRoot(const fs::path& path) const {
   return firstRootContaining(*p, allowedRoots_);
 }
 
+std::optional<fs::path> SafetyGuard::admittedBeforeExclusions(const fs::path& path) const {
+  auto p = normalForm(path);
+  if (!p || !firstRootContaining(*p, allowedRoots_)) return std::nullopt;
+  if (const auto h = normalForm(home_); h && h->native() == p->native()) return std::nullopt;
+  if (meetsAny(*p, protectedPaths_)) return std::nullopt;
+  return p;
+}
+
 bool SafetyGuard::isDeletable(const fs::path& path) const {
-  const auto p = normalForm(path);
-  if (!p || !firstRootContaining(*p, allowedRoots_)) return false;
-  if (const auto h = normalForm(home_); h && h->native() == p->native()) return false;
-  for (const auto* list : {&protectedPaths_, &extraExclusions_}) {
-    for (const auto& entry : *list) {
-      const auto q = normalForm(entry);
-      if (!q) continue;
-      // Equal, inside it, or containing it (deleting p would take q along).
-      if (q->native() == p->native() || strictlyBelow(*p, *q) || strictlyBelow(*q, *p)) {
-        return false;
-      }
-    }
-  }
-  return true;
+  const auto p = admittedBeforeExclusions(path);
+  return p && !meetsAny(*p, extraExclusions_);
+}
+
+bool SafetyGuard::isExcluded(const fs::path& path) const {
+  const auto p = admittedBeforeExclusions(path);
+  return p && meetsAny(*p, extraExclusions_);
 }
 
 }  // namespace vorn

@@ -24,6 +24,11 @@ class SafetyGuard {
   // path is never deletable.
   bool isDeletable(const std::filesystem::path& path) const;
 
+  // Whether isDeletable refuses path only for the user's exclusions: it would
+  // admit it, but path in normal form is equal to, inside, or a container of
+  // one of them.
+  bool isExcluded(const std::filesystem::path& path) const;
+
   // The normal form of the first allowed root that strictly contains the
   // normal form of path; nothing when no root does. Says nothing about the
   // protected paths.
@@ -40,6 +45,10 @@ class SafetyGuard {
   const std::vector<std::filesystem::path>& extraExclusions() const { return extraExclusions_; }
 
  private:
+  // The normal form of path when the roots, home and the protected paths
+  // admit it; the exclusions are not asked.
+  std::optional<std::filesystem::path> admittedBeforeExclusions(const std::filesystem::path& path) const;
+
   std::filesystem::path home_;
   std::vector<std::filesystem::path> allowedRoots_;
   std::vector<std::filesystem::path> protectedPaths_;

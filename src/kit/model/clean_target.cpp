@@ -1,5 +1,6 @@
 #include "model/clean_target.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "util/l10n.hpp"
@@ -49,6 +50,8 @@ CleanTarget::CleanTarget(std::string id, std::string name, Family family, CleanK
                                      level,
                                      std::move(notes),
                                      {},
+                                     {},
+                                     {},
                                      {}})) {}
 
 CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin origin) const& {
@@ -70,6 +73,41 @@ CleanTarget CleanTarget::explained(std::vector<TargetPath> paths, TargetOrigin o
 CleanTarget CleanTarget::withOrigin(TargetOrigin origin) const {
   Data data = *d_;
   data.origin = std::move(origin);
+  return CleanTarget(std::make_shared<Data>(std::move(data)));
+}
+
+CleanTarget CleanTarget::refused(std::string reason) const {
+  Data data = *d_;
+  data.refusal = std::move(reason);
+  return CleanTarget(std::make_shared<Data>(std::move(data)));
+}
+
+CleanTarget CleanTarget::leavingOut(std::vector<LeftOutPath> paths) const {
+  if (paths.empty()) return *this;
+  Data data = *d_;
+  if (data.kind.isPath()) {
+    const auto isLeftOut = [&](const std::filesystem::path& p) {
+      return std::ranges::any_of(paths, [&](const LeftOutPath& l) { return l.path.path == p; });
+    };
+    std::vector<std::filesystem::path> kept;
+    for (const auto& p : data.kind.paths()) {
+      if (!isLeftOut(p)) kept.push_back(p);
+    }
+    if (kept.size() != data.kind.paths().size()) {
+      std::vector<TargetPath> explained;
+      for (auto& p : pathSizes()) {
+        if (!isLeftOut(p.path)) {
+          explained.push_back(std::move(p));
+        } else if (p.sizeBytes > 0) {
+          data.sizeBytes = std::max<std::int64_t>(0, data.sizeBytes - p.sizeBytes);
+        }
+      }
+      data.kind = CleanKind::path(std::move(kept));
+      data.paths = std::move(explained);
+    }
+    if (data.kind.paths().empty() && data.refusal.empty()) data.refusal = paths.front().reason;
+  }
+  for (auto& l : paths) data.leftOut.push_back(std::move(l));
   return CleanTarget(std::make_shared<Data>(std::move(data)));
 }
 

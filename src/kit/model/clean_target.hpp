@@ -85,6 +85,14 @@ struct TargetOrigin {
   friend bool operator==(const TargetOrigin&, const TargetOrigin&) = default;
 };
 
+// A path that a scan left out of its target, and why a clean run would not
+// remove it (in the words of that run's skipped entry).
+struct LeftOutPath {
+  TargetPath path;
+  std::string reason;
+  friend bool operator==(const LeftOutPath&, const LeftOutPath&) = default;
+};
+
 // One reclaimable item. Immutable; copies share one payload, so a target list
 // is cheap to hand from thread to thread.
 class CleanTarget {
@@ -102,6 +110,19 @@ class CleanTarget {
   std::int64_t sharedBytes() const;
   // Only the origin, for producers that measure their paths as a whole.
   CleanTarget withOrigin(TargetOrigin origin) const;
+  // The same target refused as a whole: a clean run would skip it for reason.
+  CleanTarget refused(std::string reason) const;
+  // The same target without the given paths: those of its kind leave it, with
+  // their sizes (as pathSizes() gives them), and all are listed in leftOut().
+  // When no path is left but some were left out, the target is refused with
+  // the first one's reason.
+  CleanTarget leavingOut(std::vector<LeftOutPath> paths) const;
+
+  // Why a clean run would skip this target now; empty when nothing would.
+  // A refused target is never preselected.
+  const std::string& refusal() const { return d_->refusal; }
+  // The paths left out of the target, in the order they were left out.
+  const std::vector<LeftOutPath>& leftOut() const { return d_->leftOut; }
 
   // The paths with their sizes. When the producer gave none: each path of
   // the kind, the one path of a single-path target with the target's size,
@@ -135,6 +156,8 @@ class CleanTarget {
     std::string notes;
     std::vector<TargetPath> paths;  // empty: not given
     TargetOrigin origin;
+    std::string refusal;
+    std::vector<LeftOutPath> leftOut;
   };
   explicit CleanTarget(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
   std::shared_ptr<const Data> d_;

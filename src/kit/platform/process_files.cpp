@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "util/regular_file.hpp"
 
 #if defined(__APPLE__)
 #include <libproc.h>
@@ -40,6 +43,29 @@ void addLink(int dirFd, const char* name, std::vector<fs::path>& into) {
   into.emplace_back(std::string(target, static_cast<std::size_t>(n)));
 }
 
+// The files the process has mapped (/proc/PID/maps: its executable and
+// libraries, files read through mmap), each once. A line is "range perms
+// offset device inode", then the path after padding; a path may hold spaces.
+void addMapped(int pidFd, std::vector<fs::path>& into) {
+  constexpr std::size_t kMostBytes = 16 * 1024 * 1024;
+  const auto maps = readRegularFileAt(pidFd, "maps", kMostBytes);
+  if (!maps) return;
+  std::string_view last;
+  for (std::size_t at = 0; at < maps->size();) {
+    std::size_t end = maps->find('\n', at);
+    if (end == std::string::npos) end = maps->size();
+    const std::string_view line(maps->data() + at, end - at);
+    at = end + 1;
+    const auto slash = line.find(" /");
+    if (slash == std::string_view::npos) continue;  // anonymous, [heap], [stack]…
+    const std::string_view path = line.substr(slash + 1);
+    // Mappings of one file follow one another.
+    if (path == last) continue;
+    last = path;
+    into.emplace_back(std::string(path));
+  }
+}
+
 #endif
 
 }  // namespace
@@ -62,6 +88,7 @@ std::vector<fs::path> ofThisUser() {
     if (::fstat(pidFd, &st) == 0 && st.st_uid == me) {
       addLink(pidFd, "exe", paths);
       addLink(pidFd, "cwd", paths);
+      addMapped(pidFd, paths);
       const int fdDir = ::openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fdDir >= 0) {
         if (DIR* fds = ::fdopendir(fdDir)) {
@@ -77,6 +104,9 @@ std::vector<fs::path> ofThisUser() {
     ::close(pidFd);
   }
   ::closedir(proc);
+  // Every process maps the same few libraries.
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 #elif defined(__APPLE__)
   const int count = ::proc_listpids(PROC_UID_ONLY, ::getuid(), nullptr, 0);
   if (count <= 0) return paths;

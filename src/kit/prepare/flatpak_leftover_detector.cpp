@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/process_files.hpp"
 #include "prepare/key_file.hpp"
 #include "prepare/presence.hpp"
 #include "registry/prepare_registry.hpp"
@@ -100,6 +101,7 @@ std::vector<CleanTarget> FlatpakLeftoverDetector::scan() const {
   }
   if (existing.empty()) return targets;  // no sign that Flatpak was ever used here
 
+  std::optional<std::vector<std::filesystem::path>> pathsInUse;  // read once, when first needed
   for (const auto& appID : *data) {
     // Installed, or not known to be absent, in some installation.
     const bool installed = std::ranges::any_of(
@@ -107,6 +109,8 @@ std::vector<CleanTarget> FlatpakLeftoverDetector::scan() const {
     if (installed || PrepareRegistry::isProtectedBundleID(appID)) continue;
     const std::filesystem::path folder = home_ / ".var" / "app" / appID;
     if (isRunning(appID, *probe_, *sandbox_)) continue;
+    if (!pathsInUse) pathsInUse = probe_->pathsInUse();
+    if (ProcessFiles::anyInside(*pathsInUse, folder)) continue;
     const auto size = DirectorySizer::measure(folder);
     if (size.bytes < 1) continue;
     targets.emplace_back("flatpak:" + appID, L10n::t("cleaner.flatpakLeftover.target", appID), Family::appLeftovers,

@@ -19,8 +19,9 @@ namespace vorn {
 // its folder becomes one target ("flatpak:<id>"), in ascending order of id.
 // Evidence first: when no installation folder exists at all, or one of them
 // cannot be read, nothing is offered. Never offers an application that runs
-// (its id in a process's command line, or a process inside its sandbox), nor
-// one the prepare domain protects. Reads folders only; starts no process.
+// (its id in a process's command line, or a process inside its sandbox), a
+// folder a running program uses (its executable, working folder, an open or a
+// mapped file lies inside), nor one the prepare domain protects. Reads folders only; starts no process.
 class FlatpakLeftoverDetector final : public Cleaner {
  public:
   // userInstallations: the user's installation folders (normally

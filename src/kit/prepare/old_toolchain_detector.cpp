@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/process_files.hpp"
 #include "prepare/presence.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -109,6 +110,10 @@ bool versionLike(std::string_view pin) {
 struct InUse {
   std::map<std::string, std::vector<std::string>, std::less<>> pins;
   std::set<std::string, std::less<>> everything;
+  // What the projects' virtual environments run: each one's pyvenv.cfg
+  // "home" and where its bin/python leads, resolved. A version folder that
+  // holds one of them is kept, as removing it would break that environment.
+  std::vector<fs::path> venvPythons;
 
   void pin(std::string_view tool, std::string version) { pins[canonicalTool(tool)].push_back(std::move(version)); }
   void protectAll(std::string_view tool) { everything.insert(canonicalTool(tool)); }
@@ -258,7 +263,31 @@ PinReader projectPinReader(std::string_view name) {
   return nullptr;
 }
 
-// The pin files of the projects under root.
+// The Python a virtual environment (a folder holding pyvenv.cfg) was made
+// from: the "home" key of its pyvenv.cfg and the destination of its
+// bin/python link, both resolved through links.
+void readVirtualEnvironment(const fs::path& venv, InUse& inUse) {
+  std::error_code ec;
+  if (!fs::is_regular_file(venv / "pyvenv.cfg", ec)) return;
+  const auto resolved = [&](const fs::path& p) {
+    std::error_code e;
+    auto r = fs::weakly_canonical(p, e);
+    inUse.venvPythons.push_back(e ? p.lexically_normal() : std::move(r));
+  };
+  if (const auto content = readText(venv / "pyvenv.cfg"); content.text) {
+    for (const auto& line : lines(*content.text)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos || trimWhitespace(std::string_view(line).substr(0, eq)) != "home") continue;
+      const fs::path home(std::string(trimWhitespace(std::string_view(line).substr(eq + 1))));
+      if (home.is_absolute()) resolved(home);
+    }
+  }
+  const fs::path python = venv / "bin" / "python";
+  if (fs::is_symlink(python, ec)) resolved(python);
+}
+
+// The pin files of the projects under root, and the Pythons of their
+// virtual environments.
 void readProjectPins(const fs::path& root, InUse& inUse) {
   std::error_code ec;
   fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
@@ -266,6 +295,9 @@ void readProjectPins(const fs::path& root, InUse& inUse) {
     const std::string name = it->path().filename().string();
     std::error_code typeError;
     if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+      // Virtual environments are hidden (.venv) or skipped (venv) folders, and
+      // may have any name; each is known by its pyvenv.cfg.
+      readVirtualEnvironment(it->path(), inUse);
       if (it.depth() + 1 >= kProjectDepth || isSkippedProjectFolder(name)) it.disable_recursion_pending();
       continue;
     }
@@ -408,6 +440,7 @@ std::vector<CleanTarget> OldToolchainDetector::scan() const {
     tool.protectedNames.push_back(target.lexically_normal().filename().string());
   }
 
+  std::optional<std::vector<fs::path>> pathsInUse;  // read once, when a version is first offered
   for (const auto& tool : tools) {
     auto names = visibleFolders(tool.versions).value_or(std::vector<std::string>{});
     if (tool.managerKey == "go") {
@@ -457,7 +490,11 @@ std::vector<CleanTarget> OldToolchainDetector::scan() const {
     for (const auto& n : names) {
       if (kept.contains(n)) continue;
       const fs::path folder = tool.versions / n;
-      if (probe_->isRunningUnder(folder.string() + "/")) continue;
+      if (ProcessFiles::anyInside(inUse.venvPythons, folder)) continue;
+      // A program started from it by name through PATH shows no path in its
+      // command line; its executable, working folder or files lie inside.
+      if (!pathsInUse) pathsInUse = probe_->pathsInUse();
+      if (probe_->isRunningUnder(folder.string() + "/") || ProcessFiles::anyInside(*pathsInUse, folder)) continue;
       const auto size = DirectorySizer::measure(folder);
       if (size.bytes < 1) continue;
       targets.emplace_back(

@@ -22,9 +22,13 @@ namespace vorn {
 // ("toolchain:<manager>/<tool>/<version>"). Never offered: the manager's
 // default, a version pinned by a project under the project roots (.nvmrc,
 // .node-version, .python-version, rust-toolchain, rust-toolchain.toml,
-// .sdkmanrc, .tool-versions), the newest version of each tool (and of each
-// flavour of it: CPython and PyPy, each Rust channel), and a version a running
-// process was started from. A file that cannot be read or parsed protects
+// .sdkmanrc, .tool-versions), a version that a virtual environment under the
+// project roots was made from (its pyvenv.cfg "home", or where its bin/python
+// leads), the newest version of each tool (and of each flavour of it: CPython
+// and PyPy, each Rust channel), and a version a running program uses (its
+// command line names the folder, or its executable, working folder, an open
+// or a mapped file lies inside, as for a program started by name through
+// PATH). A file that cannot be read or parsed protects
 // every version of the tool it is about. Reads the managers' files; starts none.
 class OldToolchainDetector final : public Cleaner {
  public:

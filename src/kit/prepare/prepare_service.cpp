@@ -24,10 +24,12 @@ PrepareService::PrepareService(Environment env, std::shared_ptr<const ProcessPro
       sandbox_(sandbox ? std::move(sandbox) : std::make_shared<LiveSandboxProbe>()) {}
 
 std::vector<CleanTarget> PrepareService::scan(ScanProgressCallback onProgress) const {
-  return Scanner(PrepareRegistry::makePreparers(env_, olderThanMonths_, now_, metadata_, simLister_, appIndexDirs_,
-                                                probe_, system_, sandbox_),
-                 std::move(onProgress))
-      .scan();
+  auto found = Scanner(PrepareRegistry::makePreparers(env_, olderThanMonths_, now_, metadata_, simLister_,
+                                                      appIndexDirs_, probe_, system_, sandbox_),
+                       std::move(onProgress))
+                   .scan();
+  // What a clean run would refuse is shown with its reason, never preselected.
+  return Executor(safetyGuard(), DryRun::yes, Force::no, probe_, runCommand_).screened(std::move(found));
 }
 
 std::vector<std::filesystem::path> PrepareService::allowedRoots() const {

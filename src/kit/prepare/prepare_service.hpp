@@ -44,7 +44,8 @@ class PrepareService {
                  std::shared_ptr<const SandboxProbe> sandbox = {});
 
   // Runs the detectors concurrently (every one, whatever families the
-  // environment enables) and returns their de-duplicated targets. Never throws.
+  // environment enables) and returns their de-duplicated targets, screened as
+  // a clean run would take them now (Executor::screened). Never throws.
   std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
 
   // Removes the targets, in order, through safetyGuard(), or only reports in a

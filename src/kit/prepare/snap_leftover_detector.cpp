@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/process_files.hpp"
 #include "prepare/presence.hpp"
 #include "registry/prepare_registry.hpp"
 #include "util/directory_sizer.hpp"
@@ -28,10 +29,13 @@ std::vector<CleanTarget> SnapLeftoverDetector::scan() const {
   if (::stat(system_.snap.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return targets;  // snapd is not here
   const auto data = visibleFolders(home_ / "snap");
   if (!data) return targets;
+  std::optional<std::vector<std::filesystem::path>> pathsInUse;  // read once, when first needed
   for (const auto& snapName : *data) {
     if (presenceOf(system_.snap / snapName) != Presence::absent) continue;
     if (PrepareRegistry::isProtectedBundleID(snapName) || isRunning(snapName, home_, *probe_, *sandbox_)) continue;
     const std::filesystem::path folder = home_ / "snap" / snapName;
+    if (!pathsInUse) pathsInUse = probe_->pathsInUse();
+    if (ProcessFiles::anyInside(*pathsInUse, folder)) continue;
     const auto size = DirectorySizer::measure(folder);
     if (size.bytes < 1) continue;
     targets.emplace_back("snap:" + snapName, L10n::t("cleaner.snapLeftover.target", snapName), Family::appLeftovers,

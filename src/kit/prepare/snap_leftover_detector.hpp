@@ -15,7 +15,9 @@ namespace vorn {
 // /snap/<name> becomes one target ("snap:<name>"), in ascending order of name.
 // When the snaps folder does not exist (or cannot be read) nothing is offered.
 // Never offers a snap that runs (a process started from its folders, or one
-// inside its sandbox), nor one the prepare domain protects. Reads folders
+// inside its sandbox), a folder a running program uses (its executable,
+// working folder, an open or a mapped file lies inside), nor one the prepare
+// domain protects. Reads folders
 // only; starts no process.
 class SnapLeftoverDetector final : public Cleaner {
  public:

@@ -139,13 +139,13 @@ TEST_F(CleanServiceTest, TheGuardRefusesPathsOutsideTheRootsProtectedPathsAndExc
                                        target("excluded", tree / "home/Documents/notes.txt")},
                                       DryRun::no, Force::no);
 
-  const auto skip = [](const char* id, const fs::path& path) {
-    return ExecutionReport::Skip{id, L10n::t("exec.skip.protectedPath", path.string())};
+  const auto skip = [](const char* id, const fs::path& path, const char* key = "exec.skip.protectedPath") {
+    return ExecutionReport::Skip{id, L10n::t(key, path.string())};
   };
-  EXPECT_EQ(report.skipped,
-            (std::vector<ExecutionReport::Skip>{skip("outside", outside), skip("flutter", tree / "flutter/bin/cache"),
-                                                skip("archives", tree / "home/Library/Developer/Xcode"),
-                                                skip("excluded", tree / "home/Documents/notes.txt")}));
+  EXPECT_EQ(report.skipped, (std::vector<ExecutionReport::Skip>{
+                                skip("outside", outside), skip("flutter", tree / "flutter/bin/cache"),
+                                skip("archives", tree / "home/Library/Developer/Xcode"),
+                                skip("excluded", tree / "home/Documents/notes.txt", "exec.skip.excluded")}));
   EXPECT_TRUE(report.deleted.empty());
   EXPECT_TRUE(fs::exists(outside) && fs::exists(tree / "flutter/bin/cache") &&
               fs::exists(tree / "home/Library/Developer/Xcode/Archives") &&

@@ -248,17 +248,16 @@ TEST_F(ExecutorTest, ProtectedApplicationsAreRefusedInThePrepareFamiliesOnly) {
   EXPECT_FALSE(fs::exists(home / "Apps/Free.app") || fs::exists(home / "misc"));
 }
 
-TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefusedLikeProtectedPaths) {
+TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefused) {
   tree.file("home/excluded/x", 10);
   tree.file("home/other/y", 10);
   const auto report = executor(DryRun::no)
                           .execute({executorTarget("excluded", {home / "excluded/x"}), executorTarget("home", {home}),
                                     executorTarget("container", {home / "other", home})});
 
-  EXPECT_EQ(pairs(report.skipped),
-            (Pairs{{"excluded", L10n::t("exec.skip.protectedPath", (home / "excluded/x").string())},
-                   {"home", L10n::t("exec.skip.protectedPath", home.string())},
-                   {"container", L10n::t("exec.skip.protectedPath", home.string())}}));
+  EXPECT_EQ(pairs(report.skipped), (Pairs{{"excluded", L10n::t("exec.skip.excluded", (home / "excluded/x").string())},
+                                          {"home", L10n::t("exec.skip.protectedPath", home.string())},
+                                          {"container", L10n::t("exec.skip.protectedPath", home.string())}}));
   EXPECT_TRUE(fs::exists(home / "other/y"));
 }
 

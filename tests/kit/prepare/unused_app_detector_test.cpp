@@ -34,6 +34,9 @@ class CountingProbe final : public ProcessProbe {
  public:
   bool isRunning(std::string_view) const override { return ++calls, false; }
   bool isRunningUnder(std::string_view) const override { return ++calls, false; }
+  std::vector<std::filesystem::path> pathsInUse() const override {
+    return ++calls, std::vector<std::filesystem::path>{};
+  }
   mutable std::atomic<int> calls = 0;
 };
 
