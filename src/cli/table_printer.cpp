@@ -142,6 +142,13 @@ std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<
       style_.bold(t.kind().isCommand() ? std::string("Command") : fmt::format("Paths ({})", t.kind().paths().size())) +
       '\n';
   out += pathLines(t, 4, true, style_);
+  if (!t.leftOut().empty()) {
+    out += "  " + style_.bold(fmt::format("Left out ({})", t.leftOut().size())) + '\n';
+    for (const auto& l : t.leftOut()) {
+      out += fmt::format("    {}  {}\n", shown(l.path.shownPath().string()),
+                         style_.yellow(fmt::format("a clean run would skip it: {}", shown(l.reason))));
+    }
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "cleaners/path_cleaner.hpp"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "util/directory_sizer.hpp"
@@ -40,14 +42,22 @@ std::vector<CleanTarget> PathCleaner::scan() const {
   if (kept.empty()) return {};
   std::int64_t total = 0;
   bool partial = false;
+  bool anyLink = false;
   std::vector<TargetPath> sizes;
   for (const auto& p : kept) {
-    const auto m = DirectorySizer::measure(p);
+    struct stat st {};
+    const bool link = ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    anyLink = anyLink || link;
+    // A link is measured as itself, which is all its removal would free.
+    const auto m = link ? DirectorySizer::Measurement{static_cast<std::int64_t>(st.st_blocks) * 512, false, 0}
+                        : DirectorySizer::measure(p);
     total = saturatingAdd(total, m.bytes);
     partial = partial || m.hadErrors;
     sizes.push_back({p, m.bytes, {}, {}, m.sharedBytes});
   }
-  if (total < 1) return {};
+  // A link is shown even when it holds nothing, so that a person sees why a
+  // clean run leaves it (the scan screens it as that run would).
+  if (total < 1 && !anyLink) return {};
   return {CleanTarget(id_, name_, family_, CleanKind::path(std::move(kept)), total, reversibility_, regenCost_, level_,
                       partial ? CleanTarget::partialSizeNote() : std::string())
               .explained(std::move(sizes), {TargetOrigin::Rule::catalogueRow, id_, {}, {}, {}, {}})};

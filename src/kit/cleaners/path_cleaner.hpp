@@ -30,8 +30,10 @@ class PathCleaner final : public Cleaner {
   std::vector<std::filesystem::path> paths() const;
 
   // Nothing, or one target with the existing paths (a dangling link counts as
-  // absent) and their summed allocated size; nothing when that sum is 0. A
-  // measurement with errors adds the partial-size note.
+  // absent) and their summed allocated size; nothing when that sum is 0 and
+  // no path is a link. A path that is a link counts with the link's own
+  // size, never its destination's. A measurement with errors adds the
+  // partial-size note.
   std::vector<CleanTarget> scan() const override;
 
  private:

@@ -43,6 +43,50 @@ void addLink(int dirFd, const char* name, std::vector<fs::path>& into) {
   into.emplace_back(std::string(target, static_cast<std::size_t>(n)));
 }
 
+// The program as it was started: argv[0] made absolute as the process's own
+// start made it (below its working folder, or found on its PATH when bare),
+// links left as written. A Python of a virtual environment is started through
+// the environment's bin/python link, which the kernel resolves: its
+// executable lies elsewhere, and only this path names the environment.
+void addStartedAs(int pidFd, std::vector<fs::path>& into) {
+  constexpr std::size_t kMostBytes = 8 * 1024 * 1024;
+  const auto cmdline = readRegularFileAt(pidFd, "cmdline", kMostBytes);
+  if (!cmdline || cmdline->empty()) return;
+  const std::string argv0(cmdline->c_str());
+  if (argv0.empty()) return;
+  if (argv0.front() == '/') {
+    into.emplace_back(fs::path(argv0).lexically_normal());
+    return;
+  }
+  if (argv0.find('/') != std::string::npos) {
+    char cwd[PATH_MAX];
+    const ssize_t n = ::readlinkat(pidFd, "cwd", cwd, sizeof cwd);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof cwd || cwd[0] != '/') return;
+    into.emplace_back((fs::path(std::string(cwd, static_cast<std::size_t>(n))) / argv0).lexically_normal());
+    return;
+  }
+  const auto environ = readRegularFileAt(pidFd, "environ", kMostBytes);
+  if (!environ) return;
+  for (std::size_t at = 0; at < environ->size();) {
+    const std::size_t end = std::min(environ->find('\0', at), environ->size());
+    const std::string_view entry(environ->data() + at, end - at);
+    at = end + 1;
+    if (!entry.starts_with("PATH=")) continue;
+    for (std::size_t from = 5; from <= entry.size();) {
+      const std::size_t colon = std::min(entry.find(':', from), entry.size());
+      const std::string_view folder = entry.substr(from, colon - from);
+      from = colon + 1;
+      if (!folder.starts_with('/')) continue;
+      const fs::path candidate = fs::path(std::string(folder)) / argv0;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        into.push_back(candidate.lexically_normal());
+        return;
+      }
+    }
+    return;
+  }
+}
+
 // The files the process has mapped (/proc/PID/maps: its executable and
 // libraries, files read through mmap), each once. A line is "range perms
 // offset device inode", then the path after padding; a path may hold spaces.
@@ -88,6 +132,7 @@ std::vector<fs::path> ofThisUser() {
     if (::fstat(pidFd, &st) == 0 && st.st_uid == me) {
       addLink(pidFd, "exe", paths);
       addLink(pidFd, "cwd", paths);
+      addStartedAs(pidFd, paths);
       addMapped(pidFd, paths);
       const int fdDir = ::openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fdDir >= 0) {

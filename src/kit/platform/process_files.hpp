@@ -8,8 +8,10 @@ namespace vorn {
 
 // The files and folders that running programs use right now: for every process
 // of this user but this one (which reads folders while it scans them), its
-// executable, its working folder, the files it holds open and the files it has
-// mapped (libraries, a mapped database). A folder in which one of them lies is
+// executable (as the kernel resolved it, and as it was started: argv[0] below
+// its working folder or on its PATH, links left as written), its working
+// folder, the files it holds open and the files it has mapped (libraries, a
+// mapped database). A folder in which one of them lies is
 // in use, whatever the process's command line says, and removing it would pull
 // the ground from under a running program (an editor's server, a toolchain
 // started by name through PATH, a Python of a virtual environment, a program

@@ -8,7 +8,11 @@
 #include <map>
 #include <memory>
 
+#include "automation/budget_plan.hpp"
 #include "engine/plan_selection.hpp"
+#include "support/real_tool.hpp"
+#include "support/running_program.hpp"
+#include "support/scoped_mount.hpp"
 #include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
@@ -169,6 +173,109 @@ TEST_F(CleanServiceTest, AnExcludedProjectSparesOnlyItselfFromItsArtefactTarget)
   EXPECT_TRUE(report.skipped.empty());
   EXPECT_FALSE(fs::exists(tree / "home/work/old/node_modules"));
   EXPECT_TRUE(fs::exists(tree / "home/work/kept/node_modules/x"));
+}
+
+const CleanTarget* findTarget(const std::vector<CleanTarget>& targets, std::string_view id) {
+  const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
+  return it == targets.end() ? nullptr : &*it;
+}
+
+// The scan shows a target as the clean run would take it: what that run would
+// refuse is not preselected, counts in no total, and says the run's own
+// reason; a refused project folder leaves only its own target, and the
+// others are removed.
+TEST_F(CleanServiceTest, WhatACleanRunWouldRefuseIsNeitherPreselectedNorCountedAndSaysWhy) {
+  const fs::path home = tree / "home";
+  tree.file("elsewhere/pip/wheels/big.whl", 256 * 1024);
+  tree.link("home/.cache/pip", tree / "elsewhere/pip");
+  env.extraExclusions = {"~/Documents", "~/.gradle/caches"};
+  env.projectRoots = {"~/work"};
+  env.keepRecentDays = 0;
+  for (const char* p : {"mounted", "plain"})
+    tree.file(std::string("home/work/") + p + "/node_modules/m/index.js", 8192);
+  for (const char* p : {"busy", "idle"}) {
+    ASSERT_TRUE(test::toolSucceeds("python3", {"-m", "venv", "--without-pip", (home / "work" / p / ".venv").string()}));
+  }
+  probe = std::make_shared<LiveProcessProbe>();
+  // What the scan found before the mount and the program (a run chosen then).
+  const auto earlier = service().scan();
+
+  const fs::path mounted = home / "work/mounted/node_modules";
+  const test::ScopedMount mount("none", mounted, "tmpfs", 0);
+  if (!mount.mounted()) GTEST_SKIP() << "the tmpfs mount on a node_modules folder was refused here";
+  tree.file("home/work/mounted/node_modules/m/index.js", 8192);
+  const test::RunningProgram python(
+      {".venv/bin/python", "-c", "import sys, time; open(sys.argv[-1], 'w').close(); time.sleep(600)"},
+      home / "work/busy");
+  ASSERT_TRUE(python.started());
+
+  const auto targets = service().scan();
+  const auto t = [](const char* key, const fs::path& path) { return L10n::t(key, path.string()); };
+  struct Refused {
+    const char* id;
+    std::string reason;
+  };
+  for (const auto& r : {Refused{"pip-cache", t("exec.skip.symlinkFinal", home / ".cache/pip")},
+                        Refused{"gradle-caches", t("exec.skip.excluded", home / ".gradle/caches")}}) {
+    const CleanTarget* target = findTarget(targets, r.id);
+    ASSERT_NE(target, nullptr) << r.id;
+    EXPECT_EQ(target->refusal(), r.reason) << r.id;
+    EXPECT_FALSE(PlanSelection::isPreselected(*target)) << r.id;
+    EXPECT_EQ(PlanSelection::preselectionReason(*target), L10n::t("target.preselect.refused", r.reason));
+  }
+  // Measured as the link, not through it.
+  EXPECT_LT(findTarget(targets, "pip-cache")->sizeBytes(), 64 * 1024);
+
+  struct LeftOut {
+    const char* id;
+    fs::path kept;
+    fs::path left;
+    std::string reason;
+  };
+  const LeftOut leftOut[] = {
+      {"per-project-node_modules", home / "work/plain/node_modules", mounted, t("exec.skip.mountPoint", mounted)},
+      {"per-project-.venv", home / "work/idle/.venv", home / "work/busy/.venv",
+       t("exec.skip.inUse", home / "work/busy/.venv")},
+  };
+  for (const auto& l : leftOut) {
+    const CleanTarget* target = findTarget(targets, l.id);
+    ASSERT_NE(target, nullptr) << l.id;
+    EXPECT_EQ(target->kind(), CleanKind::path({l.kept})) << l.id;
+    EXPECT_EQ(target->sizeBytes(), DirectorySizer::size(l.kept)) << l.id;
+    ASSERT_EQ(target->leftOut().size(), 1u) << l.id;
+    EXPECT_EQ(target->leftOut()[0].path.path, l.left) << l.id;
+    EXPECT_EQ(target->leftOut()[0].reason, l.reason) << l.id;
+    EXPECT_TRUE(target->refusal().empty()) << l.id;
+    EXPECT_TRUE(PlanSelection::isPreselected(*target)) << l.id;
+  }
+
+  // What a budget would take and what a dry run of the preselection frees
+  // are the same, refused targets in neither.
+  const auto preselected = PlanSelection(targets).selectedTargets();
+  std::int64_t preselectedBytes = 0;
+  for (const auto& p : preselected) preselectedBytes += p.sizeBytes();
+  const auto plan = BudgetPlan::make(targets, *FreeSpaceGoal::parse("100%"), DiskSpace{1'000'000'000'000, 0});
+  EXPECT_EQ(plan.predictedFree, preselectedBytes);
+  const auto dry = service().clean(preselected, DryRun::yes, Force::no);
+  EXPECT_EQ(dry.freedBytes, preselectedBytes);
+  EXPECT_TRUE(dry.skipped.empty());
+
+  // A run chosen before the mount and the program came removes the other
+  // projects' folders and leaves those two, each with its reason.
+  std::vector<CleanTarget> chosen;
+  for (const auto& l : leftOut) chosen.push_back(*findTarget(earlier, l.id));
+  const auto report = service().clean(chosen, DryRun::no, Force::no);
+  EXPECT_EQ(report.partial, (std::vector<std::string>{"per-project-node_modules", "per-project-.venv"}));
+  std::vector<std::pair<std::string, std::string>> skips;
+  for (const auto& s : report.skipped) skips.emplace_back(s.id, s.reason);
+  EXPECT_EQ(skips, (std::vector<std::pair<std::string, std::string>>{{leftOut[0].id, leftOut[0].reason},
+                                                                     {leftOut[1].id, leftOut[1].reason}}));
+  for (const auto& l : leftOut) {
+    EXPECT_FALSE(fs::exists(l.kept)) << l.id;
+    EXPECT_TRUE(fs::exists(l.left)) << l.id;
+  }
+  EXPECT_TRUE(fs::exists(mounted / "m/index.js"));
+  EXPECT_TRUE(fs::exists(tree / "elsewhere/pip/wheels/big.whl"));
 }
 
 TEST_F(CleanServiceTest, ScanKeepsOnlyTheEnabledFamiliesWhileDetectionLooksAtAll) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "support/scoped_mount.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
@@ -261,22 +262,7 @@ TEST_F(ExecutorTest, ExclusionsAndTheHomeFolderAreRefused) {
   EXPECT_TRUE(fs::exists(home / "other/y"));
 }
 
-// A mount made for one test and undone, lazily, however the test ends.
-class ScopedMount {
- public:
-  ScopedMount(const char* source, const fs::path& target, const char* type, unsigned long flags)
-      : target_(target), mounted_(::mount(source, target.c_str(), type, flags, nullptr) == 0) {}
-  ~ScopedMount() {
-    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path target_;
-  bool mounted_;
-};
+using test::ScopedMount;
 
 TEST_F(ExecutorTest, ATargetThatIsItselfAMountPointIsRefusedUntouched) {
   struct Case {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/fast_paths.hpp"
+#include "support/scoped_mount.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
 
@@ -477,22 +478,7 @@ TEST(TreeRemover, AFolderOfSomeoneElseStaysAndTheRestGoes) {
   EXPECT_FALSE(present(t / "target/a.bin"));
 }
 
-// A mount made for one test and undone, lazily, however the test ends.
-class ScopedMount {
- public:
-  ScopedMount(const char* source, const fs::path& target, const char* type, unsigned long flags)
-      : target_(target), mounted_(::mount(source, target.c_str(), type, flags, nullptr) == 0) {}
-  ~ScopedMount() {
-    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path target_;
-  bool mounted_;
-};
+using test::ScopedMount;
 
 TEST(TreeRemover, OtherMountsInsideAreNotEntered) {
   struct Case {

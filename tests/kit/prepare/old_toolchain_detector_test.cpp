@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/executor.hpp"
 #include "engine/plan_selection.hpp"
+#include "engine/safety_guard.hpp"
+#include "support/real_tool.hpp"
+#include "support/sleeping_copy.hpp"
 #include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
 #include "util/directory_sizer.hpp"
@@ -60,6 +64,56 @@ TEST(OldToolchainDetectorTest, NvmOffersWhatIsNeitherDefaultNorNewest) {
   EXPECT_TRUE(f.scan().empty());
   fs::remove(f.home / "work/app/.nvmrc");
   EXPECT_TRUE(f.scan({(f.home / ".nvm/versions/node/v16.20.2/bin/node server.js").string()}).empty());
+}
+
+// A program typed by name (argv[0] "node", no path on its command line) runs
+// from its version folder: the scan does not offer it, and a clean run chosen
+// before it started does not remove it.
+TEST(OldToolchainDetectorTest, AVersionAProgramRunsFromIsNeitherOfferedNorRemoved) {
+  ToolchainHome f;
+  for (const char* v : {"14.0.0", "16.0.0", "18.0.0"}) f.version(fs::path(".asdf/installs/nodejs") / v);
+  const auto live = std::make_shared<LiveProcessProbe>();
+  const OldToolchainDetector detector(f.home, {f.projects}, f.home / ".local/share/mise",
+                                      f.home / ".config/mise/config.toml", live);
+  const auto before = detector.scan();
+  ASSERT_EQ(sortedIdsOf(before),
+            (std::vector<std::string>{"toolchain:asdf/nodejs/14.0.0", "toolchain:asdf/nodejs/16.0.0"}));
+
+  const fs::path folder = f.home / ".asdf/installs/nodejs/16.0.0";
+  const test::SleepingCopy node(folder / "bin/node", {}, std::nullopt, test::SleepingCopy::Start::byNameThroughPath);
+  ASSERT_TRUE(node.started());
+  ASSERT_FALSE(live->isRunningUnder(folder.string() + "/"));  // its command line is "node 600"
+  EXPECT_EQ(sortedIdsOf(detector.scan()), std::vector<std::string>{"toolchain:asdf/nodejs/14.0.0"});
+
+  const Executor executor(SafetyGuard(f.home, {f.home}, {}, {}), DryRun::no, Force::no, live,
+                          [](const std::string&) { return 0; });
+  const auto report = executor.execute(before);
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"toolchain:asdf/nodejs/14.0.0"});
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0].id, "toolchain:asdf/nodejs/16.0.0");
+  EXPECT_EQ(report.skipped[0].reason, L10n::t("exec.skip.inUse", folder.string()));
+  EXPECT_TRUE(fs::exists(folder / "bin/tool"));
+}
+
+// A virtual environment of a project breaks when the Python it was made from
+// goes: a version named by its pyvenv.cfg "home", or where its bin/python
+// leads, is kept like a pinned one.
+TEST(OldToolchainDetectorTest, AVersionAProjectsVirtualEnvironmentWasMadeFromIsKept) {
+  ToolchainHome f;
+  const fs::path versions = f.home / ".pyenv/versions";
+  for (const char* v : {"3.9.18", "3.10.13", "3.11.7", "3.12.1"}) f.version(fs::path(".pyenv/versions") / v);
+  f.tree.file("home/.pyenv/versions/3.10.13/bin/python3.10", 4096);
+  // Real environments, then pointed at the pyenv versions as pyenv's python would have made them.
+  for (const char* venv : {"home/work/app/.venv", "home/work/api/env"}) {
+    ASSERT_TRUE(test::toolSucceeds("python3", {"-m", "venv", "--without-pip", (f.tree / venv).string()}));
+  }
+  f.tree.write("home/work/app/.venv/pyvenv.cfg",
+               "home = " + (versions / "3.9.18/bin").string() + "\ninclude-system-site-packages = false\n");
+  f.tree.write("home/work/api/env/pyvenv.cfg", "home = /usr/bin\n");
+  fs::remove(f.tree / "home/work/api/env/bin/python");
+  f.tree.link("home/work/api/env/bin/python", versions / "3.10.13/bin/python3.10");
+
+  EXPECT_EQ(sortedIdsOf(f.scan()), std::vector<std::string>{"toolchain:pyenv/python/3.11.7"});
 }
 
 TEST(OldToolchainDetectorTest, EachManagersDefaultsAndProjectPins) {
