@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cleaners/per_project_cleaner.hpp"
 #include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
@@ -70,15 +71,55 @@ bool overlaps(const fs::path& a, const fs::path& b) {
   return x == y || inside(x, y) || inside(y, x);
 }
 
+// The names in the open folder fd (which stays open), "." and ".." left out.
+std::vector<std::string> namesIn(int fd) {
+  std::vector<std::string> names;
+  const int copy = sys::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* e = sys::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Whether the open folder fd is a project or holds one right inside it.
+bool holdsProject(int fd) {
+  const auto names = namesIn(fd);
+  if (PerProjectCleaner::isProjectFolder(names)) return true;
+  for (const auto& name : names) {
+    const int child = sys::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;
+    const bool project = PerProjectCleaner::isProjectFolder(namesIn(child));
+    ::close(child);
+    if (project) return true;
+  }
+  return false;
+}
+
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  auto r = fs::weakly_canonical(path, ec);
+  return ec ? path.lexically_normal() : r;
+}
+
 }  // namespace
 
 std::span<const OtherCachesCleaner::Denied> OtherCachesCleaner::denied() { return kDenied; }
 
-OtherCachesCleaner::OtherCachesCleaner(fs::path cacheFolder, std::vector<fs::path> known, std::int64_t keepRecentDays,
+OtherCachesCleaner::OtherCachesCleaner(fs::path cacheFolder, std::vector<fs::path> known,
+                                       std::vector<fs::path> projectRoots, std::int64_t keepRecentDays,
                                        std::chrono::system_clock::time_point now, PathsInUse pathsInUse)
     : name_(L10n::t("cleaner.other-caches")),
       cacheFolder_(std::move(cacheFolder)),
       known_(std::move(known)),
+      projectRoots_(std::move(projectRoots)),
       keepRecentDays_(keepRecentDays),
       now_(now),
       pathsInUse_(std::move(pathsInUse)) {}
@@ -101,6 +142,8 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
     candidates.push_back(name);
   }
 
+  std::vector<fs::path> roots;
+  for (const auto& r : projectRoots_) roots.push_back(resolved(r));
   std::vector<CleanTarget> targets;
   std::vector<fs::path> inUse;
   bool haveInUse = false;
@@ -116,6 +159,12 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
       continue;
     }
     const fs::path folder = cacheFolder_ / name;
+    const fs::path real = resolved(folder);
+    if (std::any_of(roots.begin(), roots.end(), [&](const fs::path& r) { return overlaps(r, real); }) ||
+        holdsProject(fd)) {
+      ::close(fd);
+      continue;
+    }
     if (!haveInUse) {
       inUse = pathsInUse_ ? pathsInUse_() : std::vector<fs::path>{};
       haveInUse = true;

@@ -20,8 +20,11 @@ namespace vorn {
 // aggressive (never preselected), in the family otherCaches.
 //
 // Left out: a folder that a catalogue row names, lies in or holds (those rows
-// report it under their own ids); a folder that a running program of this
-// user uses (its working folder, an open file or its executable lies inside);
+// report it under their own ids); a folder that is, lies in or holds one of
+// the project roots, and one that is a project or holds one right inside it
+// (PerProjectCleaner::isProjectFolder: a cache folder pointed at a projects
+// folder must not offer the projects); a folder that a running program of
+// this user uses (ProcessFiles);
 // a folder in which anything changed within keepRecentDays; folders smaller
 // than minimumBytes; links and plain files; and the folders of the deny list,
 // programs known to keep more than cache data there.
@@ -37,10 +40,11 @@ class OtherCachesCleaner final : public Cleaner {
   static constexpr std::int64_t minimumBytes = 1024 * 1024;
 
   // known: folders other cleaners name (and the user's exclusions), absolute,
-  // written from the same home folder as cacheFolder.
+  // written from the same home folder as cacheFolder. projectRoots: the
+  // configured project folders, compared resolved.
   OtherCachesCleaner(std::filesystem::path cacheFolder, std::vector<std::filesystem::path> known,
-                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now,
-                     PathsInUse pathsInUse = ProcessFiles::ofThisUser);
+                     std::vector<std::filesystem::path> projectRoots, std::int64_t keepRecentDays,
+                     std::chrono::system_clock::time_point now, PathsInUse pathsInUse = ProcessFiles::ofThisUser);
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }
@@ -57,6 +61,7 @@ class OtherCachesCleaner final : public Cleaner {
   std::string name_;
   std::filesystem::path cacheFolder_;
   std::vector<std::filesystem::path> known_;
+  std::vector<std::filesystem::path> projectRoots_;
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
   PathsInUse pathsInUse_;

@@ -973,6 +973,17 @@ std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::standardSpecs() 
   };
 }
 
+bool PerProjectCleaner::isProjectFolder(const std::vector<std::string>& names) {
+  static const auto kinds = catalogueSpecs();
+  const auto has = [&](std::string_view pattern) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return satisfies(pattern, n); });
+  };
+  if (has(".git|package.json")) return true;
+  return std::any_of(kinds.begin(), kinds.end(), [&](const ArtifactSpec& k) {
+    return !k.requiresSibling.empty() && std::all_of(k.requiresSibling.begin(), k.requiresSibling.end(), has);
+  });
+}
+
 std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::catalogueSpecs() {
   using enum Level;
   using enum RegenCost;

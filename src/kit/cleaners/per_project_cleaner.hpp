@@ -55,6 +55,12 @@ class PerProjectCleaner final : public Cleaner {
   // native builds and Jekyll.
   static std::vector<ArtifactSpec> catalogueSpecs();
 
+  // Whether a folder holding entries of these names is a project: it holds
+  // a repository (.git) or a package.json, or its entries meet the marker
+  // patterns of one of the catalogue's artefact kinds (Cargo.toml, pom.xml,
+  // CMakeLists.txt, *.csproj…).
+  static bool isProjectFolder(const std::vector<std::string>& names);
+
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }
   Family family() const override { return Family::perProject; }

@@ -589,7 +589,8 @@ CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, cons
     // Everything else in the cache folder, once every row has named its folders.
     const auto cache = env.home / at.relative(".cache");
     cleaners.push_back(std::make_shared<OtherCachesCleaner>(cache, knownFolders(cleaners, env, cache),
-                                                            env.keepRecentDays, std::chrono::system_clock::now()));
+                                                            env.resolvedProjectRoots(), env.keepRecentDays,
+                                                            std::chrono::system_clock::now()));
   }
   return cleaners;
 }

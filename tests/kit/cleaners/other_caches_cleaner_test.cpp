@@ -93,14 +93,52 @@ TEST(OtherCachesCleaner, OffersExactlyTheUnknownOldLargeUnusedFolders) {
   }
 }
 
+// A project is never an unknown cache: not one that a cache folder holds, and
+// none when the cache folder is pointed at the projects folder, whose
+// artefacts the per-project row then shows.
+TEST(OtherCachesCleaner, NeverOffersAProjectNorAnythingOfAProjectRoot) {
+  test::TempTree tree;
+  const auto home = tree.dir("home");
+  const auto cache = home / ".cache";
+  const auto work = home / "work";
+  for (const auto& rel : {"clone/.git/objects/pack/p", "wrapped/site/package.json", "cmake/CMakeLists.txt",
+                          "unknown/blob", "holds-root/projects/app/blob"}) {
+    tree.file(cache / rel, 2 * kMiB);
+  }
+  for (const auto& rel : {"app/Cargo.toml", "app/src/main.rs", "app/target/debug/app", "scratch/blob"}) {
+    tree.file(work / rel, 2 * kMiB);
+  }
+  for (const auto& folder : {cache, work}) {
+    for (const auto& e : fs::directory_iterator(folder)) age(e.path());
+  }
+  const auto scan = [&](std::vector<std::string> roots, XdgDirs xdg) {
+    Environment env;
+    env.home = home;
+    env.tmpDir = tree / "tmp";
+    env.projectRoots = std::move(roots);
+    env.keepRecentDays = 7;
+    std::map<std::string, std::vector<fs::path>> found;
+    for (const auto& t : Scanner(CleanerRegistry::makeCleaners(env, RegistryPlatform::linux, xdg)).scan()) {
+      if (t.family() == Family::otherCaches || t.family() == Family::perProject) found[t.id()] = t.kind().paths();
+    }
+    return found;
+  };
+  EXPECT_EQ(scan({"~/.cache/holds-root/projects"}, XdgDirs{}),
+            (std::map<std::string, std::vector<fs::path>>{{"other-caches/unknown", {cache / "unknown"}}}));
+  XdgDirs atProjects;
+  atProjects.cacheHome = work.string();
+  EXPECT_EQ(scan({"~/work"}, atProjects),
+            (std::map<std::string, std::vector<fs::path>>{{"per-project-target", {work / "app/target"}}}));
+}
+
 TEST(OtherCachesCleaner, KeepRecentDaysZeroOffersWhatChangedTodayAndNothingWithoutACacheFolder) {
   test::TempTree tree;
   tree.file("cache/tool/blob", 2 * kMiB);
   const auto none = [] { return std::vector<fs::path>{}; };
   const auto now = std::chrono::system_clock::now() + std::chrono::seconds(5);
-  EXPECT_EQ(OtherCachesCleaner(tree / "cache", {}, 0, now, none).scan().size(), 1u);
-  EXPECT_TRUE(OtherCachesCleaner(tree / "cache", {}, 1, now, none).scan().empty());
-  EXPECT_TRUE(OtherCachesCleaner(tree / "missing", {}, 0, now, none).scan().empty());
+  EXPECT_EQ(OtherCachesCleaner(tree / "cache", {}, {}, 0, now, none).scan().size(), 1u);
+  EXPECT_TRUE(OtherCachesCleaner(tree / "cache", {}, {}, 1, now, none).scan().empty());
+  EXPECT_TRUE(OtherCachesCleaner(tree / "missing", {}, {}, 0, now, none).scan().empty());
 }
 
 }  // namespace
