@@ -119,6 +119,25 @@ TEST(ShowCommand, TellsPathsWithSizesWhyAndWhatWouldStopIt) {
   EXPECT_NE(out.find("nothing stops it"), std::string::npos) << out;
 }
 
+// A build folder whose link leads where the search for a release archive
+// does not go is kept, and show says so and why.
+TEST(ShowCommand, TellsWhyABuildFolderIsKept) {
+  const FixtureHome fixture;
+  fixture.file("work/game/build/out.o", 8192);
+  std::filesystem::create_directory_symlink("/usr", fixture.home() / "work/game/build/system");
+  setModifiedSecondsAgo(fixture.home() / "work/game/build", 10 * 86400);
+
+  const CliRun run = fixture.runner().run({"show", "per-project-build"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string reason = L10n::t("cleaner.perProject.kept.outside", (fixture.home() / "work/game/build").string());
+  EXPECT_NE(run.out.find("Left out (1)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("game/build  a clean run would skip it: " + reason), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(L10n::t("target.preselect.refused", reason)), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Paths (0)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("would be skipped: " + reason), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("nothing stops it"), std::string::npos) << run.out;
+}
+
 // Space held by files with hard links outside the target stays in use after
 // its removal: show says how much, and only where there is some.
 TEST(ShowCommand, TellsWhatATargetSharesThroughHardLinks) {

@@ -209,65 +209,128 @@ bool holdsAll(int parentFd, const std::string& name, const std::vector<std::stri
                      [&](const std::string& n) { return sys::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; });
 }
 
-enum class ResolveLinks { yes, no };
+// Whether path lies below folder, comparing whole components.
+bool strictlyBelow(std::string_view path, std::string_view folder) {
+  if (folder == "/") return path.size() > 1 && path.front() == '/';
+  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
 
-bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, std::set<Identity>& visitedTargets);
+// What the search of a "build" folder for a release archive found.
+enum class ArchiveSearch {
+  none,     // no archive, in it or behind its links
+  archive,  // one, in it or behind a link in it
+  bounded,  // a link led further than the search goes
+  outside,  // a link led out of home and the project roots
+};
+
+// The search follows the links in a build folder (not those met behind
+// them) only into home and the project roots, and behind them reads at most
+// kLinkSearchEntries entries in all, kSearchDepth folders deep; the folder's
+// own tree is read to the same depth. A project's output reached through a
+// link is some thousand entries a few levels deep; a link to a whole disk
+// or to the system's folders meets a bound at once, and the folder is then
+// kept, as it would be with an archive.
+constexpr std::size_t kLinkSearchEntries = 50'000;
+constexpr int kSearchDepth = 32;
+
+struct ArchiveHunt {
+  const std::vector<fs::path>& within;  // resolved: home and the project roots
+  std::size_t entriesLeft = kLinkSearchEntries;
+  std::set<Identity> visitedTargets;
+};
+
+ArchiveSearch treeHoldsArchive(int fd, const fs::path& path, int depth, bool behindLink, ArchiveHunt& hunt);
+
+bool isWithin(const fs::path& path, const std::vector<fs::path>& folders) {
+  return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) {
+    return path.native() == f.native() || strictlyBelow(path.native(), f.native());
+  });
+}
 
 // Whether the link at path (entry name of folder dirFd) leads to a release
 // archive: its destination is one, or holds one anywhere below it. Links met
 // below the destination are not resolved again, so no chain of links can loop.
-bool linkLeadsToArchive(int dirFd, const std::string& name, const fs::path& path, std::set<Identity>& visitedTargets) {
+ArchiveSearch linkLeadsToArchive(int dirFd, const std::string& name, const fs::path& path, ArchiveHunt& hunt) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) {
     // Dangling or unreadable: what the link names still says what it is for.
     char buf[PATH_MAX];
     const ssize_t n = ::readlinkat(dirFd, name.c_str(), buf, sizeof buf);
-    if (n <= 0) return false;
+    if (n <= 0) return ArchiveSearch::none;
     std::string_view text(buf, static_cast<std::size_t>(n));
     while (text.size() > 1 && text.ends_with('/')) text.remove_suffix(1);
     const auto slash = text.rfind('/');
-    return hasArchiveExtension(slash == std::string_view::npos ? text : text.substr(slash + 1));
+    return hasArchiveExtension(slash == std::string_view::npos ? text : text.substr(slash + 1)) ? ArchiveSearch::archive
+                                                                                                : ArchiveSearch::none;
   }
   const fs::path target(resolved);
   std::free(resolved);
-  if (hasArchiveExtension(target.filename().native())) return true;
+  if (hasArchiveExtension(target.filename().native())) return ArchiveSearch::archive;
+  if (!isWithin(target, hunt.within)) return ArchiveSearch::outside;
   const int fd = sys::open(target.c_str(), kOpenFolder);
-  if (fd < 0) return false;  // a file, or a folder that cannot be read
+  if (fd < 0) return ArchiveSearch::none;  // a file, or a folder that cannot be read
   const Fd guard(fd);
   struct stat st {};
-  if (sys::fstat(fd, &st) == 0 && !visitedTargets.insert({st.st_dev, st.st_ino}).second) return false;
-  return treeHoldsArchive(fd, target, ResolveLinks::no, visitedTargets);
+  if (sys::fstat(fd, &st) == 0 && !hunt.visitedTargets.insert({st.st_dev, st.st_ino}).second)
+    return ArchiveSearch::none;
+  return treeHoldsArchive(fd, target, 0, true, hunt);
 }
 
-// Whether anything below the open folder fd (at path) has a release-archive
-// extension, in any letter case.
-bool treeHoldsArchive(int fd, const fs::path& path, ResolveLinks resolveLinks, std::set<Identity>& visitedTargets) {
+// Whether anything below the open folder fd (at path, depth levels below
+// where the search began) has a release-archive extension, in any letter case.
+ArchiveSearch treeHoldsArchive(int fd, const fs::path& path, int depth, bool behindLink, ArchiveHunt& hunt) {
   const Listing listing = listFolder(fd);
+  if (behindLink) {
+    if (listing.entries.size() > hunt.entriesLeft) return ArchiveSearch::bounded;
+    hunt.entriesLeft -= listing.entries.size();
+  }
   for (const auto& e : listing.entries) {
-    if (hasArchiveExtension(e.name)) return true;
+    if (hasArchiveExtension(e.name)) return ArchiveSearch::archive;
     struct stat st {};
     bool haveStat = false;
     const unsigned char type = entryType(fd, e, st, haveStat);
+    auto found = ArchiveSearch::none;
     if (type == DT_DIR) {
+      if (depth + 1 > kSearchDepth) return ArchiveSearch::bounded;
       const int child = sys::openat(fd, e.name.c_str(), kOpenFolder);
       if (child < 0) continue;
       const Fd guard(child);
-      if (treeHoldsArchive(child, path / e.name, resolveLinks, visitedTargets)) return true;
-    } else if (type == DT_LNK && resolveLinks == ResolveLinks::yes) {
-      if (linkLeadsToArchive(fd, e.name, path / e.name, visitedTargets)) return true;
+      found = treeHoldsArchive(child, path / e.name, depth + 1, behindLink, hunt);
+    } else if (type == DT_LNK && !behindLink) {
+      found = linkLeadsToArchive(fd, e.name, path / e.name, hunt);
     }
+    if (found != ArchiveSearch::none) return found;
   }
-  return false;
+  return ArchiveSearch::none;
 }
 
 // A "build" folder that holds a release archive (an .xcarchive or .aab, inside
-// it or reached through a link in it) is the user's output, not a cache.
-bool containsProtectedArtifact(int parentFd, const std::string& name, const fs::path& path) {
+// it or reached through a link in it) is the user's output, not a cache; so
+// is one whose links the search cannot follow to their end (see above).
+ArchiveSearch searchForArchive(int parentFd, const std::string& name, const fs::path& path,
+                               const std::vector<fs::path>& within) {
   const int fd = sys::openat(parentFd, name.c_str(), kOpenFolder);
-  if (fd < 0) return false;
+  if (fd < 0) return ArchiveSearch::none;
   const Fd guard(fd);
-  std::set<Identity> visitedTargets;
-  return treeHoldsArchive(fd, path, ResolveLinks::yes, visitedTargets);
+  ArchiveHunt hunt{within, kLinkSearchEntries, {}};
+  return treeHoldsArchive(fd, path, 0, false, hunt);
+}
+
+// Why a build folder the search found so is kept, in words; nothing for one
+// that may go.
+std::optional<std::string> keptBuildReason(ArchiveSearch found, const fs::path& path) {
+  switch (found) {
+    case ArchiveSearch::none:
+      return std::nullopt;
+    case ArchiveSearch::archive:
+      return L10n::t("cleaner.perProject.kept.archive", path.string());
+    case ArchiveSearch::bounded:
+      return L10n::t("cleaner.perProject.kept.bounded", static_cast<int>(kLinkSearchEntries), kSearchDepth,
+                     path.string());
+    case ArchiveSearch::outside:
+      return L10n::t("cleaner.perProject.kept.outside", path.string());
+  }
+  return std::nullopt;
 }
 
 // Tells whether the calling thread waited (slept in the kernel, as for a
@@ -426,12 +489,6 @@ bool isVirtualEnvironment(const Listing& listing) {
                      [](const Entry& e) { return e.name == "pyvenv.cfg" && e.type != DT_DIR; });
 }
 
-// Whether path lies below folder, comparing whole components.
-bool strictlyBelow(std::string_view path, std::string_view folder) {
-  if (folder == "/") return path.size() > 1 && path.front() == '/';
-  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 std::string joinRelative(const std::string& rel, const std::string& name) {
   return rel.empty() ? name : rel + "/" + name;
 }
@@ -570,6 +627,9 @@ struct Candidate {
   // anything in the folder (it was being read when the folder was found).
   std::shared_ptr<const WorkTree> untestedIn;
   std::vector<std::string> markers;  // the siblings that made it an artefact
+  // Why the folder is kept although it is an artefact (a build folder that
+  // holds a release archive); empty for one offered.
+  std::string keptBecause = {};
 };
 
 constexpr std::size_t kNotMeasured = SIZE_MAX;
@@ -625,11 +685,12 @@ bool touchesExclusion(const std::string& resolved, const std::unordered_set<std:
 class Walk {
  public:
   Walk(const std::vector<Spec>& specs, const std::vector<fs::path>& roots, const std::vector<fs::path>& resolvedRoots,
-       const std::unordered_set<std::string>& exclusions, std::int64_t keepRecentDays,
-       std::chrono::system_clock::time_point now, unsigned threads, Sizing& sizing)
+       const std::vector<fs::path>& searchWithin, const std::unordered_set<std::string>& exclusions,
+       std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned threads, Sizing& sizing)
       : specs_(specs),
         roots_(roots),
         resolvedRoots_(resolvedRoots),
+        searchWithin_(searchWithin),
         exclusions_(exclusions),
         keepRecentDays_(keepRecentDays),
         now_(now),
@@ -742,8 +803,13 @@ class Walk {
       if (!tracked) untestedIn = tree;
     }
     const fs::path path(below(roots_[parent.root], rel));
-    if (spec.dirName == "build" && containsProtectedArtifact(parentFd, name, path)) return;
     const auto identity = haveStat ? std::optional<Identity>({st.st_dev, st.st_ino}) : std::nullopt;
+    if (spec.dirName == "build") {
+      if (auto kept = keptBuildReason(searchForArchive(parentFd, name, path, searchWithin_), path)) {
+        found.push_back({specIndex, parent.root, rel, identity, kNotMeasured, nullptr, {}, std::move(*kept)});
+        return;
+      }
+    }
     const bool measured =
         exclusions_.empty() || !touchesExclusion(below(resolvedRoots_[parent.root], rel), exclusions_);
     const std::size_t ticket = measured ? sizing_.add(path, identity) : kNotMeasured;
@@ -754,6 +820,7 @@ class Walk {
   const std::vector<Spec>& specs_;
   const std::vector<fs::path>& roots_;
   const std::vector<fs::path>& resolvedRoots_;
+  const std::vector<fs::path>& searchWithin_;          // where a build folder's links may be followed
   const std::unordered_set<std::string>& exclusions_;  // normal forms
   std::int64_t keepRecentDays_;
   std::chrono::system_clock::time_point now_;
@@ -835,6 +902,12 @@ PerProjectCleaner::PerProjectCleaner(std::vector<std::filesystem::path> roots, s
       now_(now),
       maxThreads_(maxThreads) {}
 
+PerProjectCleaner PerProjectCleaner::withHome(std::filesystem::path home) const {
+  PerProjectCleaner copy = *this;
+  copy.home_ = std::move(home);
+  return copy;
+}
+
 PerProjectCleaner PerProjectCleaner::withExclusions(std::vector<std::filesystem::path> exclusions) const {
   PerProjectCleaner copy = *this;
   copy.exclusions_ = std::move(exclusions);
@@ -867,9 +940,11 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     start.push_back({std::move(handle), ".", i, "", std::make_shared<const WorkTree>(roots_[i], "", true)});
   }
 
+  std::vector<fs::path> searchWithin = resolvedRoots;
+  if (!home_.empty()) searchWithin.push_back(resolvedOrAsIs(home_));
   const unsigned most = std::max(threadCount(maxThreads_), mostThreads(maxThreads_));
   Sizing sizing(maxThreads_);
-  Walk walk(specs_, roots_, resolvedRoots, exclusions, keepRecentDays_, now_, most, sizing);
+  Walk walk(specs_, roots_, resolvedRoots, searchWithin, exclusions, keepRecentDays_, now_, most, sizing);
   runPool(std::move(start), threadCount(maxThreads_), most,
           [&](unsigned worker, const WorkItem& item, std::vector<WorkItem>& more) {
             return walk.folder(worker, item, more);
@@ -879,6 +954,11 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
   // targets' paths.
   auto found = std::move(walk).found();
   std::erase_if(found, [](const Candidate& c) { return c.untestedIn && c.untestedIn->tracksAnythingIn(c.rel); });
+  // Artefacts that are the user's own after all, each with why.
+  const auto offered =
+      std::stable_partition(found.begin(), found.end(), [](const Candidate& c) { return c.keptBecause.empty(); });
+  std::vector<Candidate> keptBack(std::make_move_iterator(offered), std::make_move_iterator(found.end()));
+  found.erase(offered, found.end());
   const auto kept = settle(std::move(found), resolvedRoots, exclusions);
   // One target per artefact kind, its folders in the candidates' order.
   struct Kind {
@@ -887,8 +967,14 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
     std::set<std::string> markers;
     std::int64_t total = 0;
     bool partial = false;
+    std::vector<LeftOutPath> leftOut;
   };
   std::vector<Kind> kinds(specs_.size());
+  for (const Candidate& c : settle(std::move(keptBack), resolvedRoots, exclusions)) {
+    auto shown = projectPath(roots_[c.root], c.rel, below(roots_[c.root], c.rel));
+    shown.sizeBytes = -1;  // not measured
+    kinds[c.spec].leftOut.push_back({std::move(shown), c.keptBecause});
+  }
   for (const Candidate& c : kept) {
     Kind& k = kinds[c.spec];
     fs::path path(below(roots_[c.root], c.rel));
@@ -911,8 +997,9 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
 
   std::vector<CleanTarget> targets;
   for (std::size_t s = 0; s < specs_.size(); ++s) {
-    auto& [folders, explained, markers, total, partial] = kinds[s];
-    if (total < 1) continue;
+    auto& [folders, explained, markers, total, partial, leftOut] = kinds[s];
+    // A kind of which every folder is kept back is still shown, with why.
+    if (total < 1 && leftOut.empty()) continue;
     const Spec& spec = specs_[s];
     const int count = static_cast<int>(folders.size());
     std::vector<std::string> markerList(markers.begin(), markers.end());
@@ -921,7 +1008,8 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
                     Family::perProject, CleanKind::path(std::move(folders)), total, spec.reversibility, spec.regenCost,
                     spec.level, partial ? CleanTarget::partialSizeNote() : std::string())
             .explained(std::move(explained),
-                       {TargetOrigin::Rule::artefact, id_, spec.dirName, joined(markerList, ", "), {}, {}}));
+                       {TargetOrigin::Rule::artefact, id_, spec.dirName, joined(markerList, ", "), {}, {}})
+            .leavingOut(std::move(leftOut)));
   }
   return targets;
 }

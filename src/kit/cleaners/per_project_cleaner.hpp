@@ -48,6 +48,11 @@ class PerProjectCleaner final : public Cleaner {
   // is one of them, lies in one or holds one is not reported.
   PerProjectCleaner withExclusions(std::vector<std::filesystem::path> exclusions) const;
 
+  // The same cleaner knowing the home folder: a "build" folder's links are
+  // followed, in the search for a release archive, only into home and the
+  // roots (without it, only the roots).
+  PerProjectCleaner withHome(std::filesystem::path home) const;
+
   // The 35 standard artefact kinds, in their order.
   static std::vector<ArtifactSpec> standardSpecs();
   // The catalogue's artefact kinds: the standard ones, then those of Rust,
@@ -74,8 +79,12 @@ class PerProjectCleaner final : public Cleaner {
   // "per-project-<dirName>", the folders sorted by root then path, each folder
   // listed once however many roots reach it. Version-control internals,
   // installed-package trees and Python virtual environments are never
-  // entered. Never fails; what cannot be read
-  // is left out.
+  // entered. A "build" folder that holds a release archive (an .xcarchive or
+  // .aab, in it or behind a link in it), or one whose links lead further
+  // than that search goes (more than 50,000 entries or 32 levels behind them,
+  // or out of home and the roots), is kept: it is listed in its target's
+  // leftOut() with why, and a target of which every folder is kept is still
+  // returned, refused. Never fails; what cannot be read is left out.
   std::vector<CleanTarget> scan() const override;
 
  private:
@@ -87,6 +96,7 @@ class PerProjectCleaner final : public Cleaner {
   std::chrono::system_clock::time_point now_;
   unsigned maxThreads_;
   std::vector<std::filesystem::path> exclusions_;
+  std::filesystem::path home_;
 };
 
 }  // namespace vorn

@@ -430,6 +430,11 @@ ExecutionReport Executor::execute(const std::vector<CleanTarget>& targets, Clean
       continue;
     }
 
+    // Nothing of it is left to remove, and the scan said why.
+    if (target.kind().paths().empty() && !target.refusal().empty()) {
+      skip(target.refusal());
+      continue;
+    }
     // Every path is checked before any is touched: one refusal spares the
     // whole target, but one project's folder spares only itself.
     const bool eachOnItsOwn = target.family() == Family::perProject;

@@ -40,7 +40,8 @@ enum class Force { no, yes };
 // removed. The link checks and the use by running programs are checked again
 // right before each removal, and the removal itself walks down from the
 // allowed root without following links, so a link swapped in between cannot
-// redirect it. A scan shows the same refusals through screened().
+// redirect it. A scan shows the same refusals through screened(); a path
+// target left with no path by them is skipped with the scan's refusal.
 //
 // With a journal, no interruption can leave an item half removed where a tool
 // would look for it: each item is first renamed, in its own folder, to a

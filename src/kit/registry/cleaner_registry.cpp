@@ -578,7 +578,8 @@ CleanerList makeCleaners(const Environment& env, RegistryPlatform platform, cons
     if (i == kOriginalRows) {
       const PerProjectCleaner perProject(env.resolvedProjectRoots(), PerProjectCleaner::catalogueSpecs(),
                                          env.keepRecentDays, std::chrono::system_clock::now());
-      cleaners.push_back(std::make_shared<PerProjectCleaner>(perProject.withExclusions(env.resolvedExtraExclusions())));
+      cleaners.push_back(std::make_shared<PerProjectCleaner>(
+          perProject.withExclusions(env.resolvedExtraExclusions()).withHome(env.home)));
     }
     const Row& row = kRows[i];
     if (row.base == Base::flutterBinCache && !env.flutterBinCache) continue;

@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/plan_selection.hpp"
 #include "support/real_tool.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
@@ -237,58 +238,98 @@ TEST(PerProjectCleaner, OddPatternsAndDuplicateNames) {
   EXPECT_EQ(targets[1].level(), Level::safe);
 }
 
-TEST(PerProjectCleaner, BuildFoldersHoldingReleaseArchivesAreSpared) {
+// A build folder holding a release archive, in it or behind a link in it, is
+// kept, and so is one whose links the search cannot follow to their end: a
+// link out of home and the roots, or to more than the search reads. The
+// target still shows it, with why.
+TEST(PerProjectCleaner, BuildFoldersHoldingReleaseArchivesAreKeptAndSayWhy) {
+  enum class Fate { offered, archive, bounded, outside };
   struct Case {
     std::string label;
-    std::function<void(const test::TempTree& ws, const test::TempTree& elsewhere)> arrange;
-    bool reported;
+    std::function<void(const test::TempTree& ws, const test::TempTree& home)> arrange;
+    Fate fate;
   };
   const std::vector<Case> cases{
-      {"plain", [](auto&, auto&) {}, true},
-      {"archive deep inside", [](auto& ws, auto&) { ws.dir("p/build/x/y/App.xcarchive/Products"); }, false},
-      {"upper-case aab", [](auto& ws, auto&) { ws.file("p/build/outputs/app-release.AAB"); }, false},
-      {"mixed-case xcarchive", [](auto& ws, auto&) { ws.file("p/build/App.XcArchive"); }, false},
+      {"plain", [](auto&, auto&) {}, Fate::offered},
+      {"archive deep inside", [](auto& ws, auto&) { ws.dir("p/build/x/y/App.xcarchive/Products"); }, Fate::archive},
+      {"upper-case aab", [](auto& ws, auto&) { ws.file("p/build/outputs/app-release.AAB"); }, Fate::archive},
+      {"mixed-case xcarchive", [](auto& ws, auto&) { ws.file("p/build/App.XcArchive"); }, Fate::archive},
       {"link to a folder holding an archive",
-       [](auto& ws, auto& elsewhere) {
-         elsewhere.dir("archives/2024/App.xcarchive");
-         ws.link("p/build/archives", elsewhere / "archives");
+       [](auto& ws, auto& home) {
+         home.dir("archives/2024/App.xcarchive");
+         ws.link("p/build/archives", home / "archives");
        },
-       false},
-      {"link to an archive file",
-       [](auto& ws, auto& elsewhere) { ws.link("p/build/release", elsewhere.file("app.aab", 4096)); }, false},
+       Fate::archive},
+      {"link to an archive file", [](auto& ws, auto& home) { ws.link("p/build/release", home.file("app.aab", 4096)); },
+       Fate::archive},
       {"dangling link named like an archive",
-       [](auto& ws, auto& elsewhere) { ws.link("p/build/last", elsewhere / "gone.xcarchive"); }, false},
+       [](auto& ws, auto& home) { ws.link("p/build/last", home / "gone.xcarchive"); }, Fate::archive},
       {"link to a folder without archives",
-       [](auto& ws, auto& elsewhere) { ws.link("p/build/logs", elsewhere.file("logs/today.txt", 4096).parent_path()); },
-       true},
+       [](auto& ws, auto& home) { ws.link("p/build/logs", home.file("logs/today.txt", 4096).parent_path()); },
+       Fate::offered},
       {"links behind a link are not resolved",
-       [](auto& ws, auto& elsewhere) {
-         elsewhere.dir("far/App.xcarchive");
-         elsewhere.link("near/far", elsewhere / "far");
-         ws.link("p/build/near", elsewhere / "near");
+       [](auto& ws, auto& home) {
+         home.dir("far/App.xcarchive");
+         home.link("near/far", home / "far");
+         ws.link("p/build/near", home / "near");
        },
-       true},
+       Fate::offered},
       {"links in loops",
        [](auto& ws, auto&) {
          ws.link("p/build/self", ".");
          ws.link("p/build/up", "..");
          ws.link("p/build/x/loop", "../x");
        },
-       true},
+       Fate::offered},
       {"link to the project holding an archive beside build",
        [](auto& ws, auto&) {
          ws.file("p/release.aab", 4096);
          ws.link("p/build/project", "..");
        },
-       false},
+       Fate::archive},
+      {"link out of home and the roots", [](auto& ws, auto&) { ws.link("p/build/system", "/usr"); }, Fate::outside},
+      {"link to a folder deeper than the search goes",
+       [](auto& ws, auto& home) {
+         fs::path deep = "deep";
+         for (int i = 0; i < 33; ++i) deep /= "d";
+         home.file(deep / "file.txt", 10);
+         ws.link("p/build/deep", home / "deep");
+       },
+       Fate::bounded},
+      {"link to more entries than the search reads",
+       [](auto& ws, auto& home) {
+         const fs::path wide = home.dir("wide");
+         for (int i = 0; i <= 50'000; ++i) std::ofstream(wide / std::to_string(i));
+         ws.link("p/build/wide", wide);
+       },
+       Fate::bounded},
   };
   for (const auto& c : cases) {
     test::TempTree ws;
-    test::TempTree elsewhere;
+    test::TempTree home;
     ws.file("p/build/intermediates/classes.bin", 4096);
-    c.arrange(ws, elsewhere);
-    const auto found = foldersById(cleanerFor({ws.root()}).scan());
-    EXPECT_EQ(found.contains("per-project-build"), c.reported) << c.label;
+    c.arrange(ws, home);
+    const auto targets = cleanerFor({ws.root()}).withHome(home.root()).scan();
+    const auto build = std::find_if(targets.begin(), targets.end(),
+                                    [](const CleanTarget& t) { return t.id() == "per-project-build"; });
+    ASSERT_NE(build, targets.end()) << c.label;
+    const fs::path folder = ws / "p/build";
+    if (c.fate == Fate::offered) {
+      EXPECT_EQ(build->kind(), CleanKind::path({folder})) << c.label;
+      EXPECT_TRUE(build->leftOut().empty()) << c.label;
+      continue;
+    }
+    const std::string reason = c.fate == Fate::archive ? L10n::t("cleaner.perProject.kept.archive", folder.string())
+                               : c.fate == Fate::outside
+                                   ? L10n::t("cleaner.perProject.kept.outside", folder.string())
+                                   : L10n::t("cleaner.perProject.kept.bounded", 50'000, 32, folder.string());
+    EXPECT_TRUE(build->kind().paths().empty()) << c.label;
+    EXPECT_EQ(build->sizeBytes(), 0) << c.label;
+    ASSERT_EQ(build->leftOut().size(), 1u) << c.label;
+    EXPECT_EQ(build->leftOut()[0].path.path, folder) << c.label;
+    EXPECT_EQ(build->leftOut()[0].reason, reason) << c.label;
+    EXPECT_EQ(build->refusal(), reason) << c.label;
+    EXPECT_FALSE(PlanSelection::isPreselected(*build)) << c.label;
   }
 }
 
