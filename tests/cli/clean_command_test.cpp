@@ -8,6 +8,7 @@
 
 #include "cli/fixture_home.hpp"
 #include "support/sleeping_copy.hpp"
+#include "util/format.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn::test {
@@ -62,6 +63,33 @@ TEST(CleanCommand, DryRunChangesNothingAndReportsThePreselection) {
   ASSERT_EQ(human.exitCode, 0) << human.err;
   EXPECT_NE(human.out.find("Dry run"), std::string::npos) << human.out;
   EXPECT_EQ(snapshot(fixture.root()), before);
+}
+
+// An excluded target is shown, but neither ticked nor counted: the scan's
+// "Preselected" is what a dry run of the preselection frees.
+TEST(CleanCommand, AnExcludedTargetIsNotPreselectedAndTheDryRunAgreesWithTheHeadline) {
+  const FixtureHome fixture;
+  fixture.writeConfig(R"({"projectRoots": ["~/work"], "extraExclusions": ["~/.cargo/registry"],
+                          "defaultLevel": "moderate", "keepRecentDays": 3})");
+  const json plan = json::parse(fixture.runner().run({"scan", "--json"}).out);
+  bool shown = false;
+  for (const auto& t : plan["targets"]) {
+    if (t["id"] != "cargo-registry") continue;
+    shown = true;
+    EXPECT_FALSE(t["preselected"].get<bool>());
+  }
+  EXPECT_TRUE(shown) << plan.dump(2);
+  const std::int64_t preselected = sizeOf(plan, "npm-cache") + sizeOf(plan, "per-project-node_modules");
+
+  const json report = json::parse(fixture.runner().run({"clean", "--dry-run", "--json"}).out);
+  EXPECT_EQ(sorted(report["deleted"]), sorted({"npm-cache", "per-project-node_modules"}));
+  EXPECT_EQ(report["freedBytes"].get<std::int64_t>(), preselected);
+  EXPECT_EQ(report["skipped"], json::array());
+
+  const CliRun table = fixture.runner().run({"scan"});
+  const auto line = table.out.find("Preselected");
+  ASSERT_NE(line, std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(Format::bytes(preselected), line), std::string::npos) << table.out;
 }
 
 TEST(CleanCommand, IdsRemoveExactlyThoseTargets) {
@@ -306,7 +334,7 @@ TEST(CleanCommand, ExitsOneWhenASelectedTargetCouldNotGoAndZeroWhenASkipProtects
                                    "defaultLevel": "moderate", "keepRecentDays": 3})");
          return true;
        },
-       0, [](const FixtureHome& f) { return L10n::t("exec.skip.protectedPath", f.cargoRegistry().string()); }, false},
+       0, [](const FixtureHome& f) { return L10n::t("exec.skip.excluded", f.cargoRegistry().string()); }, false},
   };
   for (const auto& c : cases) {
     for (const bool asJson : {true, false}) {
