@@ -150,8 +150,18 @@ void AppShell::quit() {
     return;
   }
   if (quitting_) return;
-  if (system_.confirmStopClean && !system_.confirmStopClean(window_)) return;
+  // The question may spin an event loop: a second Quit meanwhile is the same request.
   quitting_ = true;
+  if (system_.confirmStopClean && !system_.confirmStopClean(window_)) {
+    quitting_ = false;
+    return;
+  }
+  // The run may have ended while the question was open: its phase change has
+  // come and gone, so there is nothing left to wait for.
+  if (!model_->cleanRunning()) {
+    system_.terminate();
+    return;
+  }
   // Once, when the stopped run's report has been applied.
   AppModel* const model = model_.get();
   auto connection = std::make_shared<QMetaObject::Connection>();

@@ -107,7 +107,7 @@ class AppShell : public QObject {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<LowSpaceMonitor> monitor_;
-  bool quitting_ = false;  // asked to stop a clean, waiting for its report
+  bool quitting_ = false;  // asking whether to stop a clean, or waiting for its report
 };
 
 }  // namespace vorn

@@ -112,7 +112,7 @@ AutomationSettings AutomationSection::edited() const {
   return s;
 }
 
-void AutomationSection::save() {
+bool AutomationSection::save() {
   AutomationSettings wanted = edited();
   const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   const bool changed = wanted.scheduleEnabled != settings_.scheduleEnabled ||
@@ -133,10 +133,19 @@ void AutomationSection::save() {
     const Schedule::Disabled done = schedule.disable();
     if (done.problem) note_ = qt(*done.problem);
   }
-  // Nothing to show for a failed write: the next visit shows what is on disk.
-  (void)wanted.save(Environment::currentHome());
+  // Unchanged settings are not written: a missing file stays missing.
+  if (wanted != settings_) {
+    if (const std::error_code error = wanted.save(Environment::currentHome())) {
+      const QString failed = localized(
+          "settings.saveFailed", AutomationSettings::filePath(Environment::currentHome()).string(), error.message());
+      note_ = note_ ? *note_ + QStringLiteral("\n") + failed : failed;
+      showNote();
+      return false;
+    }
+  }
   settings_ = wanted;
   showNote();
+  return true;
 }
 
 void AutomationSection::showNote() {

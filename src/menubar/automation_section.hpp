@@ -27,9 +27,11 @@ class AutomationSection : public QWidget {
   // Fills the working copy from the file (the defaults when it is missing or
   // does not decode), and says how the schedule stands.
   void load();
-  // Writes the working copy; switches the schedule when its switch, its
-  // frequency or its goal changed. A goal that is no goal keeps the saved one.
-  void save();
+  // Writes the working copy when it differs from the file's; switches the
+  // schedule when its switch, its frequency or its goal changed. A goal that
+  // is no goal keeps the saved one. False when the file could not be
+  // written: the note then says why, and the section keeps what was typed.
+  bool save();
 
   const AutomationSettings& settings() const { return settings_; }
   // What the section says under the schedule: the crontab line where no

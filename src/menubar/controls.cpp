@@ -1,12 +1,46 @@
 #include "controls.hpp"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyleHints>
 
 #include "colors.hpp"
 #include "image_table.hpp"
 
 namespace vorn {
+namespace {
+
+// Swallows the input events of the object it filters until the interval has
+// passed since it was last restarted.
+class InputHoldOff : public QObject {
+ public:
+  explicit InputHoldOff(QObject* parent) : QObject(parent) {}
+  void restart() { since_.start(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!since_.isValid() || since_.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+      return false;
+    }
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QElapsedTimer since_;
+};
+
+}  // namespace
 
 BusyIndicator::BusyIndicator(int side, QWidget* parent) : QWidget(parent), side_(side) {
   setFixedSize(side, side);
@@ -148,6 +182,18 @@ QFrame* divider(QWidget* parent) {
   palette.setColor(QPalette::WindowText, c);
   line->setPalette(palette);
   return line;
+}
+
+void holdOffInput(QWidget* widget) {
+  InputHoldOff* holdOff = nullptr;
+  for (QObject* c : widget->children()) {
+    if ((holdOff = dynamic_cast<InputHoldOff*>(c))) break;
+  }
+  if (!holdOff) {
+    holdOff = new InputHoldOff(widget);
+    widget->installEventFilter(holdOff);
+  }
+  holdOff->restart();
 }
 
 }  // namespace Controls

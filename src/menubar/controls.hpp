@@ -76,6 +76,11 @@ QToolButton* imageButton(std::string_view symbol, const QColor& color, int side,
 QLabel* image(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
 // A thin horizontal line.
 QFrame* divider(QWidget* parent = nullptr);
+// Makes widget ignore mouse buttons and keys for the desktop's double-click
+// interval from now on: a click meant for what was there before it appeared
+// (the second click of a double-click) cannot reach it. Calling it again
+// starts the interval anew.
+void holdOffInput(QWidget* widget);
 
 }  // namespace Controls
 }  // namespace vorn

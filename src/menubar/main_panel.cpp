@@ -1,6 +1,7 @@
 #include "main_panel.hpp"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -98,7 +99,12 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
     refresh();
   });
   connect(model_, &AppModel::selectedIDsChanged, this, &MainPanel::refresh);
-  connect(model_, &AppModel::phaseChanged, this, &MainPanel::refresh);
+  connect(model_, &AppModel::phaseChanged, this, [this](AppModel::Phase phase) {
+    refresh();
+    // The action button comes back where the progress was: clicks made
+    // during the run must not open a new confirmation for what is left.
+    if (phase == AppModel::Phase::done) Controls::holdOffInput(actionButton_);
+  });
   connect(model_, &AppModel::lastReportChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::lastReportChanged, historyStrip_, &HistoryStrip::refresh);
   connect(model_, &AppModel::diskChanged, this, &MainPanel::refresh);
@@ -335,10 +341,23 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   confirmMessage_->setAlignment(Qt::AlignCenter);
   confirmMessage_->setWordWrap(true);
   box->addWidget(confirmMessage_);
+  confirmList_ = new QScrollArea(confirmBox_);
+  confirmList_->setObjectName(QStringLiteral("confirmList"));
+  confirmList_->setWidgetResizable(true);
+  confirmList_->setFrameShape(QFrame::NoFrame);
+  confirmList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  confirmList_->viewport()->setAutoFillBackground(false);
+  box->addWidget(confirmList_);
+  confirmPermanent_ = Controls::label(QString(), TextStyle::footnote, Controls::Emphasis::normal, confirmBox_);
+  confirmPermanent_->setObjectName(QStringLiteral("confirmPermanent"));
+  confirmPermanent_->setWordWrap(true);
+  Controls::setTextColor(confirmPermanent_, Colors::red());
+  box->addWidget(confirmPermanent_);
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
   QPushButton* cancel = Controls::button(localized("panel.cancel"), true, confirmBox_);
   cancel->setObjectName(QStringLiteral("confirmCancelButton"));
+  confirmCancel_ = cancel;
   connect(cancel, &QPushButton::clicked, this, [this] { setConfirming(false); });
   QPushButton* remove = Controls::prominentButton(localized("panel.confirm.delete"), Colors::red(), true, confirmBox_);
   remove->setObjectName(QStringLiteral("confirmDeleteButton"));
@@ -355,7 +374,9 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
 
   actionButton_ = Controls::prominentButton(QString(), Colors::red(), true, action_);
   actionButton_->setObjectName(QStringLiteral("actionButton"));
-  connect(actionButton_, &QPushButton::clicked, this, [this] { setConfirming(true); });
+  connect(actionButton_, &QPushButton::clicked, this, [this] {
+    if (!busy()) setConfirming(true);
+  });
   action_->addWidget(actionButton_);
   footer->addWidget(action_);
 
@@ -406,8 +427,49 @@ std::vector<TargetRow*> MainPanel::rows() const {
 std::vector<Family> MainPanel::sections() const { return sections_; }
 
 void MainPanel::setConfirming(bool confirming) {
+  if (confirming_ == confirming) return;
   confirming_ = confirming;
+  if (confirming) fillConfirmList();
   refresh();
+  if (confirming) {
+    // Delete appears where the action button was: the rest of a double-click
+    // on that button must not answer the question.
+    Controls::holdOffInput(confirmDelete_);
+    confirmCancel_->setFocus(Qt::OtherFocusReason);
+  } else {
+    Controls::holdOffInput(actionButton_);
+  }
+}
+
+void MainPanel::fillConfirmList() {
+  auto* list = new QWidget();
+  auto* grid = new QGridLayout(list);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(2);
+  grid->setColumnStretch(0, 1);
+  QStringList permanent;
+  int row = 0;
+  for (const auto& t : model_->selectedTargets()) {
+    const bool userData = t.reversibility() == Reversibility::userData;
+    if (userData) permanent << qt(t.name());
+    auto* name = new MiddleElidedLabel(qt(t.name()), list);
+    name->setFont(FontTable::font(TextStyle::footnote));
+    if (userData) Controls::setTextColor(name, Colors::red());
+    grid->addWidget(name, row, 0);
+    auto* size = Controls::label(bytesText(t.sizeBytes()), TextStyle::footnote, Controls::Emphasis::secondary, list);
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(size, row, 1);
+    ++row;
+  }
+  confirmList_->setWidget(list);
+  // Up to five lines; a longer selection scrolls.
+  const int line = QFontMetrics(FontTable::font(TextStyle::footnote)).height() + grid->verticalSpacing();
+  confirmList_->setFixedHeight(std::min(row, 5) * line);
+  confirmPermanent_->setText(
+      permanent.isEmpty() ? QString()
+                          : localized("panel.confirm.permanent", permanent.join(QStringLiteral(", ")).toStdString()));
+  confirmPermanent_->setVisible(!permanent.isEmpty());
 }
 
 void MainPanel::rebuildList() {

@@ -64,6 +64,8 @@ class MainPanel : public QWidget {
   void buildFooter(QVBoxLayout* layout, Updater* updater);
 
   void setConfirming(bool confirming);
+  // Lists the selection in the confirmation box.
+  void fillConfirmList();
   void rebuildList();
   void refresh();
   void refreshProgress();
@@ -109,6 +111,9 @@ class MainPanel : public QWidget {
   QWidget* cleaningRow_ = nullptr;
   QFrame* confirmBox_ = nullptr;
   QLabel* confirmMessage_ = nullptr;
+  QScrollArea* confirmList_ = nullptr;  // name and size of every selected target
+  QLabel* confirmPermanent_ = nullptr;  // the selected targets that are the user's own data
+  QPushButton* confirmCancel_ = nullptr;
   QPushButton* actionButton_ = nullptr;
   QPushButton* confirmDelete_ = nullptr;
   std::map<std::string, TargetRow*> rowsById_;

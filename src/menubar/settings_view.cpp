@@ -142,6 +142,14 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   layout->addWidget(scroll, 1);
   layout->addWidget(Controls::divider(this));
 
+  saveErrorLabel_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
+  saveErrorLabel_->setObjectName(QStringLiteral("saveError"));
+  saveErrorLabel_->setWordWrap(true);
+  saveErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Controls::setTextColor(saveErrorLabel_, Colors::red());
+  saveErrorLabel_->hide();
+  layout->addWidget(saveErrorLabel_);
+
   auto* bottom = new QHBoxLayout();
   bottom->addStretch(1);
   QPushButton* cancel = Controls::button(localized("settings.cancel"), false, this);
@@ -255,6 +263,10 @@ void SettingsView::loadIfNeeded() {
   if (loaded_) return;
   const Config::Reading reading = Config::read(Environment::currentHome());
   const Config& config = reading.config;
+  onDisk_.reset();
+  if (reading.problem.empty() && Config::exists(Environment::currentHome())) onDisk_ = config;
+  saveError_.reset();
+  saveErrorLabel_->hide();
   configProblemLabel_->setVisible(!reading.problem.empty());
   configProblemLabel_->setText(localized("settings.configProblem", reading.problem));
   rootsEditor_->setPaths(config.projectRoots);
@@ -271,10 +283,22 @@ void SettingsView::loadIfNeeded() {
 
 void SettingsView::save() {
   const Config config(roots(), exclusions(), defaultLevel_, keepRecent_, Config::storedFamilies(enabledFamilies_));
-  // Nothing to show for a failed write: the model reloads what is on disk.
-  const Config::Saved saved = config.saveExplained(Environment::currentHome());
-  if (saved.keptAs) model_->noteConfigKept(*saved.keptAs);
-  automation_->save();
+  saveError_.reset();
+  // Unchanged settings are not written again (the file keeps its inode and time).
+  if (!onDisk_ || config != *onDisk_) {
+    const Config::Saved saved = config.saveExplained(Environment::currentHome());
+    if (saved.keptAs) model_->noteConfigKept(*saved.keptAs);
+    if (saved.error) {
+      saveError_ = localized("settings.saveFailed", Config::filePath(Environment::currentHome()).string(),
+                             saved.error.message());
+    } else {
+      onDisk_ = config;
+    }
+  }
+  const bool automationSaved = automation_->save();
+  saveErrorLabel_->setVisible(saveError_.has_value());
+  saveErrorLabel_->setText(saveError_.value_or(QString()));
+  if (saveError_ || !automationSaved) return;
   model_->reloadConfig();
   onClose_();
 }

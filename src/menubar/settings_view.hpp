@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line_link.hpp"
+#include "model/config.hpp"
 #include "model/family.hpp"
 
 class QCheckBox;
@@ -38,10 +39,15 @@ class SettingsView : public QWidget {
   // defaults when it is missing or unreadable, and then why it is not used);
   // runs when the view first shows.
   void loadIfNeeded();
-  // Writes the working copy (a write error is ignored; a file that was not
-  // in force is kept beside and the model told where), reloads the model's
-  // configuration and closes.
+  // Writes the working copy when it differs from the file in force (a file
+  // that was not in force is kept beside and the model told where), and the
+  // automation section's; then reloads the model's configuration and closes.
+  // Where a write fails, the view stays open with what was typed and says
+  // why: beside Save for the configuration, in the section for automation.
   void save();
+  // Why the last save could not write the configuration file; none after a
+  // save that could.
+  const std::optional<QString>& saveError() const { return saveError_; }
   // Replaces the category choice by the clean-domain families detected.
   void scanCategories();
   // Registers or unregisters the login item; on failure shows why and
@@ -97,6 +103,10 @@ class SettingsView : public QWidget {
   bool loaded_ = false;
   bool launchAtLogin_ = false;
   std::optional<QString> loginError_;
+  std::optional<QString> saveError_;
+  QLabel* saveErrorLabel_ = nullptr;
+  // The file's configuration as loaded, when a file in force was there.
+  std::optional<Config> onDisk_;
   std::set<Family> enabledFamilies_;
   bool scanningCategories_ = false;
   std::optional<QString> cliMessage_;

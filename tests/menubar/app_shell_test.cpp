@@ -157,6 +157,34 @@ TEST_F(AppShellTest, QuitWhileACleanRunsAsksFirst) {
   EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache")) << "a stopped run removes nothing more";
 }
 
+// The run ends while "Stop and quit" is still open: the answer finds no run
+// to wait for, and the program ends all the same. A second Quit meanwhile
+// asks nothing more.
+TEST_F(AppShellTest, QuitEndsWhenTheCleanEndedWhileTheQuestionWasOpen) {
+  home.writeConfig();
+  AppShell shell([this] { return home.model(); },
+                 {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
+                  [this] { ++terminated; }, [](const QUrl&) {},
+                  [&](QWidget*) {
+                    ++asked;
+                    shell.quit();
+                    home.cleanHold.release();
+                    EXPECT_TRUE(test::waitFor([&] { return !shell.model()->cleanRunning(); }));
+                    return true;
+                  }},
+                 nullptr);
+  AppModel* model = shell.model();
+  model->startScan();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  model->setSelectedIDs({"npm-cache"});
+  home.cleanHold.arm();
+  model->run(DryRun::no, Force::no);
+  ASSERT_TRUE(model->cleanRunning());
+  shell.quit();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(terminated, 1);
+}
+
 TEST(PanelWindow, APopupHasNoFrameAndNoTaskbarEntry) {
   int terminated = 0;
   PanelWindow popup(PanelWindow::Kind::popup, [&] { ++terminated; });

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyleHints>
+#include <QTest>
 #include <QToolButton>
 
 #include "colors.hpp"
+#include "controls.hpp"
 #include "disk_bar.hpp"
 #include "fixture_home.hpp"
 #include "journal/clean_run_lock.hpp"
@@ -146,6 +151,67 @@ TEST_F(MainPanelTest, ConfirmationIsTheOnlyWayToARunAndCancelReturns) {
   EXPECT_TRUE(shown("actionButton"));
   EXPECT_EQ(model->phase(), AppModel::Phase::idle);
   EXPECT_FALSE(model->lastReport());
+}
+
+// The rest of an ordinary double-click on the remove button lands where
+// Delete now is and answers nothing; so does any click before the
+// double-click interval has passed. The box names what goes, with sizes.
+TEST_F(MainPanelTest, ADoubleClickOnTheRemoveButtonRemovesNothing) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  // Long enough that no load on the machine makes the second click late.
+  hints->setMouseDoubleClickInterval(600000);
+  scan();
+  const auto selected = model->selectedTargets();
+  ASSERT_FALSE(selected.empty());
+  QPushButton* action = button("actionButton");
+  const QPoint at = action->mapTo(panel.get(), action->rect().center());
+  QTest::mousePress(action, Qt::LeftButton, {}, action->rect().center());
+  QTest::mouseRelease(action, Qt::LeftButton, {}, action->rect().center());
+  ASSERT_TRUE(panel->confirming());
+  QWidget* under = panel->childAt(at);
+  ASSERT_NE(under, nullptr);
+  QTest::mouseDClick(under, Qt::LeftButton, {}, under->mapFrom(panel.get(), at));
+  QPushButton* remove = button("confirmDeleteButton");
+  QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+  QTest::keyClick(remove, Qt::Key_Space);
+  EXPECT_TRUE(panel->confirming());
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  EXPECT_FALSE(model->lastReport());
+  EXPECT_TRUE(fs::exists(home.home() / ".gradle/caches"));
+
+  // Every selected target by name and size, in a list that scrolls.
+  auto* list = panel->findChild<QScrollArea*>(QStringLiteral("confirmList"));
+  ASSERT_NE(list, nullptr);
+  QStringList names;
+  for (auto* l : list->widget()->findChildren<MiddleElidedLabel*>()) names << l->fullText();
+  QStringList sizes;
+  for (auto* l : list->widget()->findChildren<QLabel*>()) {
+    if (!qobject_cast<MiddleElidedLabel*>(l)) sizes << l->text();
+  }
+  ASSERT_EQ(names.size(), static_cast<qsizetype>(selected.size()));
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    EXPECT_EQ(names[static_cast<qsizetype>(i)], QString::fromStdString(selected[i].name()));
+    EXPECT_EQ(sizes[static_cast<qsizetype>(i)], QString::fromStdString(Format::bytes(selected[i].sizeBytes())));
+  }
+  const bool anyUserData =
+      std::ranges::any_of(selected, [](const CleanTarget& t) { return t.reversibility() == Reversibility::userData; });
+  EXPECT_EQ(shown("confirmPermanent"), anyUserData);
+
+  // Once the interval has passed, a click on Delete is a deliberate yes.
+  hints->setMouseDoubleClickInterval(0);
+  home.cleanHold.arm();
+  QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+  EXPECT_EQ(model->phase(), AppModel::Phase::cleaning);
+  // Clicks where the action button will come back open nothing once the run ends.
+  hints->setMouseDoubleClickInterval(600000);
+  home.cleanHold.release();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  button("selectAllButton")->click();
+  ASSERT_TRUE(action->isEnabled());
+  QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+  EXPECT_FALSE(panel->confirming());
+  hints->setMouseDoubleClickInterval(interval);
 }
 
 TEST_F(MainPanelTest, WhileConfirmingOrCleaningNothingScansSwitchesDomainOrChangesTheSelection) {

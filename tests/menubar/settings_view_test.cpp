@@ -13,6 +13,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
+#include "automation/automation_settings.hpp"
+#include "automation_section.hpp"
 #include "fixture_home.hpp"
 #include "login_item_service.hpp"
 #include "model/config.hpp"
@@ -119,11 +123,61 @@ TEST_F(SettingsTest, SaveReloadsTheModelAndCancelDiscards) {
   child<QToolButton>(&settings, "closeButton")->click();
   EXPECT_EQ(closed, 2);
   EXPECT_EQ(configText(), before);
-  // A write that fails still reloads and closes.
-  fs::remove(Config::filePath(home.home()));
-  fs::create_directories(Config::filePath(home.home()) / "in-the-way");
+}
+
+// Save with nothing changed writes nothing: the file keeps its inode, and no
+// automation.json appears.
+TEST_F(SettingsTest, SaveWithNothingChangedWritesNothing) {
+  home.writeConfig();
+  const fs::path file = Config::filePath(home.home());
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto before = inode();
+  SettingsView& settings = open();
   child<QPushButton>(&settings, "saveButton")->click();
-  EXPECT_EQ(closed, 3);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(inode(), before);
+  EXPECT_FALSE(fs::exists(AutomationSettings::filePath(home.home())));
+}
+
+// A folder that cannot be written (as an unprivileged user: root writes
+// anywhere): the view stays open with what was typed and says why, beside
+// Save for the configuration and in its section for automation; the files
+// stay as they were, and a retry once the folder is writable saves.
+TEST_F(SettingsTest, AFailedSaveSaysWhyAndKeepsWhatWasTyped) {
+  home.writeConfig();
+  const std::string before = configText();
+  SettingsView& settings = open();
+  settings.rootsEditor()->setPaths({"~/elsewhere"});
+  settings.automationSection()->thresholdStepper()->setValue(25);
+  const fs::path folder = Config::filePath(home.home()).parent_path();
+  test::openPathForEveryone(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const int rc = test::runUnprivileged([&] {
+    child<QPushButton>(&settings, "saveButton")->click();
+    const QString reason = QString::fromStdString(std::make_error_code(std::errc::permission_denied).message());
+    const auto& error = settings.saveError();
+    const auto& note = settings.automationSection()->scheduleNote();
+    if (closed != 0) return 1;
+    if (!error || !error->contains(q(Config::filePath(home.home()))) || !error->contains(reason)) return 2;
+    if (!child<QLabel>(&settings, "saveError")->isVisibleTo(&settings)) return 3;
+    if (!note || !note->contains(q(AutomationSettings::filePath(home.home()))) || !note->contains(reason)) return 4;
+    if (settings.roots() != std::vector<std::string>{"~/elsewhere"}) return 5;
+    if (settings.automationSection()->thresholdStepper()->value() != 25) return 6;
+    if (configText() != before || fs::exists(AutomationSettings::filePath(home.home()))) return 7;
+    return 0;
+  });
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  if (rc == -1) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(rc, 0);
+  child<QPushButton>(&settings, "saveButton")->click();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(settings.saveError());
+  EXPECT_EQ(Config::load(home.home()).projectRoots, std::vector<std::string>{"~/elsewhere"});
+  EXPECT_EQ(AutomationSettings::load(home.home()).warnBelowPercent, 25);
 }
 
 TEST_F(SettingsTest, KeepRecentStaysWithinZeroAndSixty) {
