@@ -128,7 +128,8 @@ void styleAsLink(QPushButton* b, TextStyle style) {
   disabled.setAlphaF(0.35f);
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; color: %1; background: transparent; }"
                                   "QPushButton:disabled { color: %2; }"
-                                  "QPushButton:hover { text-decoration: underline; }")
+                                  "QPushButton:hover { text-decoration: underline; }"
+                                  "QPushButton:focus { text-decoration: underline; }")
                        .arg(Colors::css(Colors::accent()), Colors::css(disabled)));
 }
 
@@ -141,9 +142,11 @@ QPushButton* prominentButton(const QString& text, const QColor& tint, bool large
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                   " padding: %4px 12px; }"
                                   "QPushButton:pressed { background: %2; }"
-                                  "QPushButton:disabled { background: %3; color: rgba(255, 255, 255, 180); }")
+                                  "QPushButton:disabled { background: %3; color: rgba(255, 255, 255, 180); }"
+                                  "QPushButton:focus { border: 2px solid palette(text); padding: %5px 10px; }")
                        .arg(Colors::css(tint), Colors::css(pressed), Colors::css(disabled))
-                       .arg(large ? 8 : 4));
+                       .arg(large ? 8 : 4)
+                       .arg(large ? 6 : 2));
   return b;
 }
 
@@ -160,7 +163,9 @@ QToolButton* imageButton(std::string_view symbol, const QColor& color, int side,
   b->setIconSize(QSize(side, side));
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; background: transparent; }"));
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; background: transparent; }"
+                                  "QToolButton:focus { border: 1px solid %1; border-radius: 4px; padding: 0px; }")
+                       .arg(Colors::css(Colors::accent())));
   return b;
 }
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -43,7 +44,8 @@ QPushButton* segment(const QString& text, bool first, QWidget* parent) {
                                 : QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;");
   b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 3px 12px; background: transparent; %2 }"
                                   "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-                                  "QPushButton:checked:disabled { background: %4; border-color: %4; }")
+                                  "QPushButton:checked:disabled { background: %4; border-color: %4; }"
+                                  "QPushButton:focus { border: 2px solid palette(text); padding: 2px 11px; }")
                        .arg(Colors::css(border), corners, Colors::css(Colors::accent()), Colors::css(disabled)));
   return b;
 }
@@ -97,6 +99,8 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   connect(model_, &AppModel::targetsChanged, this, [this] {
     rebuildList();
     refresh();
+    // The keyboard goes on where the results are, not where the old list was.
+    if (const auto shown = rows(); !shown.empty()) shown.front()->setFocus(Qt::OtherFocusReason);
   });
   connect(model_, &AppModel::selectedIDsChanged, this, &MainPanel::refresh);
   connect(model_, &AppModel::phaseChanged, this, [this](AppModel::Phase phase) {
@@ -140,6 +144,7 @@ void MainPanel::buildHeader(QVBoxLayout* layout) {
   settingsButton_ = Controls::imageButton("gearshape", Colors::secondary(), 18, this);
   settingsButton_->setObjectName(QStringLiteral("settingsButton"));
   settingsButton_->setToolTip(localized("panel.settings"));
+  settingsButton_->setAccessibleName(localized("panel.settings"));
   connect(settingsButton_, &QToolButton::clicked, this, [this] { onOpenSettings_(); });
   top->addWidget(settingsButton_);
   top->addStretch(1);
@@ -214,7 +219,9 @@ void MainPanel::buildScanRow(QVBoxLayout* layout) {
   selectAllButton_->setFont(FontTable::font(TextStyle::callout));
   connect(selectAllButton_, &QPushButton::clicked, this, [this] {
     std::set<std::string> all;
-    for (const auto& t : model_->targets()) all.insert(t.id());
+    for (const auto& t : model_->targets()) {
+      if (t.refusal().empty()) all.insert(t.id());
+    }
     model_->setSelectedIDs(std::move(all));
   });
   row->addWidget(selectAllButton_);
@@ -315,6 +322,18 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   resultText_->setWordWrap(true);
   result->addWidget(resultText_, 1);
   footer->addWidget(resultLine_);
+  resultDetailsArea_ = new QScrollArea(this);
+  resultDetailsArea_->setWidgetResizable(true);
+  resultDetailsArea_->setFrameShape(QFrame::NoFrame);
+  resultDetailsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  resultDetailsArea_->viewport()->setAutoFillBackground(false);
+  resultDetails_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary);
+  resultDetails_->setObjectName(QStringLiteral("resultDetails"));
+  resultDetails_->setWordWrap(true);
+  resultDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  resultDetails_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  resultDetailsArea_->setWidget(resultDetails_);
+  footer->addWidget(resultDetailsArea_);
 
   action_ = new QStackedWidget(this);
   action_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
@@ -325,8 +344,10 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   cleaning->setContentsMargins(0, 0, 0, 0);
   cleaning->addWidget(new BusyIndicator(14, cleaningRow_));
   // Beside the spinner: which target, n of m, and the bytes freed so far.
-  cleaningText_ =
-      Controls::label(localized("panel.cleaning"), TextStyle::body, Controls::Emphasis::secondary, cleaningRow_);
+  // Shortened in the middle where it does not fit; the whole line is its tooltip.
+  cleaningText_ = new MiddleElidedLabel(localized("panel.cleaning"), cleaningRow_);
+  cleaningText_->setFont(FontTable::font(TextStyle::body));
+  Controls::setTextColor(cleaningText_, Colors::secondary());
   cleaningText_->setObjectName(QStringLiteral("cleaningText"));
   cleaning->addWidget(cleaningText_, 1);
   action_->addWidget(cleaningRow_);
@@ -363,6 +384,7 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   remove->setObjectName(QStringLiteral("confirmDeleteButton"));
   confirmDelete_ = remove;
   connect(remove, &QPushButton::clicked, this, [this] {
+    reportTargets_ = model_->targets();
     setConfirming(false);
     // The one call that removes anything, never as a dry run or forced.
     model_->run(DryRun::no, Force::no);
@@ -399,7 +421,7 @@ void MainPanel::refreshProgress() {
   const ScanProgress& progress = model_->scanProgress();
   scanProgress_->setVisible(model_->phase() == AppModel::Phase::scanning && progress.total > 0);
   scanProgress_->setText(PanelTexts::scanProgress(progress));
-  cleaningText_->setText(PanelTexts::cleanProgress(model_->cleanProgress()));
+  cleaningText_->setFullText(PanelTexts::cleanProgress(model_->cleanProgress()));
 }
 
 bool MainPanel::busy() const {
@@ -408,7 +430,9 @@ bool MainPanel::busy() const {
 
 std::int64_t MainPanel::selectedBytes() const {
   std::int64_t sum = 0;
-  for (const auto& t : model_->selectedTargets()) sum = saturatingAdd(sum, t.sizeBytes());
+  for (const auto& t : model_->selectedTargets()) {
+    if (t.refusal().empty()) sum = saturatingAdd(sum, t.sizeBytes());
+  }
   return sum;
 }
 
@@ -441,6 +465,15 @@ void MainPanel::setConfirming(bool confirming) {
   }
 }
 
+void MainPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && confirming_) {
+    setConfirming(false);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void MainPanel::fillConfirmList() {
   auto* list = new QWidget();
   auto* grid = new QGridLayout(list);
@@ -451,6 +484,7 @@ void MainPanel::fillConfirmList() {
   QStringList permanent;
   int row = 0;
   for (const auto& t : model_->selectedTargets()) {
+    if (!t.refusal().empty()) continue;
     const bool userData = t.reversibility() == Reversibility::userData;
     if (userData) permanent << qt(t.name());
     auto* name = new MiddleElidedLabel(qt(t.name()), list);
@@ -524,7 +558,10 @@ void MainPanel::rebuildList() {
       if (t.family() != family) continue;
       auto* row = new TargetRow(t, selected.contains(t.id()), card);
       const std::string id = t.id();
-      connect(row, &TargetRow::clicked, this, [this, id] { model_->toggle(id); });
+      // What the run would skip is never ticked: the row only says why.
+      connect(row, &TargetRow::clicked, this, [this, id, row] {
+        if (!row->refused()) model_->toggle(id);
+      });
       connect(row, &TargetRow::openFolderRequested, this, [this](const QString& path) {
         if (openFolder_) openFolder_(QUrl::fromLocalFile(path));
       });
@@ -594,6 +631,14 @@ void MainPanel::refresh() {
   const auto& report = model_->lastReport();
   resultLine_->setVisible(report.has_value() && !confirming_);
   if (report) resultText_->setText(PanelTexts::resultLine(*report));
+  const QString details = report ? PanelTexts::resultDetails(*report, reportTargets_) : QString();
+  resultDetails_->setText(details);
+  resultDetailsArea_->setVisible(report.has_value() && !confirming_ && !details.isEmpty());
+  if (!details.isEmpty()) {
+    // Up to four lines; a longer list scrolls.
+    const int lines = std::min<int>(static_cast<int>(details.count(QLatin1Char('\n'))) + 1, 4);
+    resultDetailsArea_->setFixedHeight(lines * resultDetails_->fontMetrics().lineSpacing() + 4);
+  }
   if (phase == AppModel::Phase::cleaning) {
     action_->setCurrentWidget(cleaningRow_);
   } else if (confirming_) {

@@ -23,6 +23,7 @@ namespace vorn {
 class BusyIndicator;
 class DiskBar;
 class HistoryStrip;
+class MiddleElidedLabel;
 class TargetRow;
 class Updater;
 
@@ -43,7 +44,7 @@ class MainPanel : public QWidget {
             QWidget* parent = nullptr);
 
   bool confirming() const { return confirming_; }
-  // Sum of the sizes of the selected targets.
+  // Sum of the sizes of the selected targets a clean run would not skip.
   std::int64_t selectedBytes() const;
 
   // The rows of the list, in the order shown.
@@ -55,6 +56,10 @@ class MainPanel : public QWidget {
 
   // Freed this month and the last runs, from the history.
   HistoryStrip* historyStrip() const { return historyStrip_; }
+
+ protected:
+  // Escape answers an open confirmation with Cancel.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void buildHeader(QVBoxLayout* layout);
@@ -96,7 +101,7 @@ class MainPanel : public QWidget {
   QPushButton* scanButton_ = nullptr;
   BusyIndicator* scanSpinner_ = nullptr;
   QLabel* scanProgress_ = nullptr;
-  QLabel* cleaningText_ = nullptr;
+  MiddleElidedLabel* cleaningText_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QPushButton* selectAllButton_ = nullptr;
   QPushButton* selectNoneButton_ = nullptr;
@@ -107,6 +112,10 @@ class MainPanel : public QWidget {
   QLabel* emptyText_ = nullptr;
   QWidget* resultLine_ = nullptr;
   QLabel* resultText_ = nullptr;
+  QLabel* resultDetails_ = nullptr;  // every skipped or failed target with its reason
+  QScrollArea* resultDetailsArea_ = nullptr;
+  // The targets as the last confirmed run began: the report's ids by name.
+  std::vector<CleanTarget> reportTargets_;
   QStackedWidget* action_ = nullptr;
   QWidget* cleaningRow_ = nullptr;
   QFrame* confirmBox_ = nullptr;

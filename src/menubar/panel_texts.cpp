@@ -31,6 +31,17 @@ QString resultLine(const ExecutionReport& report) {
   return line;
 }
 
+QString resultDetails(const ExecutionReport& report, const std::vector<CleanTarget>& targets) {
+  const auto nameOf = [&](const std::string& id) {
+    const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
+    return it != targets.end() ? it->name() : id;
+  };
+  QStringList lines;
+  for (const auto& s : report.skipped) lines << localized("panel.result.detail", nameOf(s.id), s.reason);
+  for (const auto& e : report.errors) lines << localized("panel.result.detail", nameOf(e.id), e.message);
+  return lines.join(QLatin1Char('\n'));
+}
+
 QString domainName(AppModel::Domain domain) {
   return localized(domain == AppModel::Domain::clean ? "panel.domain.clean" : "panel.domain.prepare");
 }

@@ -17,6 +17,10 @@ QString riskText(const CleanTarget& target);
 // joined with nothing between them; for a run that was refused (another clean
 // run held the lock), the refusal itself.
 QString resultLine(const ExecutionReport& report);
+// Under the result line: each skipped entry and each error of the report on
+// a line of its own, "name: reason", names from targets (the id where none
+// has it); empty when there are none.
+QString resultDetails(const ExecutionReport& report, const std::vector<CleanTarget>& targets);
 
 // The domain's name inside "panel.action.size" with the selected size, or
 // inside "panel.action.nothing" when nothing is selected.

@@ -3,11 +3,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -54,7 +56,11 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
   texts->setSpacing(1);
   name_ = new MiddleElidedLabel(qt(target.name()), header_);
   name_->setFont(FontTable::font(TextStyle::body));
-  risk_ = Controls::label(PanelTexts::riskText(target), TextStyle::caption2, Controls::Emphasis::secondary, header_);
+  // A target the clean run would skip says why in place of its risk.
+  const bool refusedNow = !target.refusal().empty();
+  risk_ = Controls::label(refusedNow ? localized("target.refused", target.refusal()) : PanelTexts::riskText(target),
+                          TextStyle::caption2, Controls::Emphasis::secondary, header_);
+  if (refusedNow) Controls::setTextColor(risk_, Colors::orange());
   texts->addWidget(name_);
   texts->addWidget(risk_);
   row->addLayout(texts, 1);
@@ -78,7 +84,29 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
   chevron_->setAccessibleName(localized("target.detail.show"));
   row->addWidget(chevron_, 0, Qt::AlignVCenter);
   connect(chevron_, &QToolButton::toggled, this, [this](bool open) { setDisclosed(open); });
-  setSelected(selected);
+  setAccessibleName(qt(target.name()));
+  setSelected(selected && !refusedNow);
+}
+
+QString TargetRow::hoverText() const {
+  QStringList lines;
+  // The parts ignore the mouse, so the row tells what its shortened texts hide.
+  if (name_->text() != name_->fullText()) lines << name_->fullText();
+  if (refused()) lines << risk_->text();
+  return lines.join(QLatin1Char('\n'));
+}
+
+bool TargetRow::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const QString text = hoverText();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QAbstractButton::event(event);
 }
 
 bool TargetRow::disclosed() const { return disclosure_ != nullptr && !disclosure_->isHidden(); }
@@ -193,15 +221,25 @@ QString TargetRow::sizeText() const { return size_->text(); }
 QSize TargetRow::sizeHint() const { return {300, layout()->sizeHint().height()}; }
 
 void TargetRow::paintEvent(QPaintEvent*) {
-  if (!hovered_ && !isDown()) return;
+  const bool focused = hasFocus();
+  if (!hovered_ && !isDown() && !focused) return;
   // The shade marks what a click ticks: the top line.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  QColor shade = Colors::secondary();
-  shade.setAlphaF(isDown() ? 0.16f : 0.08f);
-  p.setBrush(shade);
-  p.drawRoundedRect(QRectF(header_->geometry()).adjusted(2, 0, -2, 0), 5, 5);
+  const QRectF line = QRectF(header_->geometry()).adjusted(2, 0, -2, 0);
+  if (hovered_ || isDown()) {
+    p.setPen(Qt::NoPen);
+    QColor shade = Colors::secondary();
+    shade.setAlphaF(isDown() ? 0.16f : 0.08f);
+    p.setBrush(shade);
+    p.drawRoundedRect(line, 5, 5);
+  }
+  // Where the keyboard is: Space ticks this row.
+  if (focused) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Colors::accent(), 2));
+    p.drawRoundedRect(line.adjusted(1, 1, -1, -1), 5, 5);
+  }
 }
 
 void TargetRow::enterEvent(QEnterEvent* event) {

@@ -30,6 +30,12 @@ class TargetRow : public QAbstractButton {
   QString nameText() const;
   QString riskText() const;
   QString sizeText() const;
+  // Why a clean run would skip the target (see CleanTarget::refusal); such a
+  // row never ticks and says so under its name.
+  bool refused() const { return !target_.refusal().empty(); }
+  // What hovering the row shows: the whole name where it is shortened, and
+  // the refusal; empty when everything is in view.
+  QString hoverText() const;
 
   // Whether the disclosure is open; it is made on its first opening.
   bool disclosed() const;
@@ -48,6 +54,7 @@ class TargetRow : public QAbstractButton {
 
  protected:
   bool hitButton(const QPoint& pos) const override;
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;

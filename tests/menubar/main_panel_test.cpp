@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -214,6 +215,85 @@ TEST_F(MainPanelTest, ADoubleClickOnTheRemoveButtonRemovesNothing) {
   hints->setMouseDoubleClickInterval(interval);
 }
 
+// What the clean run would skip is neither ticked nor counted and says why on
+// its row; after a run, every skipped target is listed with its reason.
+TEST_F(MainPanelTest, TheListShowsWhatACleanWouldReallyDo) {
+  home.writeConfig(R"({"projectRoots": ["~/workspace"], "extraExclusions": ["~/.npm/_cacache"],
+      "defaultLevel": "moderate", "keepRecentDays": 3})");
+  model->reloadConfig();
+  scan();
+  const auto rowOf = [&](const std::string& id) -> TargetRow* {
+    for (TargetRow* r : panel->rows()) {
+      if (r->targetId() == id) return r;
+    }
+    return nullptr;
+  };
+  TargetRow* npm = rowOf("npm-cache");
+  ASSERT_NE(npm, nullptr);
+  ASSERT_TRUE(npm->refused());
+  const auto& targets = model->targets();
+  const auto it = std::ranges::find_if(targets, [](const CleanTarget& t) { return t.id() == "npm-cache"; });
+  ASSERT_NE(it, targets.end());
+  EXPECT_TRUE(npm->riskText().contains(QString::fromStdString(it->refusal())));
+  EXPECT_TRUE(npm->hoverText().contains(QString::fromStdString(it->refusal())));
+  EXPECT_FALSE(npm->selected());
+  QTest::mouseClick(npm, Qt::LeftButton);
+  EXPECT_FALSE(model->selectedIDs().contains("npm-cache")) << "a click does not tick it";
+  button("selectAllButton")->click();
+  EXPECT_FALSE(model->selectedIDs().contains("npm-cache")) << "nor does Select all";
+  model->setSelectedIDs({"npm-cache", "pip-cache"});
+  std::int64_t pip = 0;
+  QString pipName;
+  for (const auto& t : targets) {
+    if (t.id() != "pip-cache") continue;
+    pip = t.sizeBytes();
+    pipName = QString::fromStdString(t.name());
+  }
+  EXPECT_EQ(panel->selectedBytes(), pip) << "and it is not counted";
+
+  // A target that became a link elsewhere after the scan is skipped, and said so.
+  model->setSelectedIDs({"pip-cache", "gradle-caches"});
+  const fs::path pipFolder = home.home() / ".cache/pip";
+  fs::rename(pipFolder, home.home() / "pip-moved");
+  fs::create_directory_symlink(home.home() / "pip-moved", pipFolder);
+  button("actionButton")->click();
+  button("confirmDeleteButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  ASSERT_TRUE(model->lastReport());
+  ASSERT_FALSE(model->lastReport()->skipped.empty());
+  EXPECT_TRUE(shown("resultDetails"));
+  const QString details = label("resultDetails")->text();
+  for (const auto& skip : model->lastReport()->skipped) {
+    EXPECT_TRUE(details.contains(QString::fromStdString(skip.reason))) << skip.reason;
+  }
+  EXPECT_TRUE(details.contains(pipName));
+  EXPECT_TRUE(fs::exists(home.home() / "pip-moved/http/wheel")) << "nothing through the link";
+}
+
+// The keyboard: after a scan the first row has the focus, the confirmation
+// gives it to Cancel and Escape closes it; every control has a name for
+// assistive technology.
+TEST_F(MainPanelTest, KeyboardFocusEscapeAndAccessibleNames) {
+  scan();
+  ASSERT_FALSE(panel->rows().empty());
+  EXPECT_EQ(panel->focusWidget(), panel->rows()[0]);
+  button("actionButton")->click();
+  ASSERT_TRUE(panel->confirming());
+  EXPECT_EQ(panel->focusWidget(), button("confirmCancelButton"));
+  QTest::keyClick(button("confirmCancelButton"), Qt::Key_Escape);
+  EXPECT_FALSE(panel->confirming());
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  int named = 0;
+  for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(panel.get())) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << b->objectName().toStdString();
+    ++named;
+  }
+  EXPECT_GT(named, 8);
+}
+
 TEST_F(MainPanelTest, WhileConfirmingOrCleaningNothingScansSwitchesDomainOrChangesTheSelection) {
   scan();
   const auto selected = model->selectedIDs();
@@ -297,7 +377,10 @@ TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
   EXPECT_EQ(progress.index, 1u);
   EXPECT_EQ(progress.count, 1u);
   EXPECT_EQ(progress.freedBytes, model->lastReport()->freedBytes);
-  EXPECT_EQ(label("cleaningText")->text(), PanelTexts::cleanProgress(model->cleanProgress()));
+  // The whole line in full, or shortened in the middle with the whole as its tooltip.
+  auto* cleaning = child<MiddleElidedLabel>(panel.get(), "cleaningText");
+  EXPECT_EQ(cleaning->fullText(), PanelTexts::cleanProgress(model->cleanProgress()));
+  EXPECT_EQ(cleaning->toolTip(), cleaning->fullText());
   // The folder is really gone, its row too; the others stay.
   EXPECT_FALSE(fs::exists(home.home() / ".gradle/caches"));
   EXPECT_TRUE(fs::exists(home.home() / ".npm/_cacache"));

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "controls.hpp"
@@ -45,6 +46,25 @@ struct Shown {
   QWidget window;
   TargetRow* row;
 };
+
+// The row's parts ignore the mouse, so the row itself tells the whole name
+// when it is shortened, and nothing when it is not.
+TEST(TargetRow, AShortenedNameIsTheRowsTooltip) {
+  const std::string name = "Caches of " + std::string(200, 'n') + " in the end";
+  const CleanTarget target("long", name, Family::otherCaches, CleanKind::path({"/home/me/.cache/long"}), 1024,
+                           Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
+  Shown shown(target);
+  const QString whole = QString::fromStdString(name);
+  EXPECT_EQ(shown.row->hoverText(), whole);
+  QHelpEvent help(QEvent::ToolTip, QPoint(20, 10), shown.row->mapToGlobal(QPoint(20, 10)));
+  QCoreApplication::sendEvent(shown.row, &help);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
+
+  Shown fits(CleanTarget("short", "npm", Family::otherCaches, CleanKind::path({"/home/me/.npm"}), 1024,
+                         Reversibility::regenerable, RegenCost::redownload, Level::safe, ""));
+  EXPECT_TRUE(fits.row->hoverText().isEmpty());
+}
 
 TEST(TargetRow, TheChevronDisclosesPathsWithSizesAndTheReasonWithoutTickingTheRow) {
   Shown shown(projectTarget());
