@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,55 @@
 #endif
 
 namespace vorn::ProcessFiles {
-namespace {
 
 namespace fs = std::filesystem;
+
+std::optional<fs::path> startPath(std::string_view cmdline, std::optional<std::string_view> workingFolder,
+                                  std::string_view environ, const std::function<bool(const fs::path&)>& isProgram) {
+  const std::string_view argv0 = cmdline.substr(0, std::min(cmdline.find('\0'), cmdline.size()));
+  if (argv0.empty()) return std::nullopt;
+  if (argv0.front() == '/') return fs::path(std::string(argv0)).lexically_normal();
+  if (argv0.find('/') != std::string_view::npos) {
+    if (!workingFolder || !workingFolder->starts_with('/')) return std::nullopt;
+    return (fs::path(std::string(*workingFolder)) / std::string(argv0)).lexically_normal();
+  }
+  for (std::size_t at = 0; at < environ.size();) {
+    const std::size_t end = std::min(environ.find('\0', at), environ.size());
+    const std::string_view entry = environ.substr(at, end - at);
+    at = end + 1;
+    if (!entry.starts_with("PATH=")) continue;
+    for (std::size_t from = 5; from <= entry.size();) {
+      const std::size_t colon = std::min(entry.find(':', from), entry.size());
+      const std::string_view folder = entry.substr(from, colon - from);
+      from = colon + 1;
+      if (!folder.starts_with('/')) continue;
+      const fs::path candidate = fs::path(std::string(folder)) / std::string(argv0);
+      if (isProgram(candidate)) return candidate.lexically_normal();
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> mappedPaths(std::string_view maps) {
+  std::vector<fs::path> paths;
+  std::string_view last;
+  for (std::size_t at = 0; at < maps.size();) {
+    const std::size_t end = std::min(maps.find('\n', at), maps.size());
+    const std::string_view line = maps.substr(at, end - at);
+    at = end + 1;
+    const auto slash = line.find(" /");
+    if (slash == std::string_view::npos) continue;  // anonymous, [heap], [stack]…
+    const std::string_view path = line.substr(slash + 1);
+    // Mappings of one file follow one another.
+    if (path == last) continue;
+    last = path;
+    paths.emplace_back(std::string(path));
+  }
+  return paths;
+}
+
+namespace {
 
 #if defined(__linux__)
 
@@ -43,71 +90,33 @@ void addLink(int dirFd, const char* name, std::vector<fs::path>& into) {
   into.emplace_back(std::string(target, static_cast<std::size_t>(n)));
 }
 
-// The program as it was started: argv[0] made absolute as the process's own
-// start made it (below its working folder, or found on its PATH when bare),
-// links left as written. A Python of a virtual environment is started through
-// the environment's bin/python link, which the kernel resolves: its
-// executable lies elsewhere, and only this path names the environment.
 void addStartedAs(int pidFd, std::vector<fs::path>& into) {
   constexpr std::size_t kMostBytes = 8 * 1024 * 1024;
   const auto cmdline = readRegularFileAt(pidFd, "cmdline", kMostBytes);
   if (!cmdline || cmdline->empty()) return;
-  const std::string argv0(cmdline->c_str());
-  if (argv0.empty()) return;
-  if (argv0.front() == '/') {
-    into.emplace_back(fs::path(argv0).lexically_normal());
-    return;
+  char cwd[PATH_MAX];
+  const ssize_t n = ::readlinkat(pidFd, "cwd", cwd, sizeof cwd);
+  const std::optional<std::string_view> folder = n > 0 && static_cast<std::size_t>(n) < sizeof cwd
+                                                     ? std::optional(std::string_view(cwd, static_cast<std::size_t>(n)))
+                                                     : std::nullopt;
+  // The environment is read only for a bare name, which needs its PATH.
+  std::optional<std::string> environ;
+  const auto isProgram = [](const fs::path& candidate) { return ::access(candidate.c_str(), X_OK) == 0; };
+  const std::string_view argv0(cmdline->c_str());
+  if (!argv0.empty() && argv0.find('/') == std::string_view::npos) {
+    environ = readRegularFileAt(pidFd, "environ", kMostBytes);
+    if (!environ) return;
   }
-  if (argv0.find('/') != std::string::npos) {
-    char cwd[PATH_MAX];
-    const ssize_t n = ::readlinkat(pidFd, "cwd", cwd, sizeof cwd);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof cwd || cwd[0] != '/') return;
-    into.emplace_back((fs::path(std::string(cwd, static_cast<std::size_t>(n))) / argv0).lexically_normal());
-    return;
-  }
-  const auto environ = readRegularFileAt(pidFd, "environ", kMostBytes);
-  if (!environ) return;
-  for (std::size_t at = 0; at < environ->size();) {
-    const std::size_t end = std::min(environ->find('\0', at), environ->size());
-    const std::string_view entry(environ->data() + at, end - at);
-    at = end + 1;
-    if (!entry.starts_with("PATH=")) continue;
-    for (std::size_t from = 5; from <= entry.size();) {
-      const std::size_t colon = std::min(entry.find(':', from), entry.size());
-      const std::string_view folder = entry.substr(from, colon - from);
-      from = colon + 1;
-      if (!folder.starts_with('/')) continue;
-      const fs::path candidate = fs::path(std::string(folder)) / argv0;
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        into.push_back(candidate.lexically_normal());
-        return;
-      }
-    }
-    return;
+  if (auto path = startPath(*cmdline, folder, environ.value_or(std::string()), isProgram)) {
+    into.push_back(std::move(*path));
   }
 }
 
-// The files the process has mapped (/proc/PID/maps: its executable and
-// libraries, files read through mmap), each once. A line is "range perms
-// offset device inode", then the path after padding; a path may hold spaces.
 void addMapped(int pidFd, std::vector<fs::path>& into) {
   constexpr std::size_t kMostBytes = 16 * 1024 * 1024;
   const auto maps = readRegularFileAt(pidFd, "maps", kMostBytes);
   if (!maps) return;
-  std::string_view last;
-  for (std::size_t at = 0; at < maps->size();) {
-    std::size_t end = maps->find('\n', at);
-    if (end == std::string::npos) end = maps->size();
-    const std::string_view line(maps->data() + at, end - at);
-    at = end + 1;
-    const auto slash = line.find(" /");
-    if (slash == std::string_view::npos) continue;  // anonymous, [heap], [stack]…
-    const std::string_view path = line.substr(slash + 1);
-    // Mappings of one file follow one another.
-    if (path == last) continue;
-    last = path;
-    into.emplace_back(std::string(path));
-  }
+  for (auto& path : mappedPaths(*maps)) into.push_back(std::move(path));
 }
 
 #endif

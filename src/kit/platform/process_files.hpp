@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -22,6 +24,20 @@ namespace ProcessFiles {
 // executables and working folders the system reports). Processes that end or
 // cannot be read while this runs are left out.
 std::vector<std::filesystem::path> ofThisUser();
+
+// The program a process was started as, from its command line (argv[0], up to
+// the first NUL): an absolute argv[0] as written, one with a slash below the
+// working folder, a bare name in the first folder of the environment's PATH
+// where isProgram finds it; made lexically normal, links left as written.
+// Nothing when it cannot be told.
+std::optional<std::filesystem::path> startPath(std::string_view cmdline, std::optional<std::string_view> workingFolder,
+                                               std::string_view environ,
+                                               const std::function<bool(const std::filesystem::path&)>& isProgram);
+
+// The files a process has mapped, from the text of /proc/PID/maps ("range
+// perms offset device inode", then the path after padding; a path may hold
+// spaces): each absolute path once where its mappings follow one another.
+std::vector<std::filesystem::path> mappedPaths(std::string_view maps);
 
 // Whether one of paths is folder itself or lies below it (compared as written,
 // component by component).

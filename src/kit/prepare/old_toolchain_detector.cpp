@@ -275,12 +275,10 @@ void readVirtualEnvironment(const fs::path& venv, InUse& inUse) {
     inUse.venvPythons.push_back(e ? p.lexically_normal() : std::move(r));
   };
   if (const auto content = readText(venv / "pyvenv.cfg"); content.text) {
-    for (const auto& line : lines(*content.text)) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos || trimWhitespace(std::string_view(line).substr(0, eq)) != "home") continue;
-      const fs::path home(std::string(trimWhitespace(std::string_view(line).substr(eq + 1))));
-      if (home.is_absolute()) resolved(home);
-    }
+    for (const auto& home : OldToolchainDetector::virtualEnvironmentHomes(*content.text)) resolved(home);
+  } else {
+    // The environment's Python cannot be told, so none may go.
+    inUse.protectAll("python");
   }
   const fs::path python = venv / "bin" / "python";
   if (fs::is_symlink(python, ec)) resolved(python);
@@ -325,6 +323,17 @@ std::string toolDisplayName(const std::string& tool) {
 }
 
 }  // namespace
+
+std::vector<fs::path> OldToolchainDetector::virtualEnvironmentHomes(std::string_view pyvenvCfg) {
+  std::vector<fs::path> homes;
+  for (const auto line : splitDroppingEmpty(pyvenvCfg, '\n')) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos || trimWhitespace(line.substr(0, eq)) != "home") continue;
+    fs::path home(std::string(trimWhitespace(line.substr(eq + 1))));
+    if (home.is_absolute()) homes.push_back(std::move(home));
+  }
+  return homes;
+}
 
 OldToolchainDetector::PinsRead OldToolchainDetector::readPins(std::string_view kind,
                                                               std::optional<std::string_view> text) {

@@ -56,6 +56,11 @@ class OldToolchainDetector final : public Cleaner {
   };
   static PinsRead readPins(std::string_view kind, std::optional<std::string_view> text);
 
+  // The Pythons a virtual environment's pyvenv.cfg names: the value of each
+  // "home" key that is an absolute path (the folder of the interpreter it was
+  // made from).
+  static std::vector<std::filesystem::path> virtualEnvironmentHomes(std::string_view pyvenvCfg);
+
   // Whether version a sorts before b: digit runs compare as numbers, other
   // runs as text, a leading "v" before a digit is ignored.
   static bool olderThan(std::string_view a, std::string_view b);
