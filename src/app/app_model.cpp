@@ -11,6 +11,7 @@
 #include "min_version_download.hpp"
 #include "model/config.hpp"
 #include "util/build_settings.hpp"
+#include "util/l10n.hpp"
 #include "util/version.hpp"
 
 namespace vorn {
@@ -34,6 +35,12 @@ void inBackground(QThreadPool& pool, QObject* context, Work work, Apply apply) {
         Qt::QueuedConnection);
   });
 }
+
+// A run's report and the targets that were gone before it began.
+struct RunOutcome {
+  ExecutionReport report;
+  std::vector<std::string> gone;
+};
 
 }  // namespace
 
@@ -240,16 +247,34 @@ QFuture<void> AppModel::run(DryRun dryRun, Force force) {
   inBackground(
       cleanPool_, this,
       [service, targets = selectedTargets(), dryRun, force, control] {
-        return service.run(targets, dryRun, force, control.get());
+        // What is already gone is said so, never counted as freed: a run of
+        // nothing but such targets does nothing and is recorded as nothing.
+        RunOutcome outcome;
+        std::vector<CleanTarget> present;
+        for (const auto& t : targets) {
+          if (service.isGone && service.isGone(t)) {
+            outcome.gone.push_back(t.id());
+          } else {
+            present.push_back(t);
+          }
+        }
+        outcome.report = service.run(present, dryRun, force, control.get());
+        if (outcome.report.refused.empty()) {
+          for (const auto& id : outcome.gone) outcome.report.skipped.push_back({id, L10n::t("run.skip.alreadyGone")});
+        } else {
+          outcome.gone.clear();
+        }
+        return outcome;
       },
-      [this, promise, control](ExecutionReport report) {
+      [this, promise, control](RunOutcome outcome) {
+        const ExecutionReport& report = outcome.report;
         // A run started since owns the control by now.
         if (cleanControl_ == control) {
           setCleanProgress(control->progress());
           cleanControl_.reset();
           cleanProgressTimer_.stop();
         }
-        finishRun(report);
+        finishRun(report, outcome.gone);
         promise->finish();
       });
   return future;
@@ -265,12 +290,13 @@ void AppModel::setCleanProgress(const CleanProgress& progress) {
   emit cleanProgressChanged(cleanProgress_);
 }
 
-void AppModel::finishRun(const ExecutionReport& report) {
+void AppModel::finishRun(const ExecutionReport& report, const std::vector<std::string>& gone) {
   --cleansRunning_;
   ++cleanEpoch_;
   setLastReport(report);
   std::set<std::string> removed(report.deleted.begin(), report.deleted.end());
   removed.insert(report.partial.begin(), report.partial.end());
+  removed.insert(gone.begin(), gone.end());
   std::vector<CleanTarget> kept = targets_;
   if (std::erase_if(kept, [&](const CleanTarget& t) { return removed.contains(t.id()); }) > 0) {
     setTargets(std::move(kept));

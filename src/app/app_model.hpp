@@ -156,6 +156,10 @@ class AppModel final : public QObject {
   // deleted leave targets and the selection (skipped ones and those with
   // errors stay), the disk is read again and the phase is done once no run
   // is left. The future finishes once the report has been applied.
+  // A path target of which nothing at all is left at any path as the run
+  // begins (removed elsewhere since the scan) is not handed to the service:
+  // it gets a skipped entry saying it was already gone, is not counted as
+  // freed, and leaves targets and the selection as a removed one does.
   // While configProblem() is set nothing runs: the future is finished at once.
   QFuture<void> run(DryRun dryRun, Force force);
   // Asks the running clean, if any, to stop: the item being removed is left
@@ -216,7 +220,9 @@ class AppModel final : public QObject {
 
   QFuture<void> runScan(std::shared_ptr<ScanTask> task);
   void finishScan(const ScanTask& task, std::vector<CleanTarget> found);
-  void finishRun(const ExecutionReport& report);
+  // gone: the selected targets found gone as the run began; they leave the
+  // targets as the removed ones do.
+  void finishRun(const ExecutionReport& report, const std::vector<std::string>& gone);
   void setUpdateRequired(bool updateRequired);
   void setScanProgress(const ScanProgress& progress);
   void setCleanProgress(const CleanProgress& progress);

@@ -1,5 +1,6 @@
 #include "app_services.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -60,10 +61,21 @@ ExecutionReport DomainService::run(const std::vector<CleanTarget>& targets, DryR
   return outcome.report;
 }
 
+bool DomainService::goneSinceScan(const CleanTarget& target) {
+  if (!target.kind().isPath() || target.kind().paths().empty()) return false;
+  if (target.id() == ExecutionReport::pendingRemovalsId) return false;
+  return std::ranges::all_of(target.kind().paths(), [](const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+  });
+}
+
 AppServices AppServices::of(std::shared_ptr<const CleanService> clean, std::shared_ptr<const PrepareService> prepare) {
   AppServices services;
   services.clean = domainOf(clean);
   services.prepare = domainOf(std::move(prepare));
+  services.clean.isGone = &DomainService::goneSinceScan;
+  services.prepare.isGone = &DomainService::goneSinceScan;
   if (clean) services.detectFamilies = [clean] { return clean->detectFamilies(); };
   return services;
 }

@@ -34,6 +34,10 @@ struct DomainService {
   std::function<ExecutionReport(DryRun dryRun, CleanControl* control)> finishInterrupted;
   // The lock file of clean runs (CleanRunLock); empty: runs take no lock.
   std::filesystem::path runLock;
+  // Whether a target found by the scan has gone since (goneSinceScan()); the
+  // model then reports it as already gone instead of running it. Empty:
+  // every target is taken as present.
+  std::function<bool(const CleanTarget& target)> isGone;
   // Hears of every real clean run that did anything, once it ended; empty: no one.
   std::function<void(const PerTargetOutcome& outcome)> ranRun;
 
@@ -45,6 +49,12 @@ struct DomainService {
   // (cleanTargetByTarget()) when ranRun is set and the run is handed to it,
   // in one call otherwise. A dry run takes no lock and only reports.
   ExecutionReport run(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) const;
+
+  // Whether nothing at all, not even a dangling link, is left at any of the
+  // target's paths: it was removed since the scan (by the command line, by
+  // hand). A command target, one without paths and the target of unfinished
+  // removals are never gone; a path that cannot be looked at is not gone.
+  static bool goneSinceScan(const CleanTarget& target);
 };
 
 // The services the model owns: one per domain and the clean domain's family

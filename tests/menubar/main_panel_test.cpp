@@ -294,6 +294,27 @@ TEST_F(MainPanelTest, KeyboardFocusEscapeAndAccessibleNames) {
   EXPECT_GT(named, 8);
 }
 
+// A target removed elsewhere after the scan is reported as already gone,
+// not as freed, and leaves the list.
+TEST_F(MainPanelTest, ATargetGoneBeforeTheRunIsReportedAsAlreadyGone) {
+  scan();
+  model->setSelectedIDs({"npm-cache", "gradle-caches"});
+  fs::remove_all(home.home() / ".npm/_cacache");
+  button("actionButton")->click();
+  button("confirmDeleteButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  ASSERT_TRUE(model->lastReport());
+  const ExecutionReport& report = *model->lastReport();
+  EXPECT_EQ(report.deleted, std::vector<std::string>{"gradle-caches"});
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0].id, "npm-cache");
+  EXPECT_EQ(report.skipped[0].reason, L10n::t("run.skip.alreadyGone"));
+  EXPECT_TRUE(label("resultDetails")->text().contains(t("run.skip.alreadyGone")));
+  for (const auto& row : panel->rows()) EXPECT_NE(row->targetId(), "npm-cache");
+  EXPECT_FALSE(model->selectedIDs().contains("npm-cache"));
+  EXPECT_FALSE(fs::exists(home.home() / ".gradle/caches"));
+}
+
 TEST_F(MainPanelTest, WhileConfirmingOrCleaningNothingScansSwitchesDomainOrChangesTheSelection) {
   scan();
   const auto selected = model->selectedIDs();
