@@ -97,6 +97,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
     refresh();
   });
   connect(model_, &AppModel::targetsChanged, this, [this] {
+    resultsShown_ = model_->phase() == AppModel::Phase::scanning || model_->phase() == AppModel::Phase::cleaning;
     rebuildList();
     refresh();
     // The keyboard goes on where the results are, not where the old list was.
@@ -619,7 +620,9 @@ void MainPanel::refresh() {
   const char* emptySymbol = scanning ? "hourglass" : "sparkles";
   emptyImage_->setProperty("symbol", QString::fromUtf8(emptySymbol));
   emptyImage_->setPixmap(ImageTable::pixmap(emptySymbol, 30, Colors::secondary(), devicePixelRatioF()));
-  emptyText_->setText(localized(scanning ? "panel.scanning" : "panel.emptyHint"));
+  emptyText_->setText(localized(scanning        ? "panel.scanning"
+                                : resultsShown_ ? "panel.emptyNothing"
+                                                : "panel.emptyHint"));
   // The rows stay clickable while a scan runs; its result replaces the
   // selection anyway.
   const bool rowsLocked = confirming_ || phase == AppModel::Phase::cleaning;

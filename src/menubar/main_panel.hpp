@@ -85,6 +85,9 @@ class MainPanel : public QWidget {
   std::function<void()> terminate_;
   std::function<void(const QUrl&)> openFolder_;
   bool confirming_ = false;
+  // The targets shown are what a scan or a clean run left: an empty list
+  // then means there is nothing to reclaim, not that no scan ran.
+  bool resultsShown_ = false;
 
   QButtonGroup* picker_ = nullptr;
   QPushButton* cleanSegment_ = nullptr;

@@ -364,7 +364,8 @@ void SettingsView::setKeepRecent(std::int64_t days) {
   keepRecent_ = days == loadedKeepRecent_ ? days : std::clamp<std::int64_t>(days, kKeepRecentMin, kKeepRecentMax);
   const QSignalBlocker block(keepRecentBox_);
   keepRecentBox_->setValue(static_cast<int>(std::clamp<std::int64_t>(keepRecent_, INT_MIN, INT_MAX)));
-  keepRecentLabel_->setText(localized("settings.keepRecent", keepRecent_));
+  keepRecentLabel_->setText(keepRecent_ == 1 ? localized("settings.keepRecent.one")
+                                             : localized("settings.keepRecent", keepRecent_));
 }
 
 void SettingsView::showFamilies() {

@@ -83,6 +83,13 @@ TEST_F(MainPanelTest, IdleWithoutTargets) {
             QString::fromStdString(L10n::t("panel.action.nothing", L10n::t("panel.domain.clean"))));
   EXPECT_EQ(label("selectedValue")->text(), QStringLiteral("0 B"));
   EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::secondary());
+  // After a scan that found nothing, the list says so rather than asking for a scan.
+  home.empty();
+  scan();
+  ASSERT_TRUE(model->targets().empty());
+  EXPECT_EQ(label("emptyText")->text(), t("panel.emptyNothing"));
+  model->setDomain(AppModel::Domain::prepare);
+  EXPECT_EQ(label("emptyText")->text(), t("panel.emptyHint")) << "another domain, not scanned yet";
 }
 
 TEST_F(MainPanelTest, ScanShowsTargetsGroupedByFamilyInFamilyOrderLargestFirst) {

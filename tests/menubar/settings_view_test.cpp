@@ -143,6 +143,18 @@ TEST_F(SettingsTest, SaveWithNothingChangedWritesNothing) {
   EXPECT_FALSE(fs::exists(AutomationSettings::filePath(home.home())));
 }
 
+// One day is said as one day.
+TEST_F(SettingsTest, KeepRecentSaysOneDayInTheSingular) {
+  home.writeConfig();
+  SettingsView& settings = open();
+  settings.keepRecentStepper()->setValue(1);
+  EXPECT_EQ(child<QLabel>(&settings, "keepRecentLabel")->text(),
+            QString::fromStdString(L10n::t("settings.keepRecent.one")));
+  settings.keepRecentStepper()->setValue(2);
+  EXPECT_EQ(child<QLabel>(&settings, "keepRecentLabel")->text(),
+            QString::fromStdString(L10n::t("settings.keepRecent", 2)));
+}
+
 // A folder that cannot be written (as an unprivileged user: root writes
 // anywhere): the view stays open with what was typed and says why, beside
 // Save for the configuration and in its section for automation; the files
