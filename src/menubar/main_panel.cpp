@@ -627,7 +627,7 @@ void MainPanel::refresh() {
   // selection anyway.
   const bool rowsLocked = confirming_ || phase == AppModel::Phase::cleaning;
   for (const auto& [id, row] : rowsById_) {
-    row->setSelected(selectedIDs.contains(id));
+    row->setSelected(selectedIDs.contains(id) && !row->refused());
     row->setEnabled(!rowsLocked);
   }
 

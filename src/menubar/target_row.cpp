@@ -58,9 +58,12 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
   name_->setFont(FontTable::font(TextStyle::body));
   // A target the clean run would skip says why in place of its risk.
   const bool refusedNow = !target.refusal().empty();
-  risk_ = Controls::label(refusedNow ? localized("target.refused", target.refusal()) : PanelTexts::riskText(target),
-                          TextStyle::caption2, Controls::Emphasis::secondary, header_);
-  if (refusedNow) Controls::setTextColor(risk_, Colors::orange());
+  // Shortened in the middle where it does not fit (a refusal names a path),
+  // so it never widens the row.
+  risk_ = new MiddleElidedLabel(
+      refusedNow ? localized("target.refused", target.refusal()) : PanelTexts::riskText(target), header_);
+  risk_->setFont(FontTable::font(TextStyle::caption2));
+  Controls::setTextColor(risk_, refusedNow ? Colors::orange() : Colors::secondary());
   texts->addWidget(name_);
   texts->addWidget(risk_);
   row->addLayout(texts, 1);
@@ -92,7 +95,7 @@ QString TargetRow::hoverText() const {
   QStringList lines;
   // The parts ignore the mouse, so the row tells what its shortened texts hide.
   if (name_->text() != name_->fullText()) lines << name_->fullText();
-  if (refused()) lines << risk_->text();
+  if (refused() || risk_->text() != risk_->fullText()) lines << risk_->fullText();
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -215,7 +218,7 @@ void TargetRow::setSelected(bool selected) {
 }
 
 QString TargetRow::nameText() const { return name_->fullText(); }
-QString TargetRow::riskText() const { return risk_->text(); }
+QString TargetRow::riskText() const { return risk_->fullText(); }
 QString TargetRow::sizeText() const { return size_->text(); }
 
 QSize TargetRow::sizeHint() const { return {300, layout()->sizeHint().height()}; }

@@ -68,7 +68,7 @@ class TargetRow : public QAbstractButton {
   QWidget* header_;
   QLabel* check_;
   MiddleElidedLabel* name_;
-  QLabel* risk_;
+  MiddleElidedLabel* risk_;
   QLabel* size_;
   QToolButton* chevron_;
   QWidget* disclosure_ = nullptr;

@@ -244,6 +244,8 @@ TEST_F(MainPanelTest, TheListShowsWhatACleanWouldReallyDo) {
   EXPECT_TRUE(npm->riskText().contains(QString::fromStdString(it->refusal())));
   EXPECT_TRUE(npm->hoverText().contains(QString::fromStdString(it->refusal())));
   EXPECT_FALSE(npm->selected());
+  // Its reason, a path included, is shortened rather than widening the list.
+  EXPECT_LE(npm->width(), panel->findChild<QScrollArea*>(QStringLiteral("targetList"))->viewport()->width());
   QTest::mouseClick(npm, Qt::LeftButton);
   EXPECT_FALSE(model->selectedIDs().contains("npm-cache")) << "a click does not tick it";
   button("selectAllButton")->click();
@@ -257,6 +259,7 @@ TEST_F(MainPanelTest, TheListShowsWhatACleanWouldReallyDo) {
     pipName = QString::fromStdString(t.name());
   }
   EXPECT_EQ(panel->selectedBytes(), pip) << "and it is not counted";
+  EXPECT_FALSE(npm->selected()) << "nor shown ticked when the model holds it";
 
   // A target that became a link elsewhere after the scan is skipped, and said so.
   model->setSelectedIDs({"pip-cache", "gradle-caches"});
