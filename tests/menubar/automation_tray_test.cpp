@@ -10,13 +10,17 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "automation_section.hpp"
 #include "desktop_notifier.hpp"
 #include "fixture_home.hpp"
 #include "history_strip.hpp"
 #include "low_space_monitor.hpp"
+#include "platform/file_manager.hpp"
 #include "support/real_tool.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
@@ -134,6 +138,43 @@ TEST(DesktopNotifier, UsesTheSessionBusServiceAndOpensThePanelOnItsAction) {
   EXPECT_EQ(opened.count(), 1);  // only its own notification's action
   QDBusConnection::disconnectFromBus(QStringLiteral("server"));
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+// The desktop's file manager on the private bus: keeps the items asked for.
+class FileManagerServer final : public QDBusVirtualObject {
+ public:
+  QStringList items;
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QStringLiteral("ShowItems") || message.arguments().size() != 2) return false;
+    items = message.arguments()[0].toStringList();
+    connection.send(message.createReply());
+    return true;
+  }
+  QString introspect(const QString&) const override { return {}; }
+};
+
+// "Open folder" hands the file manager a file URI with its spaces and other
+// special characters percent-encoded, as the URI syntax requires.
+TEST(FileManager, ShowItemsGetsAPercentEncodedUri) {
+  VORN_REQUIRE_PROGRAM("dbus-daemon");
+  PrivateBus bus(*test::requireProgram("dbus-daemon"));
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start a session bus";
+  QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fileManager"));
+  ASSERT_TRUE(server.isConnected());
+  FileManagerServer service;
+  ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &service));
+  ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+  const test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
+  const fs::path path = "/home/me/My Projects/100% done#1/node_modules";
+  // The call waits for the reply, which this thread's event loop sends.
+  std::atomic<int> shown = -1;
+  std::thread caller([&] { shown = showInFileManager(path) ? 1 : 0; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.load() != -1; }, 20000));
+  caller.join();
+  EXPECT_EQ(shown.load(), 1);
+  EXPECT_EQ(service.items, QStringList{QStringLiteral("file:///home/me/My%20Projects/100%25%20done%231/node_modules")});
+  QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
 }
 
 TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
