@@ -189,6 +189,15 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
+QScrollArea* verticalScrollArea(QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->viewport()->setAutoFillBackground(false);
+  return area;
+}
+
 void holdOffInput(QWidget* widget) {
   InputHoldOff* holdOff = nullptr;
   for (QObject* c : widget->children()) {

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -76,6 +77,9 @@ QToolButton* imageButton(std::string_view symbol, const QColor& color, int side,
 QLabel* image(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
 // A thin horizontal line.
 QFrame* divider(QWidget* parent = nullptr);
+// A frameless area that scrolls its widget vertically only, over the
+// background of what holds it.
+QScrollArea* verticalScrollArea(QWidget* parent = nullptr);
 // Makes widget ignore mouse buttons and keys for the desktop's double-click
 // interval from now on: a click meant for what was there before it appeared
 // (the second click of a double-click) cannot reach it. Calling it again

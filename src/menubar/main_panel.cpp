@@ -282,12 +282,8 @@ void MainPanel::buildContent(QVBoxLayout* layout) {
   content_ = new QStackedWidget(this);
   content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-  listArea_ = new QScrollArea(content_);
+  listArea_ = Controls::verticalScrollArea(content_);
   listArea_->setObjectName(QStringLiteral("targetList"));
-  listArea_->setWidgetResizable(true);
-  listArea_->setFrameShape(QFrame::NoFrame);
-  listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  listArea_->viewport()->setAutoFillBackground(false);
   content_->addWidget(listArea_);
 
   auto* empty = new QWidget(content_);
@@ -323,11 +319,7 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   resultText_->setWordWrap(true);
   result->addWidget(resultText_, 1);
   footer->addWidget(resultLine_);
-  resultDetailsArea_ = new QScrollArea(this);
-  resultDetailsArea_->setWidgetResizable(true);
-  resultDetailsArea_->setFrameShape(QFrame::NoFrame);
-  resultDetailsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  resultDetailsArea_->viewport()->setAutoFillBackground(false);
+  resultDetailsArea_ = Controls::verticalScrollArea(this);
   resultDetails_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary);
   resultDetails_->setObjectName(QStringLiteral("resultDetails"));
   resultDetails_->setWordWrap(true);
@@ -363,12 +355,8 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   confirmMessage_->setAlignment(Qt::AlignCenter);
   confirmMessage_->setWordWrap(true);
   box->addWidget(confirmMessage_);
-  confirmList_ = new QScrollArea(confirmBox_);
+  confirmList_ = Controls::verticalScrollArea(confirmBox_);
   confirmList_->setObjectName(QStringLiteral("confirmList"));
-  confirmList_->setWidgetResizable(true);
-  confirmList_->setFrameShape(QFrame::NoFrame);
-  confirmList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  confirmList_->viewport()->setAutoFillBackground(false);
   box->addWidget(confirmList_);
   confirmPermanent_ = Controls::label(QString(), TextStyle::footnote, Controls::Emphasis::normal, confirmBox_);
   confirmPermanent_->setObjectName(QStringLiteral("confirmPermanent"));
