@@ -202,7 +202,7 @@ TEST_F(CleanServiceTest, WhatACleanRunWouldRefuseIsNeitherPreselectedNorCountedA
 
   const fs::path mounted = home / "work/mounted/node_modules";
   const test::ScopedMount mount("none", mounted, "tmpfs", 0);
-  if (!mount.mounted()) GTEST_SKIP() << "the tmpfs mount on a node_modules folder was refused here";
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount here: the tmpfs mount on a node_modules folder was refused";
   tree.file("home/work/mounted/node_modules/m/index.js", 8192);
   const test::RunningProgram python(
       {".venv/bin/python", "-c", "import sys, time; open(sys.argv[-1], 'w').close(); time.sleep(600)"},
