@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,11 @@
 #include "model/family.hpp"
 
 namespace vorn {
+
+// What a scan left out only because it changed within the keep-recent days.
+struct HeldBack {
+  std::size_t recentFolders = 0;  // folders that a period of 0 days would have offered
+};
 
 // The unit of knowledge about one kind of reclaimable data: asked to scan, it
 // reports what is there now. Implementations are immutable; scan() is
@@ -20,6 +26,12 @@ class Cleaner {
   virtual const std::string& name() const = 0;
   virtual Family family() const = 0;
   virtual std::vector<CleanTarget> scan() const = 0;
+  // scan(), also adding to heldBack what it left out only for being recent.
+  // The default holds nothing back.
+  virtual std::vector<CleanTarget> scanCountingHeldBack(HeldBack& heldBack) const {
+    static_cast<void>(heldBack);
+    return scan();
+  }
 };
 
 using CleanerList = std::vector<std::shared_ptr<const Cleaner>>;

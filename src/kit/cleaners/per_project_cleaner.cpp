@@ -622,7 +622,7 @@ struct Candidate {
   std::size_t root;
   std::string rel;
   std::optional<Identity> identity;  // absent when the folder could not be stat-ed
-  std::size_t measurement;           // its ticket with the Sizing; kNotMeasured for one that touches an exclusion
+  std::size_t measurement;  // its ticket with the Sizing; kNotMeasured for one that is recent or touches an exclusion
   // The work tree whose index is still to be asked whether it tracks
   // anything in the folder (it was being read when the folder was found).
   std::shared_ptr<const WorkTree> untestedIn;
@@ -630,6 +630,7 @@ struct Candidate {
   // Why the folder is kept although it is an artefact (a build folder that
   // holds a release archive); empty for one offered.
   std::string keptBecause = {};
+  bool recent = false;  // changed within the keep-recent days: held back, never measured
 };
 
 constexpr std::size_t kNotMeasured = SIZE_MAX;
@@ -786,7 +787,9 @@ class Walk {
     const bool haveStat = known != nullptr || sys::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (known != nullptr) st = *known;
     if (haveStat && !S_ISDIR(st.st_mode)) return;  // replaced since the listing
-    if (haveStat && isRecent(modificationTime(st), now_, keepRecentDays_)) return;
+    // A recent folder goes through every other test too, so that what is
+    // counted as held back is exactly what a period of 0 days would offer.
+    const bool recent = haveStat && isRecent(modificationTime(st), now_, keepRecentDays_);
     if (!spec.requiresSibling.empty() &&
         (!siblings.complete || !hasRequiredSiblings(spec.requiresSibling, siblings.entries)))
       return;
@@ -811,10 +814,17 @@ class Walk {
       }
     }
     const bool measured =
-        exclusions_.empty() || !touchesExclusion(below(resolvedRoots_[parent.root], rel), exclusions_);
+        !recent && (exclusions_.empty() || !touchesExclusion(below(resolvedRoots_[parent.root], rel), exclusions_));
     const std::size_t ticket = measured ? sizing_.add(path, identity) : kNotMeasured;
-    found.push_back({specIndex, parent.root, rel, identity, ticket, std::move(untestedIn),
-                     markersAmong(spec.requiresSibling, siblings.entries)});
+    found.push_back({specIndex,
+                     parent.root,
+                     rel,
+                     identity,
+                     ticket,
+                     std::move(untestedIn),
+                     markersAmong(spec.requiresSibling, siblings.entries),
+                     {},
+                     recent});
   }
 
   const std::vector<Spec>& specs_;
@@ -915,6 +925,11 @@ PerProjectCleaner PerProjectCleaner::withExclusions(std::vector<std::filesystem:
 }
 
 std::vector<CleanTarget> PerProjectCleaner::scan() const {
+  HeldBack ignored;
+  return scanCountingHeldBack(ignored);
+}
+
+std::vector<CleanTarget> PerProjectCleaner::scanCountingHeldBack(HeldBack& heldBack) const {
   if (roots_.empty() || specs_.empty()) return {};
 
   std::vector<fs::path> resolvedRoots;
@@ -959,7 +974,8 @@ std::vector<CleanTarget> PerProjectCleaner::scan() const {
       std::stable_partition(found.begin(), found.end(), [](const Candidate& c) { return c.keptBecause.empty(); });
   std::vector<Candidate> keptBack(std::make_move_iterator(offered), std::make_move_iterator(found.end()));
   found.erase(offered, found.end());
-  const auto kept = settle(std::move(found), resolvedRoots, exclusions);
+  auto kept = settle(std::move(found), resolvedRoots, exclusions);
+  heldBack.recentFolders += static_cast<std::size_t>(std::erase_if(kept, [](const Candidate& c) { return c.recent; }));
   // One target per artefact kind, its folders in the candidates' order.
   struct Kind {
     std::vector<fs::path> folders;

@@ -86,6 +86,10 @@ class PerProjectCleaner final : public Cleaner {
   // leftOut() with why, and a target of which every folder is kept is still
   // returned, refused. Never fails; what cannot be read is left out.
   std::vector<CleanTarget> scan() const override;
+  // Counts the artefact folders left out only for having changed within
+  // keepRecentDays: those a period of 0 days would add (each folder once,
+  // none that another test leaves out).
+  std::vector<CleanTarget> scanCountingHeldBack(HeldBack& heldBack) const override;
 
  private:
   std::string id_ = "per-project";

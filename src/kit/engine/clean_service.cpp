@@ -25,14 +25,14 @@ std::set<Family> CleanService::detectFamilies() const {
   return families;
 }
 
-std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress) const {
+std::vector<CleanTarget> CleanService::scan(ScanProgressCallback onProgress, HeldBack* heldBack) const {
   CleanerList cleaners = CleanerRegistry::makeCleaners(env_, platform_);
   if (env_.enabledFamilies) {
     std::erase_if(cleaners, [&](const auto& c) { return !env_.enabledFamilies->contains(c->family()); });
   }
   // What a clean run would refuse is shown with its reason, never preselected.
   std::vector<CleanTarget> targets = Executor(safetyGuard(), DryRun::yes, Force::no, probe_, runCommand_)
-                                         .screened(Scanner(std::move(cleaners), std::move(onProgress)).scan());
+                                         .screened(Scanner(std::move(cleaners), std::move(onProgress)).scan(heldBack));
   // Whatever families are enabled: this space is held by our own unfinished work.
   if (auto pending = pendingRemovalsTarget(removalJournal(), safetyGuard())) targets.push_back(std::move(*pending));
   return targets;

@@ -40,7 +40,8 @@ class CleanService {
   // (Executor::screened) and unsorted, and the removals an interrupted run
   // left unfinished (pendingRemovalsTarget(), as far as this service's guard
   // admits them). Disabled families are not scanned.
-  std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}) const;
+  // heldBack, when given, is set to what the scan held back for being recent.
+  std::vector<CleanTarget> scan(ScanProgressCallback onProgress = {}, HeldBack* heldBack = nullptr) const;
 
   // Removes the given targets, in order, or only reports in a dry run. The
   // targets need not come from this service's scan: the guard refuses

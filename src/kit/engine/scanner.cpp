@@ -18,10 +18,10 @@ namespace {
 // The targets one cleaner reports; a cleaner that throws reports nothing.
 // A target that does not say why it was found is marked as its cleaner's, so
 // every target explains itself, whoever produced it.
-std::vector<CleanTarget> runCleaner(const Cleaner* cleaner) noexcept {
+std::vector<CleanTarget> runCleaner(const Cleaner* cleaner, HeldBack& heldBack) noexcept {
   if (cleaner == nullptr) return {};
   try {
-    std::vector<CleanTarget> targets = cleaner->scan();
+    std::vector<CleanTarget> targets = cleaner->scanCountingHeldBack(heldBack);
     for (auto& t : targets) {
       if (t.origin().rule == TargetOrigin::Rule::unknown) {
         t = t.withOrigin({TargetOrigin::Rule::cleaner, cleaner->id(), {}, {}, {}, {}});
@@ -45,7 +45,11 @@ class Gathering {
   }
 
   void work() noexcept {
-    for (std::size_t i = next_++; i < cleaners_.size(); i = next_++) deliver(runCleaner(cleaners_[i].get()));
+    for (std::size_t i = next_++; i < cleaners_.size(); i = next_++) {
+      HeldBack heldBack;
+      std::vector<CleanTarget> found = runCleaner(cleaners_[i].get(), heldBack);
+      deliver(std::move(found), heldBack);
+    }
   }
 
   std::vector<CleanTarget> take() {
@@ -53,12 +57,18 @@ class Gathering {
     return std::move(found_);
   }
 
+  HeldBack heldBack() {
+    std::lock_guard lock(lock_);
+    return heldBack_;
+  }
+
  private:
-  void deliver(std::vector<CleanTarget> found) noexcept {
+  void deliver(std::vector<CleanTarget> found, const HeldBack& heldBack) noexcept {
     std::int64_t bytes = 0;
     for (const auto& t : found) bytes = saturatingAdd(bytes, t.sizeBytes());
     std::shared_ptr<const std::vector<CleanTarget>> latest;
     std::lock_guard lock(lock_);
+    heldBack_.recentFolders += heldBack.recentFolders;
     try {
       // Copies share their data, so the observer's copy costs a few pointers a target.
       if (onProgress_) latest = std::make_shared<const std::vector<CleanTarget>>(found);
@@ -84,6 +94,7 @@ class Gathering {
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
   std::vector<CleanTarget> found_;
+  HeldBack heldBack_;
   ScanProgress progress_;
 };
 
@@ -99,7 +110,7 @@ struct Owners {
 Scanner::Scanner(CleanerList cleaners, ScanProgressCallback onProgress)
     : cleaners_(std::move(cleaners)), onProgress_(std::move(onProgress)) {}
 
-std::vector<CleanTarget> Scanner::scan() const {
+std::vector<CleanTarget> Scanner::scan(HeldBack* heldBack) const {
   try {
     Gathering gathering(cleaners_, onProgress_);
     {
@@ -114,6 +125,7 @@ std::vector<CleanTarget> Scanner::scan() const {
       }
       gathering.work();
     }
+    if (heldBack != nullptr) *heldBack = gathering.heldBack();
     return dedup(gathering.take());
   } catch (...) {
     return {};

@@ -35,8 +35,9 @@ class Scanner {
   // walks); none waits for another. Never throws: a cleaner that throws (or a
   // null entry) reports nothing. The callback, if any, is called once per
   // finished cleaner, from the finishing thread, one call at a time; what it
-  // does (even throwing) never changes the result.
-  std::vector<CleanTarget> scan() const;
+  // does (even throwing) never changes the result. heldBack, when given, is
+  // set to what the cleaners held back (HeldBack), added up.
+  std::vector<CleanTarget> scan(HeldBack* heldBack = nullptr) const;
 
   // Removes double counting, judged against the lists as given. A path of a
   // path target is dropped when a path target with a different id names a

@@ -573,6 +573,43 @@ TEST(PerProjectCleaner, AgeBoundary) {
             std::vector<fs::path>{ws / "old/node_modules"});
 }
 
+// What is held back for being recent is exactly what a period of 0 days adds:
+// no folder that another test leaves out, each folder once.
+TEST(PerProjectCleaner, HeldBackCountsExactlyTheFoldersAPeriodOfZeroDaysAdds) {
+  test::TempTree tree;
+  const auto ws = tree.dir("ws");
+  const auto now = Clock::now();
+  const auto recently = now - std::chrono::hours(1);
+  for (const char* p : {"a/node_modules", "b/node_modules", "c/.turbo", "excluded/node_modules", "plain/bin"}) {
+    tree.file(fs::path("ws") / p / "x", 4096);
+    setModified(ws / p, recently);
+  }
+  tree.file("ws/old/node_modules/x", 4096);
+  setModified(ws / "old/node_modules", now - std::chrono::hours(24 * 30));
+  tree.link("alias", ws);  // a second root reaching the same folders
+
+  const auto exclusions = std::vector<fs::path>{ws / "excluded"};
+  const auto scanWith = [&](std::int64_t days, HeldBack& heldBack) {
+    const auto cleaner = PerProjectCleaner({ws, tree / "alias"}, PerProjectCleaner::standardSpecs(), days, now)
+                             .withExclusions(exclusions);
+    return cleaner.scanCountingHeldBack(heldBack);
+  };
+  HeldBack kept;
+  const auto withPeriod = scanWith(3, kept);
+  HeldBack none;
+  const auto withoutPeriod = scanWith(0, none);
+  // a and b's node_modules and c's .turbo: not the excluded one, not a bin
+  // folder without a .NET project beside it, not the old one, none twice.
+  EXPECT_EQ(kept.recentFolders, 3u);
+  EXPECT_EQ(none.recentFolders, 0u);
+  std::size_t foldersWith = 0;
+  std::size_t foldersWithout = 0;
+  for (const auto& t : withPeriod) foldersWith += t.kind().paths().size();
+  for (const auto& t : withoutPeriod) foldersWithout += t.kind().paths().size();
+  EXPECT_EQ(foldersWithout - foldersWith, kept.recentFolders);
+  EXPECT_EQ(foldersById(withPeriod)["per-project-node_modules"], std::vector<fs::path>{ws / "old/node_modules"});
+}
+
 TEST(PerProjectCleaner, FoldersReachedFromSeveralRootsAreListedOnce) {
   test::TempTree tree;
   const auto ws = tree.dir("ws");

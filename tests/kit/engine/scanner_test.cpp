@@ -326,6 +326,32 @@ class Signal {
   bool raised_ = false;
 };
 
+// Holds back a fixed number of folders on every scan.
+class HoldingBackCleaner : public Cleaner {
+ public:
+  HoldingBackCleaner(std::string id, std::size_t folders) : id_(std::move(id)), folders_(folders) {}
+  const std::string& id() const override { return id_; }
+  const std::string& name() const override { return id_; }
+  Family family() const override { return Family::perProject; }
+  Targets scan() const override { return {}; }
+  Targets scanCountingHeldBack(HeldBack& heldBack) const override {
+    heldBack.recentFolders += folders_;
+    return {};
+  }
+
+ private:
+  std::string id_;
+  std::size_t folders_;
+};
+
+TEST(Scanner, AddsUpWhatEveryCleanerHeldBack) {
+  const CleanerList cleaners{std::make_shared<HoldingBackCleaner>("a", 2), reporting("plain", {}),
+                             std::make_shared<HoldingBackCleaner>("b", 3)};
+  HeldBack heldBack{99};
+  Scanner(cleaners).scan(&heldBack);
+  EXPECT_EQ(heldBack.recentFolders, 5u);
+}
+
 TEST(Scanner, MarksTargetsThatDoNotSayWhyAsTheirCleaners) {
   const CleanTarget said = CleanTarget("said", "S", Family::devMisc, CleanKind::command("true"), 1,
                                        Reversibility::regenerable, RegenCost::rebuild, Level::safe, "")

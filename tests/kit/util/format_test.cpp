@@ -26,6 +26,22 @@ TEST(FormatBytes, Boundaries) {
   for (const auto& [n, text] : cases) EXPECT_EQ(Format::bytes(n), text) << n;
 }
 
+TEST(FormatParseBytes, ReadsWhatPeopleWriteAndWhatBytesShows) {
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
+      {"100MB", 100LL << 20},
+      {"1.50 KB", 1536},
+      {" 2 gib ", 2LL << 30},
+      {"7", 7},
+      {"0.1B", 1},
+      {"0", {}},
+      {"-1MB", {}},
+      {"1 parsec", {}},
+      {"", {}},
+      {"15%", {}},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(Format::parseBytes(text), bytes) << text;
+}
+
 TEST(DiskSpace, UsedBytesAndFraction) {
   EXPECT_EQ((DiskSpace{100, 120}.usedBytes()), 0);
   EXPECT_EQ((DiskSpace{100, 120}.usedFraction()), 0.0);
