@@ -16,6 +16,8 @@
 #include "commands.hpp"
 #include "completion.hpp"
 #include "interactive_command.hpp"
+#include "run_options.hpp"
+#include "util/text.hpp"
 #include "util/version.hpp"
 
 namespace vorn::cli {
@@ -36,6 +38,64 @@ std::string commandNames() {
   for (const Command& c : commands()) names.push_back(c.name);
   names.push_back(completionName);
   return fmt::format("{}", fmt::join(names, ", "));
+}
+
+// The option of command named by the start of text ("--sort: ..."), if any.
+const CLI::Option* optionNamedIn(const CLI::App& command, std::string_view text) {
+  const auto end = text.find_first_of(": ");
+  const std::string name(text.substr(0, end));
+  if (name.empty()) return nullptr;
+  return command.get_option_no_throw(name);
+}
+
+// What a value of option looks like in help ("size|name|level", "DAYS").
+std::string valueText(const CLI::Option& option) {
+  return option.get_option_text().empty() ? option.get_type_name() : option.get_option_text();
+}
+
+// CLI11's parse errors in plain words, each naming the option or word it is
+// about and what is accepted.
+std::string plainError(const CLI::ParseError& error, const CLI::App& command, const std::string& title) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    // A word a command cannot place goes back to the command above it.
+    std::vector<std::string> extras = command.remaining();
+    if (extras.empty() && command.get_parent() != nullptr) extras = command.get_parent()->remaining();
+    if (extras.empty()) return what;
+    const std::string& first = extras.front();
+    if (!first.starts_with('-')) return fmt::format("'{}' takes no word \"{}\" here", title, escapeForTerminal(first));
+    std::vector<std::string> names;
+    std::string nearest;
+    for (const CLI::Option* option : command.get_options()) {
+      for (const auto& l : option->get_lnames()) names.push_back("--" + l);
+      for (const auto& sn : option->get_snames()) names.push_back("-" + sn);
+    }
+    const std::string typed = first.substr(0, first.find('='));
+    for (const auto& name : names) {
+      if (name.size() > 2 && editDistance(typed, name) <= 2 &&
+          (nearest.empty() || editDistance(typed, name) < editDistance(typed, nearest)))
+        nearest = name;
+    }
+    return fmt::format("'{}' has no option \"{}\"{}", title, escapeForTerminal(typed),
+                       nearest.empty() ? std::string() : fmt::format(" (did you mean {}?)", nearest));
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    if (const CLI::Option* option = optionNamedIn(command, what)) {
+      return fmt::format("{} needs a value: {}", option->get_name(), valueText(*option));
+    }
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    if (const CLI::Option* option = optionNamedIn(command, what)) {
+      return fmt::format("'{}' needs {}", title, valueText(*option));
+    }
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    const auto at = what.find(" excludes ");
+    if (at != std::string::npos) {
+      return fmt::format("{} and {} cannot be combined", what.substr(0, at), what.substr(at + 10));
+    }
+  }
+  return what;
 }
 
 }  // namespace
@@ -62,9 +122,16 @@ int run(int argc, char** argv) {
   std::string shellName;
   CLI::App* completion = app.add_subcommand(std::string(completionName),
                                             "Print a completion script for bash, zsh or fish (see the manual)");
-  completion->add_option("shell", shellName, "The shell: bash, zsh or fish")
+  completion
+      ->add_option_function<std::string>(
+          "shell",
+          [&shellName](const std::string& name) {
+            if (!shellFromName(name)) usageError(fmt::format("the shell is bash, zsh or fish, not \"{}\"", name));
+            shellName = name;
+          },
+          "The shell: bash, zsh or fish")
       ->required()
-      ->check(CLI::IsMember({"bash", "zsh", "fish"}));
+      ->option_text("bash|zsh|fish");
 
   // On a terminal, `vorn` alone is the picker; elsewhere it is a mistake.
   if (const Terminal terminal = Terminal::detect(); argc < 2 && terminal.inputIsTerminal && terminal.outputIsTerminal) {
@@ -91,8 +158,14 @@ int run(int argc, char** argv) {
       return kRefused;
     }
     const std::string_view first = argv[1];
-    printError(
-        fmt::format("{} (see 'vorn {}--help')", e.what(), first.starts_with('-') ? "" : fmt::format("{} ", first)));
+    const CLI::App* command = &app;
+    if (completion->parsed()) command = completion;
+    for (const auto& entry : subcommands) {
+      if (entry.first->parsed()) command = entry.first;
+    }
+    const std::string title = command == &app ? "vorn" : "vorn " + command->get_name();
+    printError(fmt::format("{} (see 'vorn {}--help')", plainError(e, *command, title),
+                           first.starts_with('-') ? "" : fmt::format("{} ", first)));
     return kRefused;
   }
 

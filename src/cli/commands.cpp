@@ -27,6 +27,7 @@
 #include "model/config.hpp"
 #include "model/environment.hpp"
 #include "removal_progress.hpp"
+#include "run_options.hpp"
 #include "schedule_command.hpp"
 #include "signal_stop.hpp"
 #include "table_printer.hpp"
@@ -48,40 +49,38 @@ void print(std::FILE* stream, std::string_view text) {
 
 // Options that several commands share.
 void addDomainOption(CLI::App& command, Options& options) {
-  command
-      .add_option("--domain", options.domain,
+  addChoiceOption(command, "--domain", {"clean", "prepare"},
                   "Which data: clean (tool caches and build artefacts, the default) "
-                  "or prepare (applications and their leftovers)")
-      ->check(CLI::IsMember({"clean", "prepare"}))
-      ->type_name("DOMAIN");
+                  "or prepare (applications and their leftovers)",
+                  [&options](const std::string& value) { options.domain = value; });
 }
 
-void addOnlyOption(CLI::App& command, Options& options) {
-  command
-      .add_option_function<std::vector<std::string>>(
-          "--only", [&options](const std::vector<std::string>& names) { options.only = names; },
-          "Only these families, comma separated (xcode, js, docker, ...); see 'vorn detect'")
-      ->delimiter(',')
-      ->type_name("LIST");
+// spill: where the words after the list go (the command's own words).
+void addOnlyOption(CLI::App& command, Options& options, std::vector<std::string>* spill) {
+  addListOption(
+      command, "--only", "Only these families, comma separated (xcode, js, docker, ...); see 'vorn detect'",
+      [&options](const std::vector<std::string>& words) {
+        if (!options.only) options.only.emplace();
+        for (const auto& word : words) {
+          for (const std::string_view name : splitDroppingEmpty(word, ',')) options.only->emplace_back(name);
+        }
+      },
+      spill);
 }
 
 void addPlatformOption(CLI::App& command, Options& options) {
-  command
-      .add_option_function<std::string>(
-          "--platform",
-          [&options](const std::string& raw) {
-            if (const auto platform = registryPlatformFromRaw(raw)) options.platform = *platform;
-          },
-          fmt::format("Whose folders to look in for tool caches: macos or linux (default: this machine's, {}); "
-                      "macos reads a Mac home folder, say from a mounted disk, given as HOME",
-                      rawValue(currentPlatform())))
-      ->check(CLI::IsMember(
-          {std::string(rawValue(RegistryPlatform::macos)), std::string(rawValue(RegistryPlatform::linux))}))
-      ->type_name("PLATFORM");
+  addChoiceOption(command, "--platform",
+                  {std::string(rawValue(RegistryPlatform::macos)), std::string(rawValue(RegistryPlatform::linux))},
+                  fmt::format("Whose folders to look in for tool caches: macos or linux (default: this machine's, {}); "
+                              "macos reads a Mac home folder, say from a mounted disk, given as HOME",
+                              rawValue(currentPlatform())),
+                  [&options](const std::string& raw) {
+                    if (const auto platform = registryPlatformFromRaw(raw)) options.platform = *platform;
+                  });
 }
 
 void addJsonOption(CLI::App& command, Options& options, std::string_view what) {
-  command.add_flag("--json", options.json, std::string(what));
+  command.add_flag("-j,--json", options.json, std::string(what));
 }
 
 }  // namespace
@@ -99,9 +98,9 @@ OnlyChoice parseOnly(const Options& options) {
   return {list.families, {}};
 }
 
-void addScanChoiceOptions(CLI::App& command, Options& options) {
+void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill) {
   addDomainOption(command, options);
-  addOnlyOption(command, options);
+  addOnlyOption(command, options, spill);
   addPlatformOption(command, options);
 }
 
@@ -145,24 +144,43 @@ void warnOfConfigProblem(const Environment& env) {
       Config::filePath(env.home).string(), env.configProblem));
 }
 
-std::vector<CleanTarget> scanWithProgress(const Domain& domain, const Terminal& terminal) {
-  ProgressLine progress(terminal.errorIsTerminal);
+RunScan scanWithProgress(const Domain& domain, const Environment& env, const Options& options,
+                         const Terminal& terminal) {
+  ProgressLine progress(terminal.errorIsTerminal && !options.run.quiet);
   progress.show("Scanning...");
-  return domain.scan(progress.callback());
+  return scanForRun(domain, env, options.run, progress.callback());
+}
+
+// What was held back, one line each on standard error (under the table on a
+// terminal), unless the run is to be quiet.
+void printNotes(const RunScan& scan, const Options& options) {
+  if (options.run.quiet) return;
+  std::string lines;
+  for (const auto& note : scan.notes) lines += escapeForTerminal(note) + '\n';
+  print(stderr, lines);
 }
 
 int scanCommand(const Options& options, const Terminal& terminal) {
-  const Environment env = Environment::live();
+  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return kRefused;
+  }
+  const Environment& env = setting.env;
   warnOfConfigProblem(env);
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
-  const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
-  CliHistory().recordScan(targets);
+  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const std::vector<CleanTarget>& targets = scan.targets;
+  // A scan of other folders or with other rules says nothing of how the
+  // configured ones grow.
+  if (!options.run.changesTargets()) CliHistory().recordScan(targets);
   const bool allOff = everyCategoryOff(options, env);
   if (options.json) {
     const auto paths = options.paths ? ScanPlanJSON::Paths::included : ScanPlanJSON::Paths::omitted;
     print(stdout, ScanPlanJSON(targets).encoded(paths) + "\n");
     if (allOff) printError(everyCategoryOffMessage(env));
+    printNotes(scan, options);
     return kSuccess;
   }
   if (allOff) {
@@ -170,24 +188,16 @@ int scanCommand(const Options& options, const Terminal& terminal) {
     return kSuccess;
   }
   const PlanSelection selection(targets);
-  print(stdout, TablePrinter(terminal.colourOnOutput()).scanTable(targets, selection.selectedIDs(), options.paths));
-  return kSuccess;
-}
-
-// Edits that turn a into b (insertions, deletions, substitutions of bytes).
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
+  const TablePrinter printer(terminal.colourOnOutput());
+  if (options.run.quiet) {
+    print(stdout, printer.scanSummary(targets, selection.selectedIDs()));
+    return kSuccess;
   }
-  return row[b.size()];
+  const auto layout =
+      options.run.sort == SortOrder::families ? TablePrinter::Layout::byFamily : TablePrinter::Layout::oneList;
+  print(stdout, printer.scanTable(targets, selection.selectedIDs(), options.paths, layout));
+  printNotes(scan, options);
+  return kSuccess;
 }
 
 // The ids of the scan a mistyped id most likely meant: those that hold it
@@ -221,23 +231,39 @@ std::vector<CleanTarget>::const_iterator findTyped(const std::vector<CleanTarget
   return std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == *unescaped; });
 }
 
+// "(did you mean "a", "b"?)" for an id no target of the scan has, or
+// "(nothing close)".
+std::string suggestionFor(const std::vector<CleanTarget>& targets, const std::string& id) {
+  const auto near = closeMatches(targets, id);
+  std::vector<std::string> quoted;
+  for (const auto& n : near) quoted.push_back(fmt::format("\"{}\"", n));
+  return near.empty() ? fmt::format("\"{}\" (nothing close)", id)
+                      : fmt::format("\"{}\" (did you mean {}?)", id, fmt::join(quoted, ", "));
+}
+
 int showCommand(const Options& options, const Terminal& terminal) {
-  const Environment env = Environment::live();
+  if (options.showIds.empty()) {
+    printError("'vorn show' needs ID... (see 'vorn show --help')");
+    return kRefused;
+  }
+  const RunEnvironment setting = runEnvironment(options.run, RootsAs::option);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return kRefused;
+  }
+  const Environment& env = setting.env;
   warnOfConfigProblem(env);
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
-  const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
+  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const std::vector<CleanTarget> targets = scan.nameable();
 
   std::vector<CleanTarget> chosen;
   std::vector<std::string> unknown;
   for (const auto& id : options.showIds) {
     const auto it = findTyped(targets, id);
     if (it == targets.end()) {
-      const auto near = closeMatches(targets, id);
-      std::vector<std::string> quoted;
-      for (const auto& n : near) quoted.push_back(fmt::format("\"{}\"", n));
-      unknown.push_back(near.empty() ? fmt::format("\"{}\" (nothing close)", id)
-                                     : fmt::format("\"{}\" (did you mean {}?)", id, fmt::join(quoted, ", ")));
+      unknown.push_back(suggestionFor(targets, id));
     } else if (std::ranges::none_of(chosen, [&](const CleanTarget& t) { return t.id() == it->id(); })) {
       chosen.push_back(*it);
     }
@@ -245,6 +271,7 @@ int showCommand(const Options& options, const Terminal& terminal) {
   if (!unknown.empty()) {
     printError(fmt::format("this scan found no target with the id {} (the ids are in the output of 'vorn scan')",
                            fmt::join(unknown, ", ")));
+    printNotes(scan, options);
     return kRefused;
   }
 
@@ -259,6 +286,7 @@ int showCommand(const Options& options, const Terminal& terminal) {
     out += printer.targetDetails(t, stoppedBy);
   }
   print(stdout, out);
+  printNotes(scan, options);
   return kSuccess;
 }
 
@@ -301,7 +329,7 @@ IdChoice chooseByIds(const std::vector<CleanTarget>& targets, const std::vector<
     if (const auto it = findTyped(targets, id); it != targets.end()) {
       ids.insert(it->id());
     } else if (!setAside.contains(id)) {
-      unknown.push_back(fmt::format("\"{}\"", id));
+      unknown.push_back(suggestionFor(targets, id));
     }
   }
   if (!unknown.empty()) {
@@ -324,7 +352,12 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
                     Environment::currentHome().string()));
     return kRefused;
   }
-  const Environment env = Environment::live();
+  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return kRefused;
+  }
+  const Environment& env = setting.env;
   // The defaults in force lack the user's exclusions: removing by them could
   // take what the user meant to keep.
   if (!env.configProblem.empty()) {
@@ -350,9 +383,11 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   // count as found.
   const std::set<std::string> setAside = domain->setAsideIds();
   const ExecutionReport finished = domain->finishInterrupted(dryRun);
-  const std::vector<CleanTarget> targets = scanWithProgress(*domain, terminal);
+  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const std::vector<CleanTarget>& targets = scan.targets;
   const CliHistory history;
-  history.recordScan(targets);
+  if (!options.run.changesTargets()) history.recordScan(targets);
+  const bool quiet = options.run.quiet;
   const TablePrinter printer(terminal.colourOnOutput());
   // A run that removes nothing else is recorded for what finishing the journal freed.
   const auto recordFinishingAlone = [&](const BudgetRun* budget) {
@@ -377,9 +412,10 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     budget = BudgetRun::make(*FreeSpaceGoal::parse(*options.untilFree), targets);
     if (!budget) return endEarly(kRefused);
     chosen = budget->plan.targets;
-    if (!options.json) print(stdout, budget->intro());
+    sortTargets(chosen, options.run.sort);
+    if (!options.json && !quiet) print(stdout, budget->intro());
   } else if (options.ids) {
-    IdChoice choice = chooseByIds(targets, *options.ids, setAside);
+    IdChoice choice = chooseByIds(scan.nameable(), *options.ids, setAside);
     if (!choice.error.empty()) {
       printError(choice.error);
       return endEarly(kRefused);
@@ -391,6 +427,7 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   // Finished above; what is left of it this run may not finish.
   std::erase_if(chosen, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
 
+  printNotes(scan, options);
   if (chosen.empty()) {
     const bool finishedAny = !finished.deleted.empty() || !finished.partial.empty() || !finished.skipped.empty();
     if (options.json) {
@@ -411,9 +448,9 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   // The list goes wherever a person reads it: standard output, unless that
   // carries the JSON report.
   const bool asking = dryRun == DryRun::no && !options.yes;
-  if (!options.json) {
+  if (!options.json && !quiet) {
     print(stdout, printer.removalList(chosen, dryRun));
-  } else if (asking && terminal.inputIsTerminal) {
+  } else if (asking && terminal.inputIsTerminal && !quiet) {
     print(stderr, TablePrinter(terminal.colourOnError()).removalList(chosen, dryRun));
   }
   if (asking) {
@@ -438,7 +475,7 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   const SignalStop signals(control);
   ExecutionReport report;
   {
-    const RemovalProgress progress(control, terminal.errorIsTerminal && dryRun == DryRun::no);
+    const RemovalProgress progress(control, terminal.errorIsTerminal && dryRun == DryRun::no && !quiet);
     report = cleanRecorded(*domain, history, finished, chosen, dryRun, force, control, [&](RunRecord& run) {
       if (budget) budget->addTo(run, budget->measure());
     });
@@ -448,7 +485,8 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     const std::string encoded = ExecutionReportJSON::encoded(report, dryRun);
     print(stdout, (budget ? budget->json(encoded, after) : encoded) + "\n");
   } else {
-    print(stdout, printer.report(report, chosen, dryRun));
+    const auto detail = quiet ? TablePrinter::Detail::errorsOnly : TablePrinter::Detail::full;
+    print(stdout, printer.report(report, chosen, dryRun, detail));
     if (budget && dryRun == DryRun::no) print(stdout, budget->outcome(after));
   }
   if (signals.signal() != 0) {
@@ -470,6 +508,10 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
 }
 
 int detectCommand(const Options& options, const Terminal& terminal) {
+  if (const std::string problem = homeProblem(Environment::currentHome()); !problem.empty()) {
+    printError(problem);
+    return kRefused;
+  }
   std::set<Family> found;
   {
     ProgressLine progress(terminal.errorIsTerminal);
@@ -490,51 +532,50 @@ int detectCommand(const Options& options, const Terminal& terminal) {
 }
 
 void scanOptions(CLI::App& command, Options& options) {
-  addScanChoiceOptions(command, options);
+  addRunOptions(command, options.run, RootsAs::arguments, Listing::yes);
+  addScanChoiceOptions(command, options, &options.run.roots);
   addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
   command.add_flag("--paths", options.paths,
                    "Show each target's paths with their sizes; with --json, add them to each target as \"paths\"");
 }
 
 void showOptions(CLI::App& command, Options& options) {
-  addScanChoiceOptions(command, options);
+  addScanChoiceOptions(command, options, &options.showIds);
+  // Not required of CLI11: the words after an --only list are ids too.
   command.add_option("ids", options.showIds, "The ids of the targets to explain, as 'vorn scan' shows them")
-      ->required()
       ->type_name("ID...");
+  addRunOptions(command, options.run, RootsAs::option, Listing::no);
 }
 
 void cleanOptions(CLI::App& command, Options& options) {
-  addScanChoiceOptions(command, options);
-  command
-      .add_option_function<std::vector<std::string>>(
-          "--ids",
-          [&options](const std::vector<std::string>& ids) {
-            if (!options.ids) options.ids.emplace();
-            options.ids->insert(options.ids->end(), ids.begin(), ids.end());
-          },
-          "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated; may be repeated) "
-          "instead of the preselected ones")
-      ->type_name("LIST");
+  addRunOptions(command, options.run, RootsAs::arguments, Listing::yes);
+  addScanChoiceOptions(command, options, &options.run.roots);
+  addListOption(
+      command, "--ids",
+      "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated; may be repeated) "
+      "instead of the preselected ones",
+      [&options](const std::vector<std::string>& ids) {
+        if (!options.ids) options.ids.emplace();
+        options.ids->insert(options.ids->end(), ids.begin(), ids.end());
+      },
+      &options.run.roots);
   command
       .add_option_function<std::string>(
-          "--until-free", [&options](const std::string& goal) { options.untilFree = goal; },
-          "Take preselected targets, safest first, until the file system holding the home folder has this much "
-          "free: a size (20GiB, 500MB) or a share of it (15%); nothing when it has already")
-      ->check(
-          [](const std::string& goal) {
-            return FreeSpaceGoal::parse(goal)
-                       ? std::string()
-                       : fmt::format(
-                             "\"{}\" is no free-space goal: give a size such as 20GiB or 500MB, or a share "
-                             "such as 15%",
-                             goal);
+          "--until-free",
+          [&options](const std::string& goal) {
+            if (!FreeSpaceGoal::parse(goal)) {
+              usageError(fmt::format(
+                  "--until-free takes a size such as 20GiB or 500MB, or a share such as 15%, not \"{}\"", goal));
+            }
+            options.untilFree = goal;
           },
-          "GOAL")
+          "Take preselected targets, safest first, until the file system holding the home folder has this much "
+          "free: a size (20GiB, 500MB) or a share of it (15%); nothing when it has already. Not with --ids")
       ->excludes("--ids")
-      ->type_name("GOAL");
-  command.add_flag("--dry-run", options.dryRun, "Report what would be removed; remove nothing");
+      ->option_text("GOAL");
+  command.add_flag("-n,--dry-run", options.dryRun, "Report what would be removed; remove nothing");
   command.add_flag("--force", options.force, "Remove even while the tools that own the data are running");
-  command.add_flag("--yes", options.yes, "Remove without asking (needed when standard input is not a terminal)");
+  command.add_flag("-y,--yes", options.yes, "Remove without asking (needed when standard input is not a terminal)");
   addJsonOption(command, options, "Print the execution report as JSON");
 }
 

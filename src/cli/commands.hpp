@@ -9,6 +9,7 @@
 
 #include "model/family.hpp"
 #include "registry/registry_platform.hpp"
+#include "run_options.hpp"
 #include "terminal.hpp"
 
 namespace CLI {
@@ -43,6 +44,7 @@ struct Options {
   std::string configAction;                       // config: the setter (add-root, set, ...), empty to show
   std::vector<std::string> configValues;          // config: the setter's words
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
+  RunOptions run;                                 // scan, show, clean: this run's project folders and overrides
 };
 
 // One subcommand: its name, its one-line help, the options it registers and
@@ -57,7 +59,9 @@ struct Command {
 };
 
 // The options that choose what a scan looks at: --domain, --only, --platform.
-void addScanChoiceOptions(CLI::App& command, Options& options);
+// spill takes the command's own words that follow an --only list (its PATHs
+// or ids); without it such a word is a usage error.
+void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill = nullptr);
 
 // The families of --only, or the error that lists the accepted names.
 struct OnlyChoice {

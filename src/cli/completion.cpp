@@ -17,7 +17,8 @@ namespace {
 enum class ValueKind { none, free, fixed, families, ids, folders, paths, setting };
 
 struct OptionInfo {
-  std::string name;  // "--domain", or the positional's name
+  std::string name;       // "--domain", or the positional's name
+  std::string shortName;  // "-q", or empty
   bool positional = false;
   std::string help;
   ValueKind kind = ValueKind::none;
@@ -35,10 +36,17 @@ struct CommandInfo {
 constexpr std::string_view settingNames = "keepRecentDays defaultLevel";
 constexpr std::string_view levelNames = "safe moderate aggressive";
 
+// Each family once: its own name, and the aliases that are not the same
+// name in another letter case (--only takes any case, so "devmisc" beside
+// "devMisc" would only be noise).
 std::vector<std::string> familyNames() {
   std::vector<std::string> names;
-  const auto add = [&names](std::string_view name) {
-    if (std::ranges::find(names, name) == names.end()) names.emplace_back(name);
+  std::vector<std::string> lowered;
+  const auto add = [&](std::string_view name) {
+    std::string lower = lowercaseUnicode(name);
+    if (std::ranges::find(lowered, lower) != lowered.end()) return;
+    lowered.push_back(std::move(lower));
+    names.emplace_back(name);
   };
   for (const Family family : allFamilies()) add(rawValue(family));
   for (const auto& [alias, family] : familyAliases()) add(alias);
@@ -49,18 +57,17 @@ OptionInfo describe(const CLI::Option& option) {
   OptionInfo info;
   info.positional = option.get_positional() && option.get_lnames().empty() && option.get_snames().empty();
   info.name = info.positional ? option.get_name() : "--" + option.get_lnames().front();
+  if (!option.get_snames().empty()) info.shortName = "-" + option.get_snames().front();
   info.help = option.get_description();
   if (option.get_expected_min() == 0 && !info.positional) return info;
   info.kind = ValueKind::free;
-  if (info.name == "--domain") {
+  // A value shown as "a|b|c" is one of those words; "PATH" names a folder.
+  const std::string& shown = option.get_option_text();
+  if (shown.find('|') != std::string::npos && shown.find(' ') == std::string::npos) {
     info.kind = ValueKind::fixed;
-    info.choices = {"clean", "prepare"};
-  } else if (info.name == "--platform") {
-    info.kind = ValueKind::fixed;
-    info.choices = {"macos", "linux"};
-  } else if (info.name == "shell") {
-    info.kind = ValueKind::fixed;
-    info.choices = {"bash", "zsh", "fish"};
+    for (const auto piece : splitDroppingEmpty(shown, '|')) info.choices.emplace_back(piece);
+  } else if (shown == "PATH" || shown == "PATH...") {
+    info.kind = ValueKind::folders;
   } else if (info.name == "--only" || info.name == "families") {
     info.kind = ValueKind::families;
   } else if (info.positional && option.get_type_name() == "FOLDER") {
@@ -153,7 +160,11 @@ std::string bashBody(const CommandInfo& command, const std::string& indent) {
       continue;
     }
     words += " " + option.name;
-    if (!completeValue.empty()) valueCases += fmt::format("{}  {}) {} ;;\n", indent, option.name, completeValue);
+    if (!option.shortName.empty()) words += " " + option.shortName;
+    if (!completeValue.empty()) {
+      const std::string names = option.shortName.empty() ? option.name : option.shortName + "|" + option.name;
+      valueCases += fmt::format("{}  {}) {} ;;\n", indent, names, completeValue);
+    }
   }
   for (const auto& sub : command.subcommands) words += " " + sub.name;
   std::string out;
@@ -193,14 +204,18 @@ _vorn_families() {{
   printf '%s\n' {families}
 }}
 
-# Completes the piece of a comma-separated list after its last comma.
+# Completes the piece of a comma-separated list after its last comma, in any
+# letter case (vorn takes family names in any case).
 _vorn_list() {{
-  local head= piece=$cur
+  local head= piece=$cur word
   if [[ $cur == *,* ]]; then
     head=${{cur%,*}},
     piece=${{cur##*,}}
   fi
-  COMPREPLY=($(compgen -P "$head" -W "$1" -- "$piece"))
+  COMPREPLY=()
+  for word in $1; do
+    [[ ${{word,,}} == "${{piece,,}}"* ]] && COMPREPLY+=("$head$word")
+  done
 }}
 
 _vorn() {{
@@ -278,6 +293,9 @@ std::string zshSpecs(const CommandInfo& command, const std::string& indent) {
                singleQuoted("2:value: ");
     } else if (option.positional) {
       specs += " \\\n" + indent + singleQuoted("*" + action);
+    } else if (!option.shortName.empty()) {
+      specs += fmt::format(" \\\n{}'({} {})'{{{},{}}}{}", indent, option.shortName, option.name, option.shortName,
+                           option.name, singleQuoted("[" + zshDescription(option.help) + "]" + action));
     } else {
       specs += " \\\n" + indent + singleQuoted(option.name + "[" + zshDescription(option.help) + "]" + action);
     }
@@ -403,8 +421,9 @@ std::string fishLines(const CommandInfo& command, const std::string& when) {
                                         : when;
       lines += fmt::format("complete -c vorn -n {}{}\n", singleQuoted(condition), values);
     } else {
-      lines += fmt::format("complete -c vorn -n {} -l {}{} -d {}\n", singleQuoted(when), option.name.substr(2), values,
-                           singleQuoted(option.help));
+      const std::string shortFlag = option.shortName.empty() ? "" : " -s " + option.shortName.substr(1);
+      lines += fmt::format("complete -c vorn -n {}{} -l {}{} -d {}\n", singleQuoted(when), shortFlag,
+                           option.name.substr(2), values, singleQuoted(option.help));
     }
   }
   return lines;

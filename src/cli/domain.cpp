@@ -34,24 +34,43 @@ Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<F
     Environment restricted = env;
     if (only) restricted.enabledFamilies = only;
     const CleanService service(restricted, probe, cleanCommandRunner(restricted.resolved()), platform);
-    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
+    scan_ = [service](const ScanProgressCallback& progress, HeldBack* heldBack) {
+      return service.scan(progress, heldBack);
+    };
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
       return service.clean(targets, dryRun, force, control);
     };
     finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
+    setGuard(service.safetyGuard());
+    looksInProjects_ = !restricted.enabledFamilies || restricted.enabledFamilies->contains(Family::perProject);
   } else {
     const PrepareService service(env, probe, cleanCommandRunner(env.resolved()), kUnusedAfterMonths,
                                  std::chrono::system_clock::now(), nullptr);
-    scan_ = [service](const ScanProgressCallback& progress) { return service.scan(progress); };
+    scan_ = [service](const ScanProgressCallback& progress, HeldBack*) { return service.scan(progress); };
     clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
       return service.clean(targets, dryRun, force, control);
     };
     finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
+    setGuard(service.safetyGuard());
     only_ = std::move(only);
   }
 }
 
-std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) const {
+void Domain::setGuard(const SafetyGuard& guard) {
+  if (guard.extraExclusions().empty()) return;
+  guard_ = guard;
+  guardWithoutExclusions_.emplace(guard.home(), guard.allowedRoots(), guard.protectedPaths(),
+                                  std::vector<std::filesystem::path>{});
+}
+
+bool Domain::isExcluded(const CleanTarget& target) const {
+  if (!guard_ || target.kind().isCommand()) return false;
+  return std::ranges::any_of(target.kind().paths(), [this](const std::filesystem::path& path) {
+    return !guard_->isDeletable(path) && guardWithoutExclusions_->isDeletable(path);
+  });
+}
+
+std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress, HeldBack* heldBack) const {
   ScanProgressCallback told = progress;
   // What each cleaner found is told restricted as the result is.
   if (only_ && progress) {
@@ -65,7 +84,7 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress) cons
       progress(kept);
     };
   }
-  std::vector<CleanTarget> targets = scan_(told);
+  std::vector<CleanTarget> targets = scan_(told, heldBack);
   if (only_) std::erase_if(targets, [this](const CleanTarget& t) { return !only_->contains(t.family()); });
   // As the application model orders them: largest first, ties in the order
   // the service returned them.

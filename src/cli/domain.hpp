@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/executor.hpp"
+#include "engine/safety_guard.hpp"
 #include "engine/scanner.hpp"
 #include "history/history_store.hpp"
 #include "journal/clean_run_lock.hpp"
@@ -34,8 +35,18 @@ class Domain {
          RegistryPlatform platform = currentPlatform());
 
   // A fresh scan, largest first; targets of equal size keep the service's
-  // order. Progress, when given, is reported as cleaners finish.
-  std::vector<CleanTarget> scan(const ScanProgressCallback& progress) const;
+  // order. Progress, when given, is reported as cleaners finish; heldBack,
+  // when given, is set to what the scan held back for being recent.
+  std::vector<CleanTarget> scan(const ScanProgressCallback& progress, HeldBack* heldBack = nullptr) const;
+
+  // Whether one of the user's exclusions is what would stop the target's
+  // removal: the guard of a clean run refuses one of its paths, and would
+  // admit it were the exclusions set aside.
+  bool isExcluded(const CleanTarget& target) const;
+
+  // Whether the scan walks the project folders (the clean domain with the
+  // project artefacts' family switched on).
+  bool looksInProjects() const { return looksInProjects_; }
 
   // Removes the targets (or, in a dry run, only reports what it would do);
   // control, when given, hears of the progress and may stop the run.
@@ -52,12 +63,17 @@ class Domain {
   const std::filesystem::path& runLockFile() const { return runLockFile_; }
 
  private:
-  std::function<std::vector<CleanTarget>(const ScanProgressCallback&)> scan_;
+  void setGuard(const SafetyGuard& guard);
+
+  std::function<std::vector<CleanTarget>(const ScanProgressCallback&, HeldBack*)> scan_;
   std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force, CleanControl*)> clean_;
   std::function<ExecutionReport(DryRun, CleanControl*)> finish_;
   RemovalJournal journal_;
   std::filesystem::path runLockFile_;
   std::optional<std::set<Family>> only_;
+  std::optional<SafetyGuard> guard_;                   // absent when the user excluded nothing
+  std::optional<SafetyGuard> guardWithoutExclusions_;  // the same guard with no exclusions
+  bool looksInProjects_ = false;
 };
 
 class CliHistory;

@@ -1,5 +1,6 @@
 #include "history_command.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +9,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "model/environment.hpp"
+#include "run_options.hpp"
 #include "table_printer.hpp"
 #include "util/format.hpp"
 
@@ -130,14 +133,24 @@ void CliHistory::tellNotices() const {
 
 void historyOptions(CLI::App& command, Options& options) {
   command
-      .add_option_function<int>(
-          "--since", [&options](int days) { options.sinceDays = days; }, "Only the last DAYS days")
-      ->check(CLI::PositiveNumber)
-      ->type_name("DAYS");
-  command.add_flag("--json", options.json, "Print the history as JSON");
+      .add_option_function<std::string>(
+          "--since",
+          [&options](const std::string& value) {
+            const auto days = wholeNumber(value, 1);
+            if (!days) usageError(fmt::format("--since takes a whole number of days from 1, not \"{}\"", value));
+            // Beyond a million days every run is in anyway.
+            options.sinceDays = static_cast<int>(std::min<std::int64_t>(*days, 1'000'000));
+          },
+          "Only the last DAYS days")
+      ->option_text("DAYS");
+  command.add_flag("-j,--json", options.json, "Print the history as JSON");
 }
 
 int historyCommand(const Options& options, const Terminal& terminal) {
+  if (const std::string problem = homeProblem(Environment::currentHome()); !problem.empty()) {
+    printError(problem);
+    return kRefused;
+  }
   const CliHistory history;
   const HistoryStore store(HistoryStore::defaultPath());
   std::optional<Clock::time_point> since;

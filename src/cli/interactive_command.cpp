@@ -1,5 +1,7 @@
 #include "interactive_command.hpp"
 
+#include "run_options.hpp"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,12 +110,18 @@ class HeldErrors {
 }  // namespace
 
 void interactiveOptions(CLI::App& command, Options& options) {
-  addScanChoiceOptions(command, options);
+  addRootOptions(command, options.run, RootsAs::arguments);
+  addScanChoiceOptions(command, options, &options.run.roots);
   command.add_flag("--dry-run", options.dryRun, "Go through the whole flow but remove nothing");
 }
 
 int interactiveCommand(const Options& options, const Terminal& terminal) {
-  const Environment env = Environment::live();
+  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return kRefused;
+  }
+  const Environment& env = setting.env;
   const auto only = parseOnly(options);
   if (!only.error.empty()) {
     printError(only.error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -152,8 +153,21 @@ std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<
   return out;
 }
 
+std::string TablePrinter::scanSummary(const std::vector<CleanTarget>& targets,
+                                      const std::set<std::string>& selectedIDs) const {
+  std::int64_t total = 0;
+  std::int64_t selected = 0;
+  for (const auto& t : targets) {
+    total = saturatingAdd(total, t.sizeBytes());
+    if (selectedIDs.contains(t.id())) selected = saturatingAdd(selected, t.sizeBytes());
+  }
+  return style_.bold(fmt::format("Total {}, preselected {} ({} {})", Format::bytes(total), Format::bytes(selected),
+                                 targets.size(), targets.size() == 1 ? "target" : "targets")) +
+         '\n';
+}
+
 std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs,
-                                    bool paths) const {
+                                    bool paths, Layout layout) const {
   const ScanSummary summary = Reporter::summarize(targets);
   std::int64_t selectedBytes = 0;
   std::vector<std::string> names;
@@ -169,7 +183,9 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, con
   // Family names and the totals' labels start at the left margin and end where
   // the target names end, so every size lines up in one column.
   std::vector<std::string> labels{"Total", "Preselected"};
-  for (const auto& [family, bytes] : summary.byFamily) labels.push_back(displayName(family));
+  if (layout == Layout::byFamily) {
+    for (const auto& [family, bytes] : summary.byFamily) labels.push_back(displayName(family));
+  }
   const std::size_t nameWidth =
       std::max(widest(names), widest(labels) > kNameColumn ? widest(labels) - kNameColumn : 0);
   const std::size_t labelWidth = kNameColumn + nameWidth;
@@ -177,14 +193,9 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, con
 
   std::string out;
   if (targets.empty()) out += "Nothing to reclaim was found.\n";
-  for (const Family family : allFamilies()) {
-    const auto total = summary.byFamily.find(family);
-    if (total == summary.byFamily.end()) continue;
-    out += style_.bold(fmt::format("{}  {}", padRight(displayName(family), labelWidth),
-                                   padLeft(Format::bytes(total->second), sizeWidth)));
-    out += '\n';
+  const auto rows = [&](std::optional<Family> family) {
     for (const auto& t : targets) {
-      if (t.family() != family) continue;
+      if (family && t.family() != *family) continue;
       const bool selected = selectedIDs.contains(t.id());
       std::string row =
           fmt::format("  {} {}  {}  {}  {}  ", selected ? kSelectedMark : kUnselectedMark,
@@ -195,6 +206,18 @@ std::string TablePrinter::scanTable(const std::vector<CleanTarget>& targets, con
       out += row;
       out += '\n';
       if (paths) out += pathLines(t, kNameColumn + 2, false, style_);
+    }
+  };
+  if (layout == Layout::oneList) {
+    rows(std::nullopt);
+  } else {
+    for (const Family family : allFamilies()) {
+      const auto total = summary.byFamily.find(family);
+      if (total == summary.byFamily.end()) continue;
+      out += style_.bold(fmt::format("{}  {}", padRight(displayName(family), labelWidth),
+                                     padLeft(Format::bytes(total->second), sizeWidth)));
+      out += '\n';
+      rows(family);
     }
   }
   out += '\n';
@@ -233,8 +256,8 @@ std::string TablePrinter::removalList(const std::vector<CleanTarget>& targets, D
   return out;
 }
 
-std::string TablePrinter::report(const ExecutionReport& report, const std::vector<CleanTarget>& targets,
-                                 DryRun dryRun) const {
+std::string TablePrinter::report(const ExecutionReport& report, const std::vector<CleanTarget>& targets, DryRun dryRun,
+                                 Detail detail) const {
   if (!report.refused.empty()) return shown(report.refused) + '\n';
   const bool dry = dryRun == DryRun::yes;
   std::vector<std::string> names;
@@ -266,24 +289,28 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
     return out;
   };
 
-  std::string out;
+  std::string headline;
   if (dry) {
-    out += style_.bold(
+    headline = style_.bold(
         fmt::format("Dry run: nothing was removed. A real run would free {}.", Format::bytes(report.freedBytes)));
   } else {
-    out += style_.bold(style_.green(fmt::format("Freed {}.", Format::bytes(report.freedBytes))));
+    headline = style_.bold(style_.green(fmt::format("Freed {}.", Format::bytes(report.freedBytes))));
   }
-  out += '\n';
-  out += finishedLines(report, dryRun);
+  headline += '\n';
+  std::string out;
   // What finishing the journal removed has the lines above, not a row of its own.
   const auto ownTargets = [](std::vector<std::string> list) {
     std::erase(list, std::string(ExecutionReport::pendingRemovalsId));
     return list;
   };
-  out += section(dry ? "Would delete" : "Deleted", ownTargets(report.deleted));
-  out += section("Partly deleted", ownTargets(report.partial));
-  out += section("Freed size unknown", report.freedUnknown);
-  if (!report.skipped.empty()) {
+  if (detail == Detail::full) {
+    out += headline;
+    out += finishedLines(report, dryRun);
+    out += section(dry ? "Would delete" : "Deleted", ownTargets(report.deleted));
+    out += section("Partly deleted", ownTargets(report.partial));
+    out += section("Freed size unknown", report.freedUnknown);
+  }
+  if (!report.skipped.empty() && detail == Detail::full) {
     out += style_.yellow(fmt::format("Skipped ({}):", report.skipped.size()));
     out += '\n';
     for (const auto& s : report.skipped) out += row(s.id, s.reason);
@@ -299,6 +326,7 @@ std::string TablePrinter::report(const ExecutionReport& report, const std::vecto
         fmt::format("{} {} could not be removed in full; the reasons are above.", n, n == 1 ? "target" : "targets"));
     out += '\n';
   }
+  if (detail == Detail::errorsOnly) out += headline;
   return out;
 }
 

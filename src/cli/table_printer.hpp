@@ -46,6 +46,11 @@ struct ConfigState {
 // never sent to the terminal.
 class TablePrinter {
  public:
+  // How the scan table lays its rows out.
+  enum class Layout { byFamily, oneList };
+  // How much of a clean run's outcome is told.
+  enum class Detail { full, errorsOnly };
+
   explicit TablePrinter(bool colour) : style_(colour) {}
 
   // The targets grouped by family, in allFamilies() order, each family headed
@@ -53,9 +58,14 @@ class TablePrinter {
   // the preselection mark, name, size, level, regeneration cost and id (then
   // the notes). Ends with the total and the preselected total.
   // With paths, each row is followed by its target's paths with their sizes
-  // (or its command line).
+  // (or its command line). Layout::oneList leaves out the families' headings
+  // and lists every target in the given order.
   std::string scanTable(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs,
-                        bool paths = false) const;
+                        bool paths = false, Layout layout = Layout::byFamily) const;
+
+  // The scan in one line: the total, the preselected total and how many
+  // targets there are.
+  std::string scanSummary(const std::vector<CleanTarget>& targets, const std::set<std::string>& selectedIDs) const;
 
   // Everything one target tells: what it is, its risk, every path with its
   // size (per-project folders below their project folder, with the
@@ -71,7 +81,9 @@ class TablePrinter {
   // it finished (finishedLines()), then the deleted, partly deleted,
   // unknown-size, skipped and failed targets, named from targets; for a run
   // that was refused (another clean run held the lock), only why.
-  std::string report(const ExecutionReport& report, const std::vector<CleanTarget>& targets, DryRun dryRun) const;
+  // Detail::errorsOnly tells only the errors, then the freed bytes last.
+  std::string report(const ExecutionReport& report, const std::vector<CleanTarget>& targets, DryRun dryRun,
+                     Detail detail = Detail::full) const;
   // One line for each target whose set-aside items the run finished
   // ("Finished an interrupted removal: pip cache, 451 MB freed."), localized.
   std::string finishedLines(const ExecutionReport& report, DryRun dryRun) const;

@@ -384,7 +384,9 @@ TEST(CleanCommand, IdsTakeSpacesAfterCommasRepeatsAndAnIdHoldingAComma) {
   // A comma-holding id that no target has is still split, and its halves are unknown.
   const CliRun unknown = fixture.runner().run({"clean", "--platform", "linux", "--ids", "IdeaIC2023,1", "--dry-run"});
   EXPECT_EQ(unknown.exitCode, 2);
-  EXPECT_NE(unknown.err.find("\"1\", \"IdeaIC2023\""), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("\"1\" (did you mean"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("\"IdeaIC2023\" (did you mean \"jetbrains-caches/IdeaIC2023,1\"?)"), std::string::npos)
+      << unknown.err;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ std::set<std::string> longOptions(const std::string& text) {
 // starts with the option), and the commands of its "Subcommands:" block.
 struct HelpText {
   std::set<std::string> options;
+  std::set<std::string> spelled;  // each option with its short form, if any: "-q,--quiet"
   std::vector<std::string> commands;
 };
 
@@ -62,7 +63,11 @@ HelpText parseHelp(const std::string& help) {
       continue;
     }
     std::smatch m;
-    if (block == "Options:" && std::regex_search(line, m, optionLine)) out.options.insert(m[2]);
+    if (block == "Options:" && std::regex_search(line, m, optionLine)) {
+      out.options.insert(m[2]);
+      const std::string shortForm = m[1].matched ? m[1].str().substr(0, 2) + "," : "";
+      out.spelled.insert(shortForm + m[2].str());
+    }
     if (block == "Subcommands:" && std::regex_search(line, m, commandLine)) out.commands.push_back(m[1]);
   }
   return out;
@@ -104,16 +109,17 @@ TEST(Manual, DescribesEveryCommandAndOptionTheProgramHas) {
       << "every command has a section in docs/man/vorn.1.scd, and every section a command";
 
   for (const auto& command : top.commands) {
-    auto help = parseHelp(runner.run({command, "--help"}).out).options;
-    help.erase("--help");
+    auto help = parseHelp(runner.run({command, "--help"}).out).spelled;
+    help.erase("-h,--help");
     const auto section = sections.find(command);
     if (section == sections.end()) continue;
-    // Option lines of a section start with the option in bold: *--name*.
+    // Option lines of a section start with the option in bold, its short
+    // form first where it has one: *--name* or *-n*, *--name*.
     std::set<std::string> described;
-    static const std::regex entry(R"(^\*(--[a-z][a-z-]*)\*)", std::regex::multiline);
+    static const std::regex entry(R"(^(\*(-[a-zA-Z])\*, )?\*(--[a-z][a-z-]*)\*)", std::regex::multiline);
     const std::string& text = section->second;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
-      described.insert((*it)[1]);
+      described.insert(((*it)[2].matched ? (*it)[2].str() + "," : "") + (*it)[3].str());
     }
     EXPECT_EQ(described, help) << "options of 'vorn " << command << "' in docs/man/vorn.1.scd";
   }
@@ -183,6 +189,18 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
       {"vorn schedule ", "--help disable enable status "},
       {"vorn schedule enable --", "--daily --help --until-free --weekly "},
       {"vorn schedule status ", "--help --json "},
+      {"vorn scan --sort ", "level name size "},
+      {"vorn clean --s", "--sort "},
+      {"vorn clean -",
+       "--domain --dry-run --force --help --ids --json --keep-recent --min-size --only --platform "
+       "--quiet --sort --until-free --yes -j -n -q -y "},
+      {"vorn show --r", "--root "},
+      {"vorn scan --keep-recent ", " "},      // a number: nothing to offer
+      {"vorn scan --only devm", "devMisc "},  // any letter case, and each family once
+      {"vorn scan " + (home.home() / "wo").string(), (home.home() / "work").string() + " "},
+      {"vorn show x --root " + (home.home() / "wo").string(), (home.home() / "work").string() + " "},
+      {"vorn clean -n " + (home.home() / "work/app/n").string(),
+       (home.home() / "work/app/node_modules").string() + " "},
   };
   std::string driver = "source '" + script.string() + "'\n" + R"(complete_line() {
   read -ra COMP_WORDS <<< "$1"
@@ -228,6 +246,14 @@ TEST(Completion, ZshAndFishScriptsParseAndFishCompletes) {
     EXPECT_NE(offered.output.find("aggressive\n"), std::string::npos) << offered.output;
     EXPECT_NE(offered.output.find("remove-root\tRemove a project folder\n"), std::string::npos) << offered.output;
     EXPECT_NE(offered.output.find("reset\t"), std::string::npos) << offered.output;
+    const auto sorts =
+        runProcess(*program, {"--no-config", "-c", "source '" + script.string() + "'; complete -C'vorn scan --sort '"});
+    for (const std::string order : {"level", "name", "size"}) {
+      EXPECT_NE(sorts.output.find(order + "\t"), std::string::npos) << sorts.output;
+    }
+    const auto shortForm =
+        runProcess(*program, {"--no-config", "-c", "source '" + script.string() + "'; complete -C'vorn clean -'"});
+    EXPECT_NE(shortForm.output.find("-q\t"), std::string::npos) << shortForm.output;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,8 @@ std::optional<std::string> unescapeTerminalText(std::string_view shown);
 // Lower-cases UTF-8 text: ASCII directly, other letters by the C library's
 // C.UTF-8 case table, whatever locale the process runs in.
 std::string lowercaseUnicode(std::string_view text);
+
+// The edits (insertions, deletions, substitutions of bytes) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b);
 
 }  // namespace vorn

@@ -1,0 +1,298 @@
+#include "run_options.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <CLI/CLI.hpp>
+
+#include "util/format.hpp"
+#include "util/l10n.hpp"
+#include "util/text.hpp"
+
+namespace vorn::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSortNames[] = {"size", "name", "level"};
+
+std::string inQuotes(std::string_view text) { return fmt::format("\"{}\"", escapeForTerminal(text)); }
+
+bool contains(const fs::path& folder, const fs::path& path) {
+  const auto rel = path.lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+fs::path resolvedOrAsIs(const fs::path& path) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  return error ? standardized(path) : resolved;
+}
+
+// A configured project folder as the user wrote it.
+std::string shownRoot(const std::string& raw) { return std::string(trimWhitespace(raw)); }
+
+}  // namespace
+
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t lowest) {
+  text = trimWhitespace(text);
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < lowest) return std::nullopt;
+  return value;
+}
+
+void usageError(const std::string& message) { throw CLI::ValidationError(message); }
+
+CLI::Option* addChoiceOption(CLI::App& command, const std::string& name, std::vector<std::string> choices,
+                             const std::string& help, std::function<void(const std::string&)> take) {
+  const std::string text = fmt::format("{}", fmt::join(choices, "|"));
+  return command
+      .add_option_function<std::string>(
+          name,
+          [name, choices, take = std::move(take)](const std::string& value) {
+            if (std::ranges::find(choices, value) == choices.end()) {
+              const std::string last = choices.back();
+              const std::vector<std::string> others(choices.begin(), choices.end() - 1);
+              usageError(
+                  fmt::format("{} takes {} or {}, not {}", name, fmt::join(others, ", "), last, inQuotes(value)));
+            }
+            take(value);
+          },
+          help)
+      ->option_text(text);
+}
+
+CLI::Option* addListOption(CLI::App& command, const std::string& name, const std::string& help,
+                           std::function<void(const std::vector<std::string>&)> take, std::vector<std::string>* spill) {
+  return command
+      .add_option_function<std::vector<std::string>>(
+          name,
+          [name, take = std::move(take), spill](const std::vector<std::string>& words) {
+            std::vector<std::string> list;
+            bool goesOn = true;
+            for (const auto& word : words) {
+              if (goesOn || word.starts_with(',')) {
+                list.push_back(word);
+                goesOn = word.ends_with(',');
+              } else if (spill != nullptr) {
+                spill->push_back(word);
+              } else {
+                usageError(fmt::format("{} takes one list (comma separated), not also {}", name, inQuotes(word)));
+              }
+            }
+            take(list);
+          },
+          help)
+      ->trigger_on_parse()  // one call per occurrence, so that each --ids starts a list of its own
+      ->option_text("LIST");
+}
+
+void addRunOptions(CLI::App& command, RunOptions& options, RootsAs roots, Listing listing) {
+  addRootOptions(command, options, roots);
+  command
+      .add_option_function<std::string>(
+          "--min-size",
+          [&options](const std::string& value) {
+            const auto bytes = Format::parseBytes(value);
+            if (!bytes) {
+              usageError(fmt::format("--min-size takes a size such as 100MB, 1.5GiB or 4096 (powers of 1024), not {}",
+                                     inQuotes(value)));
+            }
+            options.minSizeBytes = *bytes;
+          },
+          "Leave out targets smaller than this (100MB, 1GiB; powers of 1024): they are neither listed nor removed")
+      ->option_text("SIZE");
+  if (listing == Listing::no) return;
+  std::vector<std::string> sorts(std::begin(kSortNames), std::end(kSortNames));
+  addChoiceOption(
+      command, "--sort", sorts,
+      "List the targets as one list, largest first (size), by name or by level (safe first), instead "
+      "of by family",
+      [&options](const std::string& value) {
+        options.sort = value == "size" ? SortOrder::size : value == "name" ? SortOrder::name : SortOrder::level;
+      });
+  command.add_flag("-q,--quiet", options.quiet, "Print only errors and the final line");
+}
+
+void addRootOptions(CLI::App& command, RunOptions& options, RootsAs roots) {
+  const std::string rootsHelp =
+      "This run's project folders, searched for build artefacts instead of the configured ones (the tool caches "
+      "still come from the home folder; --only projects leaves them out)";
+  if (roots == RootsAs::arguments) {
+    command.add_option("paths", options.roots, rootsHelp)->option_text("PATH...");
+  } else {
+    command
+        .add_option_function<std::vector<std::string>>(
+            "--root",
+            [&options](const std::vector<std::string>& given) {
+              options.roots.insert(options.roots.end(), given.begin(), given.end());
+            },
+            rootsHelp + "; may be repeated")
+        ->allow_extra_args(false)
+        ->option_text("PATH");
+  }
+  command
+      .add_option_function<std::string>(
+          "--keep-recent",
+          [&options](const std::string& value) {
+            const auto days = wholeNumber(value, 0);
+            if (!days) {
+              usageError(fmt::format("--keep-recent takes a whole number of days from 0 (0 holds nothing back), not {}",
+                                     inQuotes(value)));
+            }
+            options.keepRecentDays = *days;
+          },
+          "Hold back project artefacts changed within this many days, for this run (0: none; default: the "
+          "configured keepRecentDays)")
+      ->option_text("DAYS");
+}
+
+std::string homeProblem(const fs::path& home) {
+  const std::string shown = inQuotes(home.string());
+  struct stat st {};
+  if (home.empty()) return "no home folder is set (set HOME to your home folder)";
+  if (::stat(home.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return fmt::format("the home folder {} does not exist; nothing was looked at (set HOME to your home folder)",
+                         shown);
+    }
+    return fmt::format("the home folder {} cannot be read: {}; nothing was looked at", shown, std::strerror(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return fmt::format("the home folder {} is not a folder; nothing was looked at (set HOME to your home folder)",
+                       shown);
+  }
+  if (::access(home.c_str(), R_OK | X_OK) != 0) {
+    return fmt::format("the home folder {} cannot be read: {}; nothing was looked at", shown, std::strerror(errno));
+  }
+  return {};
+}
+
+ProjectRootChoice projectRootFromArgument(std::string_view given, std::string_view label, const fs::path& home) {
+  const std::string shown = inQuotes(given);
+  const auto refuse = [&](std::string_view why) {
+    return ProjectRootChoice{{}, fmt::format("{} {} {}", label, shown, why)};
+  };
+  if (trimWhitespace(given).empty()) return refuse("names no folder");
+  std::error_code error;
+  const fs::path absolute = fs::absolute(fs::path(given), error);
+  struct stat st {};
+  if (error || ::stat(absolute.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return refuse("does not exist");
+    return refuse(fmt::format("cannot be read: {}", std::strerror(errno)));
+  }
+  if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
+  const fs::path folder = resolvedOrAsIs(absolute);
+  if (folder == "/")
+    return refuse("is the file-system root, never a project folder; give the folders that hold projects");
+  if (st.st_uid != ::geteuid()) {
+    return refuse(
+        fmt::format("belongs to another user (uid {}); only your own folders are project folders", st.st_uid));
+  }
+  const fs::path ownHome = resolvedOrAsIs(home);
+  if (folder == ownHome) {
+    return refuse("is your home folder, never a project folder; give the folders that hold your projects (~/code)");
+  }
+  if (contains(folder, ownHome)) {
+    return refuse("holds your home folder; give the folders that hold your projects");
+  }
+  return {folder, {}};
+}
+
+RunEnvironment runEnvironment(const RunOptions& options, RootsAs roots) {
+  const fs::path home = Environment::currentHome();
+  if (std::string problem = homeProblem(home); !problem.empty()) return {{}, std::move(problem)};
+  RunEnvironment run{Environment::live(), {}};
+  if (!options.roots.empty()) {
+    run.env.projectRoots.clear();
+    for (const auto& given : options.roots) {
+      ProjectRootChoice choice = projectRootFromArgument(given, roots == RootsAs::arguments ? "PATH" : "--root", home);
+      if (!choice.error.empty()) return {{}, std::move(choice.error)};
+      run.env.projectRoots.push_back(choice.folder.string());
+    }
+  }
+  if (options.keepRecentDays) run.env.keepRecentDays = *options.keepRecentDays;
+  return run;
+}
+
+void sortTargets(std::vector<CleanTarget>& targets, SortOrder order) {
+  const auto byName = [](const CleanTarget& a, const CleanTarget& b) {
+    const std::string x = lowercaseUnicode(a.name());
+    const std::string y = lowercaseUnicode(b.name());
+    return x != y ? x < y : a.id() < b.id();
+  };
+  switch (order) {
+    case SortOrder::families:
+      return;
+    case SortOrder::size:
+      std::ranges::stable_sort(targets, [&](const CleanTarget& a, const CleanTarget& b) {
+        return a.sizeBytes() != b.sizeBytes() ? a.sizeBytes() > b.sizeBytes() : byName(a, b);
+      });
+      return;
+    case SortOrder::name:
+      std::ranges::stable_sort(targets, byName);
+      return;
+    case SortOrder::level:
+      std::ranges::stable_sort(targets, [&](const CleanTarget& a, const CleanTarget& b) {
+        if (a.level() != b.level()) return a.level() < b.level();
+        return a.sizeBytes() != b.sizeBytes() ? a.sizeBytes() > b.sizeBytes() : byName(a, b);
+      });
+      return;
+  }
+}
+
+std::vector<CleanTarget> RunScan::nameable() const {
+  std::vector<CleanTarget> all = targets;
+  all.insert(all.end(), excluded.begin(), excluded.end());
+  return all;
+}
+
+RunScan scanForRun(const Domain& domain, const Environment& env, const RunOptions& options,
+                   const ScanProgressCallback& progress) {
+  HeldBack heldBack;
+  RunScan run{domain.scan(progress, &heldBack), {}, {}};
+  const auto firstExcluded = std::stable_partition(run.targets.begin(), run.targets.end(),
+                                                   [&](const CleanTarget& t) { return !domain.isExcluded(t); });
+  run.excluded.assign(std::make_move_iterator(firstExcluded), std::make_move_iterator(run.targets.end()));
+  run.targets.erase(firstExcluded, run.targets.end());
+  const std::size_t excluded = run.excluded.size();
+  if (options.minSizeBytes) {
+    std::erase_if(run.targets, [&](const CleanTarget& t) { return t.sizeBytes() < *options.minSizeBytes; });
+  }
+  sortTargets(run.targets, options.sort);
+
+  if (heldBack.recentFolders > 0) {
+    const auto folders = static_cast<int>(heldBack.recentFolders);
+    const auto days = static_cast<int>(std::min<std::int64_t>(env.keepRecentDays, INT32_MAX));
+    const std::string within = days == 1 ? L10n::t("cli.note.days.one") : L10n::t("cli.note.days.other", days);
+    run.notes.push_back(folders == 1 ? L10n::t("cli.note.recent.one", within)
+                                     : L10n::t("cli.note.recent.other", folders, within));
+  }
+  if (excluded > 0) {
+    const auto count = static_cast<int>(excluded);
+    run.notes.push_back(count == 1 ? L10n::t("cli.note.excluded.one") : L10n::t("cli.note.excluded.other", count));
+  }
+  if (options.roots.empty() && domain.looksInProjects()) {
+    const fs::path homeFolder = standardized(env.home);
+    for (const auto& raw : env.projectRoots) {
+      const auto folder = Environment::expand(raw, env.home);
+      if (!folder || standardized(*folder) == homeFolder) continue;  // never walked, and vorn config says why
+      std::error_code error;
+      if (!fs::is_directory(*folder, error)) run.notes.push_back(L10n::t("cli.note.missingRoot", shownRoot(raw)));
+    }
+  }
+  return run;
+}
+
+}  // namespace vorn::cli
