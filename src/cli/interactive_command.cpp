@@ -1,7 +1,5 @@
 #include "interactive_command.hpp"
 
-#include "run_options.hpp"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "domain.hpp"
 #include "history_command.hpp"
+#include "run_options.hpp"
 #include "model/config.hpp"
 #include "platform/file_manager.hpp"
 #include "table_printer.hpp"
