@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run app deb test portable asan tsan fuzz soak bench format format-check build-dev build-release
+.PHONY: deps run install install-files uninstall clean app deb test portable asan tsan fuzz soak bench format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -23,7 +23,46 @@ run: deps
 	@mkdir -p build
 	@{ cmake --preset release && cmake --build --preset release -j $(JOBS) --target vorn; } >build/run.log 2>&1 \
 	  || { cat build/run.log; echo "make run: the build failed (log in build/run.log)"; exit 1; }
-	@build/release/bin/vorn scan
+	@status=0; build/release/bin/vorn scan || status=$$?; echo; \
+	  echo "The program is $(CURDIR)/build/release/bin/vorn. To run it as plain 'vorn':"; \
+	  echo "  make install     puts it in $(PREFIX)/bin, with its manual page and Tab completion"; \
+	  echo "  export PATH=\"$(CURDIR)/build/release/bin:\$$PATH\"     for this shell only"; \
+	  exit $$status
+
+# `make install` puts vorn into PREFIX/bin, its texts into PREFIX/share/vorn/l10n,
+# its manual page and its bash, zsh and fish completions below PREFIX/share (the
+# layout of cmake/packaging.cmake), and keeps the list of what it installed in
+# PREFIX/share/vorn/installed-files; `make uninstall` removes exactly those files.
+PREFIX ?= $(HOME)/.local
+# The build tree install-files copies from.
+BUILD ?= build/release
+INSTALLED = $(PREFIX)/share/vorn/installed-files
+
+install: deps
+	@mkdir -p build
+	@{ cmake --preset release && cmake --build --preset release -j $(JOBS) --target vorn vorn_docs; } >build/install.log 2>&1 \
+	  || { cat build/install.log; echo "make install: the build failed (log in build/install.log)"; exit 1; }
+	@$(MAKE) --no-print-directory install-files BUILD=build/release
+
+install-files:
+	@cmake --install $(BUILD) --component cli --prefix "$(PREFIX)" >$(BUILD)/install.log \
+	  || { cat $(BUILD)/install.log; exit 1; }
+	@cp $(BUILD)/install_manifest_cli.txt "$(INSTALLED)"
+	@echo "Installed vorn as $(PREFIX)/bin/vorn, with its manual page (man vorn) and Tab completion."
+	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) echo "Run it: vorn scan";; \
+	  *) echo "$(PREFIX)/bin is not on your PATH; add it (for bash):"; \
+	     echo "  echo 'export PATH=\"$(PREFIX)/bin:\$$PATH\"' >> ~/.bashrc && . ~/.bashrc";; esac
+
+uninstall:
+	@test -f "$(INSTALLED)" || { echo "make uninstall: nothing installed in $(PREFIX) ($(INSTALLED) is missing)"; exit 1; }
+	@xargs -d '\n' rm -f -- < "$(INSTALLED)"
+	@rm -f "$(INSTALLED)"
+	@rmdir --ignore-fail-on-non-empty "$(PREFIX)/share/vorn/l10n" "$(PREFIX)/share/vorn"
+	@echo "Removed vorn from $(PREFIX); your settings in ~/.config/vorn stay."
+
+# Everything built: the build folder of every preset.
+clean:
+	rm -rf build
 
 # The Debian package: both programs, texts, manual pages, completions, desktop
 # entry, icons and metainfo, in build/release/package/vorn_<version>_amd64.deb.

@@ -41,11 +41,16 @@ while(completions)
 endwhile()
 add_custom_target(vorn_docs ALL DEPENDS ${manuals} ${completion_files})
 
-install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${share}/bash-completion/completions/vorn DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${share}/zsh/vendor-completions/_vorn DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# The component "cli" is the command-line tool alone (`make install`): the
+# program, its texts, its manual page and its completions.
+install(FILES ${share}/man/man1/vorn.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+install(FILES ${share}/man/man1/vorn-menubar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${share}/bash-completion/completions/vorn DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  COMPONENT cli)
+install(FILES ${share}/zsh/vendor-completions/_vorn DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+  COMPONENT cli)
 install(FILES ${share}/fish/vendor_completions.d/vorn.fish
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
 
 # The package's own documentation, as Debian policy places it.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)

@@ -257,5 +257,56 @@ TEST(Completion, ZshAndFishScriptsParseAndFishCompletes) {
   }
 }
 
+// `make install` copies a build into PREFIX (install-files is the part of it
+// after building; here it installs this very build), and `make uninstall`
+// takes exactly that away again.
+TEST(Install, MakeInstallGivesARunnableVornWithItsManualAndUninstallRemovesIt) {
+  test::FixtureHome home;
+  test::TempTree prefix;
+  const fs::path build = fs::path(VORN_CLI_PATH).parent_path().parent_path();
+  const EnvironmentOverrides quietLocale{{"LC_ALL", "C"}, {"LANG", "C"}, {"MANWIDTH", "80"}};
+  const auto make = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--no-print-directory", "-C", VORN_SOURCE_DIR});
+    args.push_back("PREFIX=" + prefix.root().string());
+    return runProcess("/usr/bin/make", args, StdStreams::captureOutput, quietLocale);
+  };
+  const auto installed = make({"install-files", "BUILD=" + build.string()});
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  EXPECT_NE(installed.output.find("Installed vorn as " + (prefix / "bin/vorn").string()), std::string::npos)
+      << installed.output;
+
+  for (const char* rel : {"bin/vorn", "share/vorn/l10n/en.json", "share/vorn/l10n/es.json", "share/man/man1/vorn.1.gz",
+                          "share/bash-completion/completions/vorn", "share/zsh/vendor-completions/_vorn",
+                          "share/fish/vendor_completions.d/vorn.fish"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / rel)) << rel;
+  }
+  EXPECT_FALSE(fs::exists(prefix / "bin/vorn-menubar"));  // the command-line tool alone
+
+  // The installed program runs on its own: it finds its texts beside it.
+  const test::ScopedEnvironment env(home.home(), home.tmpDir(), "/usr/bin:/bin");
+  const auto version = runProcess(prefix / "bin/vorn", {"--version"});
+  EXPECT_EQ(version.output, std::string("vorn ") + VORN_VERSION_TEXT + "\n");
+  const auto scan =
+      runProcess(prefix / "bin/vorn", {"scan", "--sort", "size"}, StdStreams::captureOutput, {{"NO_COLOR", "1"}});
+  EXPECT_EQ(scan.exitStatus, 0);
+  EXPECT_NE(scan.output.find("npm-cache"), std::string::npos) << scan.output;
+  const auto page = runProcess("/usr/bin/man", {"-P", "cat", "-l", (prefix / "share/man/man1/vorn.1.gz").string()},
+                               StdStreams::captureOutput, quietLocale);
+  EXPECT_EQ(page.exitStatus, 0);
+  for (const char* text : {"NAME", "vorn - find and remove", "--keep-recent", "--min-size", "--quiet"}) {
+    EXPECT_NE(page.output.find(text), std::string::npos) << text << "\n" << page.output;
+  }
+
+  const auto removed = make({"uninstall"});
+  ASSERT_EQ(removed.exitStatus, 0) << removed.output;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.root())) {
+    if (!entry.is_directory()) left.push_back(entry.path().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(prefix / "share/vorn"));
+  EXPECT_NE(make({"uninstall"}).exitStatus, 0);  // nothing left to remove says so
+}
+
 }  // namespace
 }  // namespace vorn
