@@ -159,8 +159,8 @@ std::string bashBody(const CommandInfo& command, const std::string& indent) {
       }
       continue;
     }
+    // Long names only are offered; a short one still takes its value below.
     words += " " + option.name;
-    if (!option.shortName.empty()) words += " " + option.shortName;
     if (!completeValue.empty()) {
       const std::string names = option.shortName.empty() ? option.name : option.shortName + "|" + option.name;
       valueCases += fmt::format("{}  {}) {} ;;\n", indent, names, completeValue);

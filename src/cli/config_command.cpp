@@ -249,7 +249,7 @@ constexpr Setter kSetters[] = {
 }  // namespace
 
 void configOptions(CLI::App& command, Options& options) {
-  command.add_flag("--json", options.json, "Print the file's location and content as JSON");
+  command.add_flag("-j,--json", options.json, "Print the file's location and content as JSON");
   command.require_subcommand(0, 1);
   for (const Setter& s : kSetters) {
     CLI::App* sub = command.add_subcommand(s.name, s.help);

@@ -283,7 +283,8 @@ RunScan scanForRun(const Domain& domain, const Environment& env, const RunOption
     const auto count = static_cast<int>(excluded);
     run.notes.push_back(count == 1 ? L10n::t("cli.note.excluded.one") : L10n::t("cli.note.excluded.other", count));
   }
-  if (options.roots.empty() && domain.looksInProjects()) {
+  // A file that is not in force has no project folders of the user's to speak of.
+  if (options.roots.empty() && domain.looksInProjects() && env.configProblem.empty()) {
     const fs::path homeFolder = standardized(env.home);
     for (const auto& raw : env.projectRoots) {
       const auto folder = Environment::expand(raw, env.home);

@@ -193,7 +193,9 @@ TEST(Completion, BashCompletesCommandsOptionsValuesAndTargetIds) {
       {"vorn clean --s", "--sort "},
       {"vorn clean -",
        "--domain --dry-run --force --help --ids --json --keep-recent --min-size --only --platform "
-       "--quiet --sort --until-free --yes -j -n -q -y "},
+       "--quiet --sort --until-free --yes "},
+      {"vorn clean -n --sort ", "level name size "},
+      {"vorn scan -q --only jsp", "jsPackages "},
       {"vorn show --r", "--root "},
       {"vorn scan --keep-recent ", " "},      // a number: nothing to offer
       {"vorn scan --only devm", "devMisc "},  // any letter case, and each family once
