@@ -10,9 +10,9 @@
 
 #include "domain.hpp"
 #include "history_command.hpp"
-#include "run_options.hpp"
 #include "model/config.hpp"
 #include "platform/file_manager.hpp"
+#include "run_options.hpp"
 #include "table_printer.hpp"
 #include "tui/picker.hpp"
 #include "util/text.hpp"
