@@ -256,7 +256,7 @@ int showCommand(const Options& options, const Terminal& terminal) {
   const auto domain = makeDomain(options, env);
   if (!domain) return kRefused;
   const RunScan scan = scanWithProgress(*domain, env, options, terminal);
-  const std::vector<CleanTarget> targets = scan.nameable();
+  const std::vector<CleanTarget>& targets = scan.targets;
 
   std::vector<CleanTarget> chosen;
   std::vector<std::string> unknown;
@@ -415,7 +415,7 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
     sortTargets(chosen, options.run.sort);
     if (!options.json && !quiet) print(stdout, budget->intro());
   } else if (options.ids) {
-    IdChoice choice = chooseByIds(scan.nameable(), *options.ids, setAside);
+    IdChoice choice = chooseByIds(scan.targets, *options.ids, setAside);
     if (!choice.error.empty()) {
       printError(choice.error);
       return endEarly(kRefused);
@@ -427,8 +427,8 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   // Finished above; what is left of it this run may not finish.
   std::erase_if(chosen, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
 
-  printNotes(scan, options);
   if (chosen.empty()) {
+    printNotes(scan, options);
     const bool finishedAny = !finished.deleted.empty() || !finished.partial.empty() || !finished.skipped.empty();
     if (options.json) {
       const std::string doc = ExecutionReportJSON::encoded(finished, dryRun);
@@ -453,6 +453,8 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
   } else if (asking && terminal.inputIsTerminal && !quiet) {
     print(stderr, TablePrinter(terminal.colourOnError()).removalList(chosen, dryRun));
   }
+  // Under the list of what goes, what the scan held back.
+  printNotes(scan, options);
   if (asking) {
     if (!terminal.inputIsTerminal) {
       printError(

@@ -252,21 +252,12 @@ void sortTargets(std::vector<CleanTarget>& targets, SortOrder order) {
   }
 }
 
-std::vector<CleanTarget> RunScan::nameable() const {
-  std::vector<CleanTarget> all = targets;
-  all.insert(all.end(), excluded.begin(), excluded.end());
-  return all;
-}
-
 RunScan scanForRun(const Domain& domain, const Environment& env, const RunOptions& options,
                    const ScanProgressCallback& progress) {
   HeldBack heldBack;
-  RunScan run{domain.scan(progress, &heldBack), {}, {}};
-  const auto firstExcluded = std::stable_partition(run.targets.begin(), run.targets.end(),
-                                                   [&](const CleanTarget& t) { return !domain.isExcluded(t); });
-  run.excluded.assign(std::make_move_iterator(firstExcluded), std::make_move_iterator(run.targets.end()));
-  run.targets.erase(firstExcluded, run.targets.end());
-  const std::size_t excluded = run.excluded.size();
+  RunScan run{domain.scan(progress, &heldBack), {}};
+  // Listed (a clean run skips them and says why), but told apart.
+  const auto excluded = std::ranges::count_if(run.targets, [&](const CleanTarget& t) { return domain.isExcluded(t); });
   if (options.minSizeBytes) {
     std::erase_if(run.targets, [&](const CleanTarget& t) { return t.sizeBytes() < *options.minSizeBytes; });
   }

@@ -99,18 +99,14 @@ struct RunEnvironment {
 };
 RunEnvironment runEnvironment(const RunOptions& options, RootsAs roots);
 
-// One scan as the run's options shape it: targets an exclusion holds back
-// and those below --min-size left out, the rest in the order asked for, and
+// One scan as the run's options shape it: targets below --min-size left
+// out, the rest in the order asked for, and
 // one line for each thing held back that a person should know of (folders
 // changed within the keep-recent days, excluded targets, configured project
 // folders that do not exist).
 struct RunScan {
   std::vector<CleanTarget> targets;
-  std::vector<CleanTarget> excluded;  // not listed, but found when named (a clean run then skips them, and says why)
   std::vector<std::string> notes;
-
-  // The listed targets, then the excluded ones: every target an id may name.
-  std::vector<CleanTarget> nameable() const;
 };
 RunScan scanForRun(const Domain& domain, const Environment& env, const RunOptions& options,
                    const ScanProgressCallback& progress);

@@ -228,12 +228,16 @@ TEST(RunOptions, WhatWasHeldBackIsSaidUnderTheTableExactly) {
   EXPECT_EQ(folders({"scan", "--keep-recent", "0"}) - folders({"scan"}), 3u);
   EXPECT_EQ(json::parse(runner.run({"scan", "--json"}).out)["targets"].size(), 4u);
 
-  // An excluded target is not listed, but named it is still found (and a
-  // clean run skips it, saying why).
+  // An excluded target is listed, never preselected, and told apart.
   fixture.writeConfig(R"({"projectRoots": ["~/work"], "extraExclusions": ["~/.npm"], "defaultLevel": "moderate",
                           "keepRecentDays": 0})");
   const CliRun listed = runner.run({"scan", "--json"});
-  EXPECT_FALSE(has(ids(json::parse(listed.out)), "npm-cache"));
+  EXPECT_EQ(listed.err, "excluded: 1 target (see vorn config)\n");
+  for (const auto& t : json::parse(listed.out)["targets"]) {
+    if (t["id"] == "npm-cache") {
+      EXPECT_FALSE(t["preselected"].get<bool>());
+    }
+  }
   const CliRun shown = runner.run({"show", "npm-cache"});
   EXPECT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_NE(shown.out.find("would be skipped"), std::string::npos) << shown.out;
