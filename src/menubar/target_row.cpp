@@ -179,7 +179,13 @@ void TargetRow::buildDisclosure() {
     connect(open, &QPushButton::clicked, this, [this, whole] { emit openFolderRequested(whole); });
     auto* copy = Controls::linkButton(localized("target.detail.copyPath"), TextStyle::caption2, disclosure_);
     copy->setObjectName(QStringLiteral("copyPathButton"));
-    connect(copy, &QPushButton::clicked, this, [whole] { QGuiApplication::clipboard()->setText(whole); });
+    connect(copy, &QPushButton::clicked, this, [copy, whole] {
+      QGuiApplication::clipboard()->setText(whole);
+      // Said on the button for a moment: the clipboard shows nothing itself.
+      copy->setText(Controls::buttonText(localized("target.detail.copied")));
+      QTimer::singleShot(1500, copy,
+                         [copy] { copy->setText(Controls::buttonText(localized("target.detail.copyPath"))); });
+    });
     actions->addWidget(open);
     actions->addWidget(copy);
     actions->addStretch(1);

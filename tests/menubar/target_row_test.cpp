@@ -118,6 +118,9 @@ TEST(TargetRow, CopyPathAndOpenFolderActOnTheirOwnPath) {
   ASSERT_EQ(opens.size(), 2);
   copies[1]->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/me/work/lib/node_modules");
+  EXPECT_EQ(copies[1]->text(), QString::fromStdString(L10n::t("target.detail.copied"))) << "it says it copied";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return copies[1]->text() == QString::fromStdString(L10n::t("target.detail.copyPath")); }, 20000));
   opens[0]->click();
   ASSERT_EQ(opened.count(), 1);
   EXPECT_EQ(opened[0][0].toString(), QString::fromStdString(kLong));
