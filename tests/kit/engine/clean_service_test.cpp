@@ -254,7 +254,7 @@ TEST_F(CleanServiceTest, WhatACleanRunWouldRefuseIsNeitherPreselectedNorCountedA
   const auto preselected = PlanSelection(targets).selectedTargets();
   std::int64_t preselectedBytes = 0;
   for (const auto& p : preselected) preselectedBytes += p.sizeBytes();
-  const auto plan = BudgetPlan::make(targets, *FreeSpaceGoal::parse("100%"), DiskSpace{1'000'000'000'000, 0});
+  const auto plan = BudgetPlan::make(targets, FreeSpaceGoal::parse("99%").value(), DiskSpace{1'000'000'000'000, 0});
   EXPECT_EQ(plan.predictedFree, preselectedBytes);
   const auto dry = service().clean(preselected, DryRun::yes, Force::no);
   EXPECT_EQ(dry.freedBytes, preselectedBytes);
