@@ -313,7 +313,9 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   auto* result = new QHBoxLayout(resultLine_);
   result->setContentsMargins(0, 0, 0, 0);
   result->setSpacing(6);
-  result->addWidget(Controls::image("checkmark.circle.fill", Colors::green(), 14, resultLine_));
+  resultImage_ = Controls::image("checkmark.circle.fill", Colors::green(), 14, resultLine_);
+  resultImage_->setObjectName(QStringLiteral("resultImage"));
+  result->addWidget(resultImage_);
   resultText_ = Controls::label(QString(), TextStyle::footnote, Controls::Emphasis::secondary, resultLine_);
   resultText_->setObjectName(QStringLiteral("resultText"));
   resultText_->setWordWrap(true);
@@ -621,7 +623,17 @@ void MainPanel::refresh() {
 
   const auto& report = model_->lastReport();
   resultLine_->setVisible(report.has_value() && !confirming_);
-  if (report) resultText_->setText(PanelTexts::resultLine(*report));
+  if (report) {
+    resultText_->setText(PanelTexts::resultLine(*report));
+    // A run refused (another clean run held the lock) did nothing: no check mark.
+    const bool refused = !report->refused.empty();
+    const char* symbol = refused ? "xmark.circle.fill" : "checkmark.circle.fill";
+    if (resultImage_->property("symbol").toString() != QString::fromUtf8(symbol)) {
+      resultImage_->setProperty("symbol", QString::fromUtf8(symbol));
+      resultImage_->setPixmap(
+          ImageTable::pixmap(symbol, 14, refused ? Colors::orange() : Colors::green(), devicePixelRatioF()));
+    }
+  }
   const QString details = report ? PanelTexts::resultDetails(*report, reportTargets_) : QString();
   resultDetails_->setText(details);
   resultDetailsArea_->setVisible(report.has_value() && !confirming_ && !details.isEmpty());

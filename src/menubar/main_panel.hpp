@@ -114,6 +114,7 @@ class MainPanel : public QWidget {
   QLabel* emptyImage_ = nullptr;
   QLabel* emptyText_ = nullptr;
   QWidget* resultLine_ = nullptr;
+  QLabel* resultImage_ = nullptr;
   QLabel* resultText_ = nullptr;
   QLabel* resultDetails_ = nullptr;  // every skipped or failed target with its reason
   QScrollArea* resultDetailsArea_ = nullptr;

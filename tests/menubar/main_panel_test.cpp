@@ -451,6 +451,7 @@ TEST_F(MainPanelTest, ARunWhileAnotherCleanRunsRemovesNothingAndNamesIt) {
   EXPECT_TRUE(model->lastReport()->deleted.empty());
   EXPECT_TRUE(shown("resultLine"));
   EXPECT_EQ(label("resultText")->text(), QString::fromStdString(refused));
+  EXPECT_EQ(label("resultImage")->property("symbol").toString(), QStringLiteral("xmark.circle.fill"));
   EXPECT_EQ(panel->rows().size(), rows);
   EXPECT_TRUE(fs::exists(home.home() / ".gradle/caches") && fs::exists(home.home() / ".npm/_cacache"));
 }
