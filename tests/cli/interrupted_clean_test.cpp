@@ -325,8 +325,8 @@ TEST(InterruptedClean, RunningTheKilledCommandAgainFinishesWhatItSetAside) {
       if (t["id"] == "unfinished-removals") {
         ++finishedRecords;
         EXPECT_EQ(t["name"], L10n::t("report.finished.record", setAside.targetName));
+        // Its bytes: what was left of it (nothing, when the kill came just before its folder went).
         EXPECT_EQ(t["outcome"], "deleted");
-        EXPECT_GT(t["freedBytes"].get<std::int64_t>(), 0);
       }
     }
     EXPECT_EQ(finishedRecords, 1u) << run.dump();
