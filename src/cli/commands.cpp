@@ -283,7 +283,7 @@ int showCommand(const Options& options, const Terminal& terminal) {
     std::vector<std::string> stoppedBy;
     for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
     if (!out.empty()) out += '\n';
-    out += printer.targetDetails(t, stoppedBy);
+    out += printer.targetDetails(t, stoppedBy, growthFromHistory(t));
   }
   print(stdout, out);
   printNotes(scan, options);

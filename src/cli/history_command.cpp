@@ -131,6 +131,11 @@ void CliHistory::tellNotices() const {
   for (const auto& notice : store_.takeNotices()) printError(notice);
 }
 
+std::optional<double> growthFromHistory(const CleanTarget& target) {
+  const auto growth = HistoryStore(HistoryStore::defaultPath()).growthOf(target.id());
+  return growth ? std::optional(growth->bytesPerDay) : std::nullopt;
+}
+
 void historyOptions(CLI::App& command, Options& options) {
   command
       .add_option_function<std::string>(

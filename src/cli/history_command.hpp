@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class CliHistory {
   HistoryStore store_;
   RunSource source_;
 };
+
+// How fast the target grew back between the scans the history holds, in
+// bytes a day; nothing when the history has no figure for it.
+std::optional<double> growthFromHistory(const CleanTarget& target);
 
 void historyOptions(CLI::App& command, Options& options);
 int historyCommand(const Options& options, const Terminal& terminal);

@@ -49,7 +49,7 @@ class CliPickerServices final : public tui::PickerServices {
     const ExecutionReport dry = domain(tab).clean({target}, DryRun::yes, Force::no);
     std::vector<std::string> stoppedBy;
     for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
-    return linesOf(TablePrinter(false).targetDetails(target, stoppedBy));
+    return linesOf(TablePrinter(false).targetDetails(target, stoppedBy, growthFromHistory(target)));
   }
 
   std::vector<std::string> report(const ExecutionReport& report,

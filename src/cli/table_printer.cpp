@@ -1,6 +1,7 @@
 #include "table_printer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -114,7 +115,8 @@ std::string pathLines(const CleanTarget& target, std::size_t indent, bool projec
 
 }  // namespace
 
-std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<std::string>& stoppedBy) const {
+std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<std::string>& stoppedBy,
+                                        std::optional<double> growthBytesPerDay) const {
   constexpr std::size_t labelWidth = 14;
   const auto label = [&](std::string_view text) { return style_.bold(padRight(text, labelWidth)); };
   std::string out = style_.bold(fmt::format("{}  ({})", shown(t.name()), shown(t.id()))) + '\n';
@@ -129,6 +131,10 @@ std::string TablePrinter::targetDetails(const CleanTarget& t, const std::vector<
   out += fmt::format("  {}{}\n", label("Preselection"), PlanSelection::preselectionReason(t));
   if (const auto shared = t.sharedBytes(); shared > 0) {
     out += fmt::format("  {}{}\n", label("Shared"), L10n::t("target.detail.shared", Format::bytes(shared)));
+  }
+  if (growthBytesPerDay) {
+    out += fmt::format("  {}{}\n", label("Growth"),
+                       L10n::t("target.detail.growth", Format::bytes(std::llround(*growthBytesPerDay))));
   }
   if (stoppedBy.empty()) {
     out += fmt::format("  {}{}\n", label("Removal now"), "nothing stops it: a clean run would remove it");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,9 +71,11 @@ class TablePrinter {
   // Everything one target tells: what it is, its risk, every path with its
   // size (per-project folders below their project folder, with the
   // project's name) or its command line, why it was found, why it is or is
-  // not preselected, and what would stop its removal now (the reasons of a
-  // dry run; none when it would go ahead).
-  std::string targetDetails(const CleanTarget& target, const std::vector<std::string>& stoppedBy) const;
+  // not preselected, how fast it grew back between the scans the history
+  // holds (when it knows: bytes a day), and what would stop its removal now
+  // (the reasons of a dry run; none when it would go ahead).
+  std::string targetDetails(const CleanTarget& target, const std::vector<std::string>& stoppedBy,
+                            std::optional<double> growthBytesPerDay = std::nullopt) const;
 
   // What a clean run is about to remove, one row per target, and its total.
   std::string removalList(const std::vector<CleanTarget>& targets, DryRun dryRun) const;

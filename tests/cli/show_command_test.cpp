@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "cli/fixture_home.hpp"
 #include "engine/plan_selection.hpp"
+#include "history/history_store.hpp"
 #include "support/sleeping_copy.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/format.hpp"
@@ -156,6 +158,27 @@ TEST(ShowCommand, TellsWhatATargetSharesThroughHardLinks) {
   ASSERT_NE(line, std::string::npos) << run.out;
   EXPECT_LT(line, run.out.find("(konan)")) << "said for the npm cache, not for konan";
   EXPECT_EQ(run.out.find(shared, line + 1), std::string::npos);
+}
+
+TEST(ShowCommand, TellsHowFastATargetGrewBackBetweenEarlierScans) {
+  const FixtureHome fixture;
+  // Two earlier scans a day apart: the npm cache grew by 1 MiB, konan did not change.
+  const HistoryStore store(fixture.home() / ".local/state/vorn/history.sqlite");
+  const auto at = std::chrono::system_clock::now() - std::chrono::hours(48);
+  const auto target = [](const std::string& id, std::int64_t size) {
+    return CleanTarget(id, id, Family::jsPackages, CleanKind::path({"/nonexistent/" + id}), size,
+                       Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
+  };
+  ASSERT_FALSE(store.recordScan({target("npm-cache", 1 << 20), target("konan", 4096)}, at));
+  ASSERT_FALSE(store.recordScan({target("npm-cache", 2 << 20), target("konan", 4096)}, at + std::chrono::hours(24)));
+
+  const CliRun run = fixture.runner().run({"show", "npm-cache", "konan"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto growth = run.out.find("Growth");
+  ASSERT_NE(growth, std::string::npos) << run.out;
+  EXPECT_LT(growth, run.out.find("(konan)")) << "said for the npm cache only: " << run.out;
+  EXPECT_NE(run.out.find(L10n::t("target.detail.growth", Format::bytes(1 << 20))), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Growth", growth + 1), std::string::npos) << run.out;
 }
 
 TEST(ShowCommand, UnknownIdsAreAnErrorThatNamesCloseMatches) {
