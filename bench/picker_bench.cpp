@@ -60,7 +60,7 @@ void BM_KeyAndRedrawDetails(benchmark::State& state) {
     paths.push_back("/home/me/work/app" + std::to_string(i) + "/node_modules");
     lines.push_back("  976.56 KB  app" + std::to_string(i) + "/node_modules  (project app" + std::to_string(i) + ")");
   }
-  model.showDetails(lines, paths);
+  model.showDetails(lines, paths, 1);
   for (auto _ : state) {
     model.press(Key::of(Key::Code::down));
     benchmark::DoNotOptimize(layout(model, 80, 24));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,12 +45,17 @@ class CliPickerServices final : public tui::PickerServices {
     return cleanLocked(domain(tab), history_, targets, dryRun_, Force::no, control);
   }
 
-  std::vector<std::string> details(tui::Tab tab, const CleanTarget& target) const override {
+  Details details(tui::Tab tab, const CleanTarget& target) const override {
     // What would stop the removal now is what a dry run of it says, as `vorn show` tells it.
     const ExecutionReport dry = domain(tab).clean({target}, DryRun::yes, Force::no);
     std::vector<std::string> stoppedBy;
     for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
-    return linesOf(TablePrinter(false).targetDetails(target, stoppedBy, growthFromHistory(target)));
+    Details out{linesOf(TablePrinter(false).targetDetails(target, stoppedBy, growthFromHistory(target))), 0};
+    // The paths follow their heading, "  Paths (N)", one a line.
+    const std::string heading = fmt::format("  Paths ({})", target.kind().isPath() ? target.kind().paths().size() : 0);
+    const auto at = std::ranges::find(out.lines, heading);
+    out.firstPath = at == out.lines.end() ? out.lines.size() : static_cast<std::size_t>(at - out.lines.begin()) + 1;
+    return out;
   }
 
   std::vector<std::string> report(const ExecutionReport& report,

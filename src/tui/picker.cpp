@@ -288,7 +288,8 @@ class Session {
           if (t->kind().isPath()) {
             for (const auto& p : t->pathSizes()) paths.push_back(p.path.string());
           }
-          model_.showDetails(services_.details(model_.tab(), *t), std::move(paths));
+          PickerServices::Details details = services_.details(model_.tab(), *t);
+          model_.showDetails(std::move(details.lines), std::move(paths), details.firstPath);
         }
         break;
       case Request::openFolder: {

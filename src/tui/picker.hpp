@@ -28,8 +28,13 @@ class PickerServices {
   // control carries the progress and the stop request.
   virtual ExecutionReport clean(Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const = 0;
   // What `vorn show` says of the target, one string a line; for a target of
-  // paths the last lines name its paths, one each, in pathSizes() order.
-  virtual std::vector<std::string> details(Tab tab, const CleanTarget& target) const = 0;
+  // paths, the lines from firstPath on name its paths, one each, in
+  // pathSizes() order.
+  struct Details {
+    std::vector<std::string> lines;
+    std::size_t firstPath = 0;
+  };
+  virtual Details details(Tab tab, const CleanTarget& target) const = 0;
   // A clean run's report, one string a line.
   virtual std::vector<std::string> report(const ExecutionReport& report,
                                           const std::vector<CleanTarget>& targets) const = 0;

@@ -441,11 +441,13 @@ void ScreenModel::scrollPage(long delta) {
   pageTop_ = static_cast<std::size_t>(std::clamp(static_cast<long>(pageTop_) + delta, 0L, last));
 }
 
-void ScreenModel::showDetails(std::vector<std::string> lines, std::vector<std::string> paths) {
+void ScreenModel::showDetails(std::vector<std::string> lines, std::vector<std::string> paths, std::size_t firstPath) {
   page_ = std::move(lines);
   detailPaths_ = std::move(paths);
+  // Paths beyond the lines (a text that does not hold them) are not selectable.
+  if (firstPath + detailPaths_.size() > page_.size()) detailPaths_.clear();
   detailPath_ = 0;
-  detailPathsAt_ = page_.size() >= detailPaths_.size() ? page_.size() - detailPaths_.size() : 0;
+  detailPathsAt_ = firstPath;
   pageTop_ = 0;
   view_ = View::details;
   pageReturn_ = View::list;

@@ -106,9 +106,9 @@ class ScreenModel {
   Request press(const Key& key);
 
   // The details view's content: the lines "vorn show" prints for the target,
-  // of which the last paths.size() name its paths in order (those lines are
-  // selectable, and `o` opens the selected one's folder).
-  void showDetails(std::vector<std::string> lines, std::vector<std::string> paths);
+  // of which paths.size() from firstPath on name its paths in order (those
+  // lines are selectable, and `o` opens the selected one's folder).
+  void showDetails(std::vector<std::string> lines, std::vector<std::string> paths, std::size_t firstPath);
   // A one-screen message (the path to copy where no file manager answers).
   void showMessage(std::vector<std::string> lines);
   // The removal has begun with these targets.

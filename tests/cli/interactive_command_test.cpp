@@ -185,6 +185,13 @@ TEST(InteractiveCommand, OpenShowsTheFolderWhereADesktopRunsAndThePathElsewhere)
     ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
     play(pane, {"j", "Enter"});
     ASSERT_TRUE(pane.waitForText("Paths (1)")) << pane.screen();
+    // The selected path's line is the highlighted one.
+    std::istringstream lines(pane.screen(true));
+    std::string highlighted;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\x1b[7m") != std::string::npos) highlighted += line;
+    }
+    EXPECT_NE(highlighted.find(".konan"), std::string::npos) << pane.screen(true);
     pane.keys({"o"});
     ASSERT_TRUE(pane.waitForText(desktop ? "Shown in the file manager:" : "No file manager to ask here"))
         << pane.screen();

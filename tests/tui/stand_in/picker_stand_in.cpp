@@ -54,9 +54,7 @@ class StandInServices final : public tui::PickerServices {
         .scan();
   }
   ExecutionReport clean(tui::Tab, const std::vector<CleanTarget>&, CleanControl&) const override { return {}; }
-  std::vector<std::string> details(tui::Tab, const CleanTarget& target) const override {
-    return {"Details of " + target.id()};
-  }
+  Details details(tui::Tab, const CleanTarget& target) const override { return {{"Details of " + target.id()}, 1}; }
   std::vector<std::string> report(const ExecutionReport&, const std::vector<CleanTarget>&) const override {
     return {"Nothing was removed."};
   }
