@@ -104,21 +104,26 @@ tsan: deps
 
 # Runs every libFuzzer target on its corpus, FUZZ_TOTAL_SECONDS (210) shared
 # out among them, at least 5 s each (FUZZ_SECONDS sets one length for every
-# target instead). New finds go to build/fuzz/found/<target>; copy crashes
-# into tests/fuzz/corpus/<target>.
+# target instead), JOBS targets at a time. New finds go to
+# build/fuzz/found/<target>; copy crashes into tests/fuzz/corpus/<target>.
+# The targets are built in the asan tree, whose code carries the fuzzers'
+# coverage instrumentation.
 FUZZ_TOTAL_SECONDS ?= 210
 fuzz: deps
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
-	@set -e; bins=(build/fuzz/bin/*_fuzz); \
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target fuzz_targets
+	@bins=(build/asan/bin/*_fuzz); rm -f build/fuzz/found/*.failed; \
 	  seconds=$${FUZZ_SECONDS:-$$(( $(FUZZ_TOTAL_SECONDS) / $${#bins[@]} ))}; (( seconds >= 5 )) || seconds=5; \
 	  for bin in "$${bins[@]}"; do \
+	  while (( $$(jobs -rp | wc -l) >= $(JOBS) )); do wait -n || true; done; \
 	  name=$$(basename $$bin _fuzz); mkdir -p build/fuzz/found/$$name; \
 	  echo "fuzz: $$name for $$seconds s"; \
-	  $$bin -max_total_time=$$seconds -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+	  { $$bin -max_total_time=$$seconds -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
 	    -artifact_prefix=build/fuzz/found/$$name/ build/fuzz/found/$$name tests/fuzz/corpus/$$name 2>build/fuzz/found/$$name.log \
-	    || { tail -40 build/fuzz/found/$$name.log; exit 1; }; \
-	done; echo "fuzz: ok"
+	    || { tail -40 build/fuzz/found/$$name.log; touch build/fuzz/found/$$name.failed; }; } & \
+	done; wait; \
+	if ls build/fuzz/found/*.failed >/dev/null 2>&1; then echo "fuzz: failed: $$(cd build/fuzz/found && ls *.failed)"; exit 1; fi; \
+	echo "fuzz: ok"
 
 # The race and crash tests for many thousands of rounds each (a few minutes;
 # not part of CI, whose runs keep their default hundreds).
