@@ -75,7 +75,10 @@ int runInChild(const std::function<int()>& body, unsigned patienceSeconds = 60);
 void openPathForEveryone(const std::filesystem::path& path);
 
 // How many rounds a soak test runs: VORN_SOAK_ROUNDS when it is set to a
-// positive number (`make soak` sets it), else fallback.
+// positive number, else fallback. `make soak` sets thousands; the tsan test
+// preset sets 25, since ThreadSanitizer reports a race from any run in which
+// both accesses happen, whatever their order, and makes each round many times
+// slower (the dev and asan runs keep the fallback).
 int soakRounds(int fallback);
 
 // Whether this process runs as root.
