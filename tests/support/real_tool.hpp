@@ -34,5 +34,8 @@ std::string missingProgramReason(std::string_view program);
 
 // Skips the running test when program is not on PATH, naming it; under CI the
 // test fails instead. Works in the test body only, as GTEST_SKIP does.
-#define VORN_REQUIRE_PROGRAM(program) \
-  if (!::vorn::test::requireProgram(program)) GTEST_SKIP() << ::vorn::test::missingProgramReason(program)
+// (The empty branch keeps an else after the macro from binding to its if.)
+#define VORN_REQUIRE_PROGRAM(program)          \
+  if (::vorn::test::requireProgram(program)) { \
+  } else                                       \
+    GTEST_SKIP() << ::vorn::test::missingProgramReason(program)
