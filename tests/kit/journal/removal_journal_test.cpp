@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "support/temp_tree.hpp"
@@ -121,6 +123,24 @@ TEST(RemovalJournal, AChangeKilledAtAnyMomentLeavesTheOldOrTheNewList) {
   ASSERT_FALSE(journal.add(kept));
   const std::vector<JournalEntry> one{kept};
   const std::vector<JournalEntry> two{kept, passing};
+  // The kills are spread over the time a forked child takes to change the
+  // journal once here (the quickest of three), which the sanitizers and a busy
+  // machine stretch well past 2 ms.
+  long long changeMicros = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    if (const pid_t once = ::fork(); once == 0) {
+      ::_exit(journal.add(passing) ? 1 : 0);
+    } else {
+      ASSERT_GE(once, 0);
+      ::waitpid(once, nullptr, 0);
+    }
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    changeMicros = i == 0 ? micros : std::min<long long>(changeMicros, micros);
+    ASSERT_FALSE(journal.drop(passing.tombstone));
+  }
+  const auto window = static_cast<useconds_t>(std::max<long long>(2000, 3 * changeMicros));
   std::mt19937 rng(15);
   int changed = 0;
   int unchanged = 0;
@@ -133,7 +153,7 @@ TEST(RemovalJournal, AChangeKilledAtAnyMomentLeavesTheOldOrTheNewList) {
     if (pid == 0) {
       for (;;) (void)(journal.entries().size() == 1 ? journal.add(passing) : journal.drop(passing.tombstone));
     }
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(rng));
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, window)(rng));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const auto after = journal.entries();
