@@ -86,7 +86,8 @@ AppServices AppServices::live(const Environment& env) {
                                 env, std::make_shared<const LiveProcessProbe>(), RunCommand{}, unusedAfterMonths,
                                 std::chrono::system_clock::now(), std::make_shared<const LiveAppMetadata>(),
                                 &SimRuntimeLister::live, std::nullopt));
-  return withHistory(std::move(services), std::make_shared<const HistoryStore>(HistoryStore::defaultPath()));
+  return withHistory(std::move(services),
+                     std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief));
 }
 
 }  // namespace vorn

@@ -78,7 +78,7 @@ struct AppServices {
   // prepare service counts applications unused for unusedAfterMonths as of
   // now, reads their metadata live, lists simulator runtimes live and looks
   // for applications in the standard folders. Scans and clean runs are
-  // recorded in the history (HistoryStore::defaultPath()).
+  // recorded in the history (HistoryStore::defaultPath(), waiting briefly for another writer).
   static AppServices live(const Environment& env);
 };
 

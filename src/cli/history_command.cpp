@@ -110,11 +110,14 @@ RunSource runSource() {
                                                                                   : RunSource::cli;
 }
 
-CliHistory::CliHistory() : store_(HistoryStore::defaultPath()), source_(runSource()) {}
+CliHistory::CliHistory() : store_(HistoryStore::defaultPath(), HistoryStore::kBrief), source_(runSource()) {}
 
 void CliHistory::recordScan(const std::vector<CleanTarget>& targets) const {
   if (const auto problem = store_.recordScan(targets, Clock::now())) {
+    // Notices wait for a history that answers: asking a locked one again
+    // would only add to the wait.
     printError(fmt::format("the scan was not added to the history ({}): {}", store_.file().string(), *problem));
+    return;
   }
   tellNotices();
 }
@@ -122,6 +125,7 @@ void CliHistory::recordScan(const std::vector<CleanTarget>& targets) const {
 void CliHistory::recordRun(const RunRecord& run) const {
   if (const auto problem = store_.recordRun(run)) {
     printError(fmt::format("the clean run was not added to the history ({}): {}", store_.file().string(), *problem));
+    return;
   }
   tellNotices();
 }
@@ -157,7 +161,7 @@ int historyCommand(const Options& options, const Terminal& terminal) {
     return kRefused;
   }
   const CliHistory history;
-  const HistoryStore store(HistoryStore::defaultPath());
+  const HistoryStore store(HistoryStore::defaultPath(), HistoryStore::kBrief);
   std::optional<Clock::time_point> since;
   if (options.sinceDays) since = Clock::now() - std::chrono::hours(24) * *options.sinceDays;
   const auto report = store.report(since);

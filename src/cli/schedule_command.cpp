@@ -40,7 +40,7 @@ void saveSettings(const AutomationSettings& settings, const std::filesystem::pat
 // The newest run the schedule started, from the history; nothing when there
 // is none, or when the history cannot be read (then unreadable is set).
 std::optional<RunRecord> lastScheduledRun(bool& unreadable) {
-  const auto report = HistoryStore(HistoryStore::defaultPath()).report(std::nullopt);
+  const auto report = HistoryStore(HistoryStore::defaultPath(), HistoryStore::kBrief).report(std::nullopt);
   unreadable = !report;
   if (!report) return std::nullopt;
   for (const RunRecord& r : report->runs) {

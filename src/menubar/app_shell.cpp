@@ -110,7 +110,7 @@ void AppShell::startLowSpaceWatch() {
     connect(notifier_.get(), &DesktopNotifier::openRequested, this,
             [this] { openPanel(tray_ ? tray_->geometry() : QRect(), QCursor::pos()); });
   }
-  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath());
+  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief);
   monitor_ = std::make_unique<LowSpaceMonitor>(
       std::make_shared<const LiveFreeSpaceSource>(Environment::currentHome()), notifier_.get(),
       [history] { return history->lastScanBytes(); },

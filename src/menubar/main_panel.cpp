@@ -80,7 +80,8 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   layout->addWidget(configLine_);
   buildDiskBar(layout);
   // What VORN has freed lately, from the history.
-  historyStrip_ = new HistoryStrip(std::make_shared<const HistoryStore>(HistoryStore::defaultPath()), this);
+  historyStrip_ =
+      new HistoryStrip(std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief), this);
   historyStrip_->setObjectName(QStringLiteral("historyStrip"));
   layout->addWidget(historyStrip_);
   buildScanRow(layout);

@@ -198,7 +198,7 @@ void TargetRow::buildDisclosure() {
     reason << localized("target.detail.shared", Format::bytes(shared));
   }
   // How fast it came back between earlier scans, when the history knows.
-  if (const auto growth = HistoryStore(HistoryStore::defaultPath()).growthOf(target_.id())) {
+  if (const auto growth = HistoryStore(HistoryStore::defaultPath(), HistoryStore::kBrief).growthOf(target_.id())) {
     reason << localized("target.detail.growth",
                         Format::bytes(static_cast<std::int64_t>(std::llround(growth->bytesPerDay))));
   }

@@ -2,7 +2,13 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/fixture_home.hpp"
@@ -90,6 +96,68 @@ TEST(HistoryCommand, ADamagedHistoryIsSetAsideAndTheUserToldOnce) {
     if (e.path().filename().string().starts_with("history.sqlite.damaged-")) ++aside;
   }
   EXPECT_EQ(aside, 1u);
+}
+
+// A history that is no file (here a named pipe, which would block a reader)
+// is set aside like a damaged one: told once, and `vorn history` works.
+TEST(HistoryCommand, AHistoryThatIsNoFileIsSetAsideAndTheUserToldOnce) {
+  const FixtureHome fixture;
+  const fs::path file = fixture.home() / ".local/state/vorn/history.sqlite";
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+
+  const CliRun first = fixture.runner().run({"history"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.err.find("history.sqlite.damaged-"), std::string::npos) << first.err;
+  const CliRun again = fixture.runner().run({"history", "--json"});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+}
+
+// Another program that holds the history's write lock (here a child in a
+// transaction, for longer than the tool may wait) delays the clean by about a
+// second per record: the run goes ahead and says which records were left out.
+TEST(HistoryCommand, ALockedHistoryDelaysTheCleanOnlyBriefly) {
+  const FixtureHome fixture;
+  ASSERT_EQ(fixture.runner().run({"history"}).exitCode, 0);  // the database, made
+  const fs::path file = fixture.home() / ".local/state/vorn/history.sqlite";
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(release[1]);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      ::_exit(1);
+    }
+    (void)!::write(ready[1], "x", 1);
+    // Held until the test lets go, at most as long as the tool would once
+    // have waited less a little: an impatient tool is done well before.
+    pollfd p{release[0], POLLIN, 0};
+    ::poll(&p, 1, 12000);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder took the lock";
+
+  const CliRun run = fixture.runner().run({"clean", "--ids", "npm-cache", "--yes"});
+  ::close(release[1]);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ::close(ready[0]);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(fixture.npmCache()));
+  EXPECT_NE(run.err.find("the scan was not added to the history"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the clean run was not added to the history"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("locked"), std::string::npos) << run.err;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "model/environment.hpp"
+#include "platform/system_calls.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 #include "util/set_aside.hpp"
@@ -21,8 +22,6 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-// A writer waits this long for another to finish before giving up.
-constexpr int kBusyTimeoutMs = 15000;
 // Two scans closer than this say nothing about a rate.
 constexpr std::int64_t kMinGrowthSpanSeconds = 3600;
 
@@ -117,8 +116,10 @@ class Connection {
   // runs only fixed statements that succeed on any sound database this
   // program or an older one wrote, so an error of SQL there (an unsupported
   // file format, a schema that does not parse or lacks what a migration
-  // expects) is the file's damage.
-  std::optional<Failure> open(const std::filesystem::path& file) { return asDamage(openFile(file)); }
+  // expects) is the file's damage. Waits up to busyMs for another writer.
+  std::optional<Failure> open(const std::filesystem::path& file, int busyMs) {
+    return asDamage(openFile(file, busyMs));
+  }
 
   // A fixed statement that does not prepare on an open database means the
   // schema in the file is not the one this program made.
@@ -130,7 +131,7 @@ class Connection {
     return f;
   }
 
-  std::optional<Failure> openFile(const std::filesystem::path& file) {
+  std::optional<Failure> openFile(const std::filesystem::path& file, int busyMs) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return Failure{SQLITE_CANTOPEN, ec.message()};
@@ -138,14 +139,14 @@ class Connection {
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyMs);
     // Switching to WAL takes a lock the busy handler does not wait for when
     // two first users meet; the switch is retried for as long as a writer
     // would wait.
     for (int waited = 0;; waited += 10) {
       rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) break;
-      if (waited >= kBusyTimeoutMs) break;
+      if (waited >= busyMs) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (rc != SQLITE_OK) return failure(rc);
@@ -211,48 +212,76 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// Moves the damaged file (and what SQLite keeps beside it) out of the way;
-// returns the new name, nothing when it could not be moved.
+// Moves the damaged file (and what SQLite keeps beside it) out of the way,
+// under a name nothing has; returns the new name, nothing when it could not
+// be moved.
 std::optional<std::filesystem::path> setAside(const std::filesystem::path& file) {
   const auto aside = setAsideFile(file, "damaged");
   if (!aside) return std::nullopt;
-  std::error_code ec;
   for (const char* suffix : {"-wal", "-shm"}) {
     std::filesystem::path side = file;
     side += suffix;
     std::filesystem::path sideAside = *aside;
     sideAside += suffix;
-    std::filesystem::rename(side, sideAside, ec);
+    // What SQLite kept beside a file that is gone: moved with it when it is
+    // there, and its absence is no failure.
+    (void)sys::renameNoReplace(AT_FDCWD, side.c_str(), AT_FDCWD, sideAside.c_str());
   }
   return aside;
+}
+
+// What stands at the history's name when it is no regular file: "a folder",
+// "a symbolic link", ...; nothing for a regular file or none at all.
+std::optional<std::string_view> oddEntry(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
+// Sets the file aside and starts a new database that keeps the notice of it.
+std::optional<std::string> startAfresh(const std::filesystem::path& file, int busyMs, const std::string& why) {
+  const auto aside = setAside(file);
+  if (!aside) return why;
+  Connection fresh;
+  if (auto f = fresh.open(file, busyMs)) return f->message;
+  Statement note(fresh.db(), "INSERT INTO notices(at, text) VALUES(?, ?)");
+  note.bind(1, toSeconds(Clock::now()));
+  const std::string text = fmt::format(
+      "The history database could not be read ({}); it was moved to {} and a new one started.", why, aside->string());
+  note.bind(2, std::string_view(text));
+  note.step();
+  return std::nullopt;
 }
 
 // Runs work on an open connection. A damaged database is set aside once and
 // the work runs again on a new one, which records the notice.
 template <class Work>
-std::optional<std::string> withDatabase(const std::filesystem::path& file, Work&& work) {
+std::optional<std::string> withDatabase(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout,
+                                        Work&& work) {
+  const int busyMs = static_cast<int>(busyTimeout.count());
+  // A folder, link, pipe or socket at the name would fail every open for
+  // good (a pipe could even block it): it is set aside as a damaged file is.
+  if (const auto odd = oddEntry(file)) {
+    if (auto problem = startAfresh(file, busyMs, fmt::format("{} stood in its place", *odd))) return problem;
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<Failure> failure;
     {
       Connection c;
-      failure = c.open(file);
+      failure = c.open(file, busyMs);
       if (!failure) failure = work(c);
     }
     if (!failure) return std::nullopt;
     if (!isDamage(failure->code) || attempt > 0) return failure->message;
+    // Only a regular file is damaged; anything else was set aside above,
+    // and one that appeared since is left to the next call.
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return failure->message;
-    const auto aside = setAside(file);
-    if (!aside) return failure->message;
-    Connection fresh;
-    if (auto f = fresh.open(file)) return f->message;
-    Statement note(fresh.db(), "INSERT INTO notices(at, text) VALUES(?, ?)");
-    note.bind(1, toSeconds(Clock::now()));
-    const std::string text =
-        fmt::format("The history database could not be read ({}); it was moved to {} and a new one started.",
-                    failure->message, aside->string());
-    note.bind(2, std::string_view(text));
-    note.step();
+    if (auto problem = startAfresh(file, busyMs, failure->message)) return problem;
   }
   return std::nullopt;
 }
@@ -289,7 +318,8 @@ std::optional<RunSource> runSourceFromRaw(std::string_view raw) {
   return std::nullopt;
 }
 
-HistoryStore::HistoryStore(std::filesystem::path file) : file_(std::move(file)) {}
+HistoryStore::HistoryStore(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
+    : file_(std::move(file)), busyTimeout_(busyTimeout) {}
 
 std::filesystem::path HistoryStore::defaultPath() {
   return Environment::currentXdgFolder(XdgFolder::state) / "vorn" / "history.sqlite";
@@ -298,7 +328,7 @@ std::filesystem::path HistoryStore::defaultPath() {
 int HistoryStore::schemaVersion() { return static_cast<int>(kMigrations.size()); }
 
 std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
-  return withDatabase(file_, [&](Connection& c) {
+  return withDatabase(file_, busyTimeout_, [&](Connection& c) {
     return inTransaction(c, [&]() -> std::optional<Failure> {
       Statement insert(c.db(),
                        "INSERT INTO runs(at, source, freed_bytes, errors, goal, free_before, free_after)"
@@ -331,7 +361,7 @@ std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
 }
 
 std::optional<std::string> HistoryStore::recordScan(const std::vector<CleanTarget>& targets, TimePoint at) const {
-  return withDatabase(file_, [&](Connection& c) {
+  return withDatabase(file_, busyTimeout_, [&](Connection& c) {
     return inTransaction(c, [&]() -> std::optional<Failure> {
       Statement insert(c.db(), "INSERT INTO scans(at) VALUES(?)");
       if (auto f = c.checkPrepared(insert.prepared())) return f;
@@ -356,7 +386,7 @@ std::optional<std::string> HistoryStore::recordScan(const std::vector<CleanTarge
 std::optional<HistoryReport> HistoryStore::report(std::optional<TimePoint> since, std::size_t maxGrowers) const {
   HistoryReport out;
   const std::int64_t from = since ? toSeconds(*since) : std::numeric_limits<std::int64_t>::min();
-  const auto error = withDatabase(file_, [&](Connection& c) -> std::optional<Failure> {
+  const auto error = withDatabase(file_, busyTimeout_, [&](Connection& c) -> std::optional<Failure> {
     out = {};
     // One read transaction, so that the runs and the growth figures agree.
     if (auto f = c.exec("BEGIN")) return f;
@@ -462,7 +492,7 @@ std::optional<GrowthRecord> HistoryStore::growthOf(std::string_view targetId) co
 
 std::optional<std::int64_t> HistoryStore::lastScanBytes() const {
   std::optional<std::int64_t> bytes;
-  const auto error = withDatabase(file_, [&](Connection& c) -> std::optional<Failure> {
+  const auto error = withDatabase(file_, busyTimeout_, [&](Connection& c) -> std::optional<Failure> {
     Statement last(c.db(),
                    "SELECT (SELECT COALESCE(SUM(size_bytes), 0) FROM scan_targets WHERE scan_id = s.id)"
                    " FROM scans s ORDER BY s.at DESC, s.id DESC LIMIT 1");
@@ -477,7 +507,7 @@ std::optional<std::int64_t> HistoryStore::lastScanBytes() const {
 
 std::vector<std::string> HistoryStore::takeNotices() const {
   std::vector<std::string> notices;
-  (void)withDatabase(file_, [&](Connection& c) {
+  (void)withDatabase(file_, busyTimeout_, [&](Connection& c) {
     notices.clear();
     return inTransaction(c, [&]() -> std::optional<Failure> {
       Statement select(c.db(), "SELECT text FROM notices WHERE shown = 0 ORDER BY id");

@@ -74,7 +74,14 @@ class HistoryStore {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
 
-  explicit HistoryStore(std::filesystem::path file);
+  // How long an operation waits for another writer before it gives up with
+  // "database is locked": patiently where nobody waits on it, briefly where
+  // a person or a clean run does (a program that holds the history's lock
+  // then costs about a second, and the record is left out with that note).
+  static constexpr std::chrono::milliseconds kPatient{15000};
+  static constexpr std::chrono::milliseconds kBrief{1000};
+
+  explicit HistoryStore(std::filesystem::path file, std::chrono::milliseconds busyTimeout = kPatient);
 
   // vorn/history.sqlite in the running user's XDG state folder
   // (Environment::xdgFolder; ~/.local/state by default).
@@ -113,6 +120,7 @@ class HistoryStore {
 
  private:
   std::filesystem::path file_;
+  std::chrono::milliseconds busyTimeout_;
 };
 
 // A clean run's outcome per target: the report of each target's own run, so

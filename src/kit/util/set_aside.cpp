@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/system_calls.hpp"
+
 namespace vorn {
 
 std::string compactUtcStamp(std::chrono::system_clock::time_point at) {
@@ -17,16 +19,16 @@ std::string compactUtcStamp(std::chrono::system_clock::time_point at) {
 
 std::optional<std::filesystem::path> setAsideFile(const std::filesystem::path& file, std::string_view label) {
   const std::string stamp = compactUtcStamp(std::chrono::system_clock::now());
-  std::filesystem::path aside = file;
-  aside += fmt::format(".{}-{}", label, stamp);
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
-    aside = file;
-    aside += fmt::format(".{}-{}-{}", label, stamp, n);
+  // A rename that never replaces: two programs setting aside at once cannot
+  // overwrite each other's copy, and no check comes apart from the rename.
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path aside = file;
+    aside += n == 1 ? fmt::format(".{}-{}", label, stamp) : fmt::format(".{}-{}-{}", label, stamp, n);
+    const int err = sys::renameNoReplace(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str());
+    if (err == 0) return aside;
+    if (err != EEXIST) return std::nullopt;
   }
-  std::error_code ec;
-  std::filesystem::rename(file, aside, ec);
-  if (ec) return std::nullopt;
-  return aside;
+  return std::nullopt;
 }
 
 }  // namespace vorn

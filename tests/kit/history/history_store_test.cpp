@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -166,6 +172,64 @@ TEST(HistoryStore, ADamagedDatabaseIsSetAsideAndANewOneTellsTheUserOnce) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(aside[0].string()), std::string::npos);
   EXPECT_TRUE(store.takeNotices().empty());
+}
+
+// Whatever stands at the name when it is no regular file is set aside whole
+// (a link as the link, never what it leads to) and said once, as a damaged
+// file is; recording then works.
+TEST(HistoryStore, AnEntryThatIsNoRegularFileIsSetAsideAndANewOneStarted) {
+  struct Case {
+    const char* kind;
+    std::function<void(const std::filesystem::path&, const TempTree&)> make;
+    std::filesystem::file_type asideType;
+  };
+  const std::vector<Case> cases{
+      {"folder", [](const auto& f, const auto&) { std::filesystem::create_directories(f / "inner"); },
+       std::filesystem::file_type::directory},
+      {"link to a database",
+       [](const auto& f, const TempTree& tree) {
+         const HistoryStore elsewhere(tree / "real.sqlite");
+         ASSERT_EQ(elsewhere.recordRun(run(day(0), RunSource::cli, {{"b", "B", 7, "deleted"}})), std::nullopt);
+         std::filesystem::create_symlink(tree / "real.sqlite", f);
+       },
+       std::filesystem::file_type::symlink},
+      {"dangling link", [](const auto& f, const auto&) { std::filesystem::create_symlink("nowhere", f); },
+       std::filesystem::file_type::symlink},
+      {"named pipe", [](const auto& f, const auto&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       std::filesystem::file_type::fifo},
+      {"socket",
+       [](const auto& f, const auto&) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", f.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       std::filesystem::file_type::socket},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    const auto file = tree.dir("vorn") / "history.sqlite";
+    c.make(file, tree);
+    const HistoryStore store(file);
+    EXPECT_EQ(store.recordRun(run(day(1), RunSource::cli, {{"a", "A", 5, "deleted"}})), std::nullopt) << c.kind;
+    const auto report = store.report(std::nullopt);
+    ASSERT_TRUE(report) << c.kind;
+    EXPECT_EQ(report->totalFreedBytes, 5) << c.kind;
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(tree / "vorn")) {
+      if (e.path().filename().string().starts_with("history.sqlite.damaged-")) aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u) << c.kind;
+    EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.asideType) << c.kind;
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular) << c.kind;
+    const auto notices = store.takeNotices();
+    ASSERT_EQ(notices.size(), 1u) << c.kind;
+    EXPECT_NE(notices[0].find(aside[0].string()), std::string::npos) << notices[0];
+    EXPECT_TRUE(store.takeNotices().empty()) << c.kind;
+  }
 }
 
 TEST(HistoryStore, AnOlderSchemaIsMigratedKeepingItsRecords) {
