@@ -57,8 +57,11 @@ ExecutionReport DomainService::run(const std::vector<CleanTarget>& targets, DryR
   const PerTargetOutcome outcome = cleanTargetByTarget(finished, own, [&](const std::vector<CleanTarget>& one) {
     return clean ? clean(one, dryRun, force, control) : ExecutionReport{};
   });
-  if (dryRun == DryRun::no && ranRun && !outcome.targets.empty()) ranRun(outcome);
-  return outcome.report;
+  ExecutionReport report = outcome.report;
+  if (dryRun == DryRun::no && ranRun && !outcome.targets.empty()) {
+    for (auto& note : ranRun(outcome)) report.notes.push_back(std::move(note));
+  }
+  return report;
 }
 
 bool DomainService::goneSinceScan(const CleanTarget& target) {

@@ -38,8 +38,10 @@ struct DomainService {
   // model then reports it as already gone instead of running it. Empty:
   // every target is taken as present.
   std::function<bool(const CleanTarget& target)> isGone;
-  // Hears of every real clean run that did anything, once it ended; empty: no one.
-  std::function<void(const PerTargetOutcome& outcome)> ranRun;
+  // Hears of every real clean run that did anything, once it ended, and
+  // returns what it has to say of it (notes of the run's report: a record
+  // that could not be written); empty: no one.
+  std::function<std::vector<std::string>(const PerTargetOutcome& outcome)> ranRun;
 
   // One clean run as the tray makes it: the lock of clean runs taken (a run
   // that finds it held past CleanRunLock::patience removes nothing, and its

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -148,7 +149,19 @@ RunScan scanWithProgress(const Domain& domain, const Environment& env, const Opt
                          const Terminal& terminal) {
   ProgressLine progress(terminal.errorIsTerminal && !options.run.quiet);
   progress.show("Scanning...");
-  return scanForRun(domain, env, options.run, progress.callback());
+  const ScanProgressCallback shown = progress.callback();
+  std::mutex lock;
+  std::vector<std::string> problems;  // the scan's last word on what failed
+  RunScan scan = scanForRun(domain, env, options.run, [&](const ScanProgress& p) {
+    {
+      const std::lock_guard guard(lock);
+      problems = p.problems;
+    }
+    if (shown) shown(p);
+  });
+  progress.clear();
+  for (const auto& problem : problems) printError(problem);
+  return scan;
 }
 
 // What was held back, one line each on standard error (under the table on a

@@ -13,6 +13,7 @@
 #include "run_options.hpp"
 #include "table_printer.hpp"
 #include "util/format.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn::cli {
 namespace {
@@ -116,7 +117,7 @@ void CliHistory::recordScan(const std::vector<CleanTarget>& targets) const {
   if (const auto problem = store_.recordScan(targets, Clock::now())) {
     // Notices wait for a history that answers: asking a locked one again
     // would only add to the wait.
-    printError(fmt::format("the scan was not added to the history ({}): {}", store_.file().string(), *problem));
+    printError(L10n::t("history.notRecorded.scan", store_.file().string(), *problem));
     return;
   }
   tellNotices();
@@ -124,7 +125,7 @@ void CliHistory::recordScan(const std::vector<CleanTarget>& targets) const {
 
 void CliHistory::recordRun(const RunRecord& run) const {
   if (const auto problem = store_.recordRun(run)) {
-    printError(fmt::format("the clean run was not added to the history ({}): {}", store_.file().string(), *problem));
+    printError(L10n::t("history.notRecorded.run", store_.file().string(), *problem));
     return;
   }
   tellNotices();

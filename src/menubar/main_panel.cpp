@@ -237,6 +237,14 @@ void MainPanel::buildScanRow(QVBoxLayout* layout) {
   scanProgress_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
   scanProgress_->setObjectName(QStringLiteral("scanProgress"));
   rows->addWidget(scanProgress_);
+  // What the scan could not do: a part that failed is said, never dropped.
+  scanProblems_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
+  scanProblems_->setObjectName(QStringLiteral("scanProblems"));
+  scanProblems_->setWordWrap(true);
+  scanProblems_->setTextFormat(Qt::PlainText);
+  setLabelColor(scanProblems_, Colors::red());
+  scanProblems_->setVisible(false);
+  rows->addWidget(scanProblems_);
   layout->addLayout(rows);
 }
 
@@ -413,6 +421,10 @@ void MainPanel::refreshProgress() {
   const ScanProgress& progress = model_->scanProgress();
   scanProgress_->setVisible(model_->phase() == AppModel::Phase::scanning && progress.total > 0);
   scanProgress_->setText(PanelTexts::scanProgress(progress));
+  QStringList problems;
+  for (const auto& p : progress.problems) problems << qt(p);
+  scanProblems_->setText(problems.join(QLatin1Char('\n')));
+  scanProblems_->setVisible(!problems.isEmpty());
   cleaningText_->setFullText(PanelTexts::cleanProgress(model_->cleanProgress()));
 }
 
@@ -625,7 +637,9 @@ void MainPanel::refresh() {
   const auto& report = model_->lastReport();
   resultLine_->setVisible(report.has_value() && !confirming_);
   if (report) {
-    resultText_->setText(PanelTexts::resultLine(*report));
+    QStringList lines{PanelTexts::resultLine(*report)};
+    for (const auto& note : report->notes) lines << qt(note);
+    resultText_->setText(lines.join(QLatin1Char('\n')));
     // A run refused (another clean run held the lock) did nothing: no check mark.
     const bool refused = !report->refused.empty();
     const char* symbol = refused ? "xmark.circle.fill" : "checkmark.circle.fill";

@@ -120,6 +120,7 @@ class MainPanel : public QWidget {
   QScrollArea* resultDetailsArea_ = nullptr;
   // The targets as the last confirmed run began: the report's ids by name.
   std::vector<CleanTarget> reportTargets_;
+  QLabel* scanProblems_ = nullptr;
   QStackedWidget* action_ = nullptr;
   QWidget* cleaningRow_ = nullptr;
   QFrame* confirmBox_ = nullptr;

@@ -83,7 +83,7 @@ class ScriptedScans {
       changed_.wait_for(lock, kPatience, [&] { return releasedAll_ || released_.contains(call); });
       const Targets result = call < results_.size() ? results_[call] : Targets{};
       lock.unlock();
-      if (onProgress) onProgress({call + 1, 10, static_cast<std::int64_t>(100 * (call + 1))});
+      if (onProgress) onProgress({call + 1, 10, static_cast<std::int64_t>(100 * (call + 1)), {}});
       return result;
     };
   }

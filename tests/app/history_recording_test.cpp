@@ -10,6 +10,7 @@
 #include "model/config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 
@@ -52,6 +53,38 @@ class HistoryRecordingTest : public QObject {
       QCOMPARE(QString::fromStdString(t.outcome), QStringLiteral("deleted"));
       QVERIFY(t.freedBytes > 0);
     }
+  }
+
+  // A history that cannot be written is said as the command-line tool says
+  // it: among the scan's problems, and as a note of the clean run.
+  void aHistoryThatCannotBeWrittenIsSaid() {
+    test::TempTree home;
+    const test::ScopedEnv homeVariable("HOME", home.root().string());
+    const test::ScopedEnv path("PATH", (home.root() / "no-tools").string());
+    const test::ScopedEnv tmp("TMPDIR", home.dir("tmp").string());
+    home.file(".npm/_cacache/index-v5/entry", 8 * 1024);
+    QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"jsPackages"}).save(home.root()));
+    home.write("state", "a file where the history's folder should be");
+    const auto history = std::make_shared<const HistoryStore>(home / "state/history.sqlite");
+    const ServiceFactory factory = [history](const Environment& env) {
+      const auto probe =
+          std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
+      return withHistory(AppServices::of(std::make_shared<const CleanService>(env, probe), {}), history);
+    };
+    AppModel model(factory(Environment::live()), std::nullopt, factory);
+
+    const auto scanned = model.startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(scanned.isFinished(), 60000);
+    QCOMPARE(model.targets().size(), 1u);
+    const auto& problems = model.scanProgress().problems;
+    QCOMPARE(problems.size(), 1u);
+    QVERIFY2(problems[0].starts_with(L10n::t("history.notRecorded.scan", history->file().string(), "")),
+             problems[0].c_str());
+    const auto ran = model.run(DryRun::no, Force::no);
+    QTRY_VERIFY_WITH_TIMEOUT(ran.isFinished(), 60000);
+    QCOMPARE(model.lastReport()->deleted.size(), 1u);
+    QCOMPARE(model.lastReport()->notes.size(), 1u);
+    QVERIFY(model.lastReport()->notes[0].starts_with(L10n::t("history.notRecorded.run", history->file().string(), "")));
   }
 };
 

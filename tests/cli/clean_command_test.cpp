@@ -136,7 +136,7 @@ TEST(CleanCommand, InterruptedSystemCallsAreTriedAgain) {
   setModifiedSecondsAgo(fixture.nodeModules(), 10 * 86400);
   const json plain = json::parse(fixture.runner().run({"scan", "--json"}).out);
   CliRunner runner = fixture.runner();
-  runner.setVariable("LD_PRELOAD", VORN_INTERRUPTING_CALLS);
+  runner.setVariable("LD_PRELOAD", VORN_SYSTEM_CALL_FAULTS);
   runner.setVariable("VORN_INTERRUPT_BELOW", (fixture.home() / "work").string());
   // The library comes before the sanitizer's runtime, which it passes calls on to.
   const char* asan = std::getenv("ASAN_OPTIONS");

@@ -12,6 +12,7 @@
 #include "model/environment.hpp"
 #include "support/scoped_env.hpp"
 #include "util/format.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn::test {
 namespace {
@@ -292,6 +293,46 @@ TEST(ScanCommand, EveryCategorySwitchedOffIsSaidWithHowToTurnThemOn) {
     const CliRun only = fixture.runner().run({"scan", "--only", "js", "--json"});
     EXPECT_EQ(ids(json::parse(only.out)), std::set<std::string>{"npm-cache"});
     EXPECT_EQ(only.err, "");
+  }
+}
+
+// A worker thread whose work throws (here an open deep in it, made to throw)
+// neither ends the tool nor goes unsaid: in the per-project walk it is that
+// cleaner's failure, a line of the scan's output; in a measuring walker it is
+// that target's, whose size is then a lower bound.
+TEST(ScanCommand, AWorkerThatThrowsIsReportedNotFatal) {
+  const FixtureHome fixture;
+  struct Case {
+    std::filesystem::path below;
+    std::string said;  // on standard error
+    std::string partialId;
+  };
+  const std::vector<Case> cases{
+      {fixture.home() / "work/app/src", "could not look for", ""},
+      {fixture.npmCache() / "index-v5/ab", "", "npm-cache"},
+  };
+  for (const auto& c : cases) {
+    CliRunner runner = fixture.runner();
+    runner.setVariable("LD_PRELOAD", VORN_SYSTEM_CALL_FAULTS);
+    runner.setVariable("VORN_THROW_BELOW", c.below.string());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    runner.setVariable("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    const CliRun run = runner.run({"scan", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << c.below << "\n" << run.err;
+    const json plan = json::parse(run.out);
+    if (!c.said.empty()) {
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("injected failure"), std::string::npos) << run.err;
+    }
+    if (!c.partialId.empty()) {
+      bool found = false;
+      for (const auto& t : plan["targets"]) {
+        if (t["id"] != c.partialId) continue;
+        found = true;
+        EXPECT_NE(t.dump().find(L10n::t("cleaner.note.partialSize")), std::string::npos) << t.dump();
+      }
+      EXPECT_TRUE(found) << run.out;
+    }
   }
 }
 

@@ -673,4 +673,33 @@ TEST_F(MainPanelTest, RowsShowTheRiskTextAndDotColour) {
 }
 
 }  // namespace
+// What a scan could not do is said under the list, never dropped: here a
+// part of the scan that failed, as the scanner tells it.
+TEST(MainPanelProblems, AScanThatMetAFailureSaysIt) {
+  test::FixtureHome home;
+  home.writeConfig();
+  const std::string problem = L10n::t("scan.failed.cleaner", "Gradle", "no room left");
+  const auto withProblem = [&home, problem] {
+    AppServices services = home.services();
+    services.clean.scan = [scan = services.clean.scan, problem](const ScanProgressCallback& onProgress) {
+      return scan([&](const ScanProgress& p) {
+        ScanProgress told = p;
+        told.problems.push_back(problem);
+        if (onProgress) onProgress(told);
+      });
+    };
+    return services;
+  };
+  AppModel model(withProblem(), std::nullopt, [&](const Environment&) { return withProblem(); });
+  MainPanel panel(
+      &model, nullptr, [] {}, [] {});
+  panel.show();
+  EXPECT_FALSE(shownIn(panel.findChild<QWidget*>(QStringLiteral("scanProblems")), &panel));
+  child<QPushButton>(&panel, "scanButton")->click();
+  ASSERT_TRUE(test::waitUntilSettled(model));
+  EXPECT_TRUE(shownIn(panel.findChild<QWidget*>(QStringLiteral("scanProblems")), &panel));
+  EXPECT_EQ(child<QLabel>(&panel, "scanProblems")->text(), QString::fromStdString(problem));
+  EXPECT_FALSE(model.targets().empty()) << "the rest of the scan still counts";
+}
+
 }  // namespace vorn

@@ -60,6 +60,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -394,9 +395,12 @@ class WaitProbe {
 // wait on the disk, more of them in flight finish sooner, and where none
 // waits the pool keeps its first size. `worker` numbers the thread below
 // `most`. Pending items are taken last in, first out, so the work goes depth
-// first and few items wait at any time.
+// first and few items wait at any time. A call that throws ends the pool: the
+// items still pending are dropped, the threads finish what they hold, and the
+// first failure is thrown again on the calling thread once all have ended.
 template <class Item, class Work>
 void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const Work& work) {
+  std::exception_ptr failure;  // guarded by the lock
   std::mutex lock;
   std::condition_variable changed;
   unsigned busy = 0;
@@ -432,12 +436,21 @@ void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const W
         pending.pop_back();
         ++busy;
         guard.unlock();
-        waited = work(index, item, more);
+        try {
+          waited = work(index, item, more);
+        } catch (...) {
+          more.clear();
+          guard.lock();
+          if (!failure) failure = std::current_exception();
+          pending.clear();
+          guard.unlock();
+        }
       }  // the item is released before the lock is taken again
       if (!guard.try_lock()) {
         WaitProbe::mayHaveWaited();
         guard.lock();
       }
+      if (failure) more.clear();  // another thread's failure ended the walk
       ++done;
       if (waited) ++waits;
       for (auto& m : more) pending.push_back(std::move(m));
@@ -465,6 +478,7 @@ void runPool(std::vector<Item> pending, unsigned threads, unsigned most, const W
   worker(worker, 0);
   // Every thread is started by a busy one, and none is busy any more.
   for (auto& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 unsigned threadCount(unsigned maxThreads) {

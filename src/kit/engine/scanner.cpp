@@ -2,23 +2,43 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 
 #include "model/environment.hpp"
 #include "util/directory_sizer.hpp"
+#include "util/l10n.hpp"
 #include "util/saturating.hpp"
 
 namespace vorn {
 namespace {
 
-// The targets one cleaner reports; a cleaner that throws reports nothing.
-// A target that does not say why it was found is marked as its cleaner's, so
-// every target explains itself, whoever produced it.
-std::vector<CleanTarget> runCleaner(const Cleaner* cleaner, HeldBack& heldBack) noexcept {
+// What the exception in flight says, for the user.
+std::string reasonOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return L10n::t("scan.failed.unknown");
+  }
+}
+
+// What one cleaner found, or why it found nothing.
+struct Finding {
+  std::vector<CleanTarget> targets;
+  std::optional<std::string> problem;
+};
+
+// The targets one cleaner reports; a cleaner that throws reports none and
+// its failure. A target that does not say why it was found is marked as its
+// cleaner's, so every target explains itself, whoever produced it.
+Finding runCleaner(const Cleaner* cleaner, HeldBack& heldBack) noexcept {
   if (cleaner == nullptr) return {};
   try {
     std::vector<CleanTarget> targets = cleaner->scanCountingHeldBack(heldBack);
@@ -27,9 +47,13 @@ std::vector<CleanTarget> runCleaner(const Cleaner* cleaner, HeldBack& heldBack) 
         t = t.withOrigin({TargetOrigin::Rule::cleaner, cleaner->id(), {}, {}, {}, {}});
       }
     }
-    return targets;
+    return {std::move(targets), std::nullopt};
   } catch (...) {
-    return {};
+    try {
+      return {{}, L10n::t("scan.failed.cleaner", cleaner->name(), reasonOf(std::current_exception()))};
+    } catch (...) {
+      return {};  // out of memory even for the line that would say so
+    }
   }
 }
 
@@ -47,8 +71,20 @@ class Gathering {
   void work() noexcept {
     for (std::size_t i = next_++; i < cleaners_.size(); i = next_++) {
       HeldBack heldBack;
-      std::vector<CleanTarget> found = runCleaner(cleaners_[i].get(), heldBack);
+      Finding found = runCleaner(cleaners_[i].get(), heldBack);
       deliver(std::move(found), heldBack);
+    }
+  }
+
+  // Tells the callback of a failure of the whole scan.
+  void fail(const std::string& problem) noexcept {
+    std::lock_guard lock(lock_);
+    try {
+      progress_.problems.push_back(problem);
+      progress_.latest.reset();  // no cleaner's end is told here
+      if (onProgress_) onProgress_(progress_);
+    } catch (...) {
+      // Nothing left to say it with.
     }
   }
 
@@ -63,7 +99,8 @@ class Gathering {
   }
 
  private:
-  void deliver(std::vector<CleanTarget> found, const HeldBack& heldBack) noexcept {
+  void deliver(Finding finding, const HeldBack& heldBack) noexcept {
+    std::vector<CleanTarget>& found = finding.targets;
     std::int64_t bytes = 0;
     for (const auto& t : found) bytes = saturatingAdd(bytes, t.sizeBytes());
     std::shared_ptr<const std::vector<CleanTarget>> latest;
@@ -73,6 +110,7 @@ class Gathering {
       // Copies share their data, so the observer's copy costs a few pointers a target.
       if (onProgress_) latest = std::make_shared<const std::vector<CleanTarget>>(found);
       found_.insert(found_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      if (finding.problem) progress_.problems.push_back(std::move(*finding.problem));
     } catch (...) {
       // Out of memory: this cleaner's list is lost (the insert had no effect).
       bytes = 0;
@@ -111,23 +149,32 @@ Scanner::Scanner(CleanerList cleaners, ScanProgressCallback onProgress)
     : cleaners_(std::move(cleaners)), onProgress_(std::move(onProgress)) {}
 
 std::vector<CleanTarget> Scanner::scan(HeldBack* heldBack) const {
+  std::optional<Gathering> gathering;
   try {
-    Gathering gathering(cleaners_, onProgress_);
+    gathering.emplace(cleaners_, onProgress_);
     {
       // Plain threads, not a task pool: a cleaner that blocks (in a tool, or
       // waiting on the sizer's own workers) then holds only its own thread.
       std::vector<std::jthread> helpers;
       try {
         if (cleaners_.size() > 1) helpers.reserve(cleaners_.size() - 1);
-        for (std::size_t i = 1; i < cleaners_.size(); ++i) helpers.emplace_back([&gathering] { gathering.work(); });
+        for (std::size_t i = 1; i < cleaners_.size(); ++i) helpers.emplace_back([&gathering] { gathering->work(); });
       } catch (...) {
         // Fewer threads than cleaners: those running take the rest.
       }
-      gathering.work();
+      gathering->work();
     }
-    if (heldBack != nullptr) *heldBack = gathering.heldBack();
-    return dedup(gathering.take());
+    if (heldBack != nullptr) *heldBack = gathering->heldBack();
+    return dedup(gathering->take());
   } catch (...) {
+    // Said, never passed off as a scan that found nothing.
+    if (gathering) {
+      try {
+        gathering->fail(L10n::t("scan.failed.whole", reasonOf(std::current_exception())));
+      } catch (...) {
+        // Out of memory even for the line that would say so.
+      }
+    }
     return {};
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cleaners/cleaner.hpp"
@@ -10,8 +11,10 @@
 namespace vorn {
 
 // Progress of a running scan: cleaners finished of total, bytes found so far
-// (as reported by the cleaners, before de-duplication), and what the cleaner
-// that just finished reported, so that a screen can show rows as they come.
+// (as reported by the cleaners, before de-duplication), what the cleaner
+// that just finished reported, so that a screen can show rows as they come,
+// and what failed so far, each said as one line for the user ("could not
+// look for X: reason").
 struct ScanProgress {
   std::size_t finished = 0;
   std::size_t total = 0;
@@ -19,6 +22,7 @@ struct ScanProgress {
   // The targets of the cleaner whose end this update tells, as it reported
   // them (not de-duplicated against the others); null before the first.
   std::shared_ptr<const std::vector<CleanTarget>> latest{};
+  std::vector<std::string> problems{};
 };
 using ScanProgressCallback = std::function<void(const ScanProgress&)>;
 
@@ -33,10 +37,13 @@ class Scanner {
   // de-duplicated targets: each cleaner's list whole, lists in the order the
   // cleaners finished. A cleaner may block as long as it likes (tools, file
   // walks); none waits for another. Never throws: a cleaner that throws (or a
-  // null entry) reports nothing. The callback, if any, is called once per
-  // finished cleaner, from the finishing thread, one call at a time; what it
-  // does (even throwing) never changes the result. heldBack, when given, is
-  // set to what the cleaners held back (HeldBack), added up.
+  // null entry) reports no target, and its failure is one of the progress's
+  // problems; so is a failure of the scan as a whole, which then reports no
+  // target at all. The callback, if any, is called once per finished cleaner,
+  // from the finishing thread, one call at a time, and once more after a
+  // failure of the whole scan; what it does (even throwing) never changes the
+  // result. heldBack, when given, is set to what the cleaners held back
+  // (HeldBack), added up.
   std::vector<CleanTarget> scan(HeldBack* heldBack = nullptr) const;
 
   // Removes double counting, judged against the lists as given. A path of a

@@ -208,6 +208,9 @@ struct ExecutionReport {
   // Why the run did nothing at all (another clean run held the lock); empty
   // when it ran. Not part of the report document.
   std::string refused;
+  // What went wrong beside the targets, one line each for the user (the run
+  // not added to the history, say). Not part of the report document.
+  std::vector<std::string> notes;
 
   // Whether anything failed: a command's error or a removal that left something.
   bool hasFailures() const { return !errors.empty() || !failedRemovals.empty(); }

@@ -389,8 +389,7 @@ class Walker {
       bytes_ = 0;
       errors_ = false;
       linked_.clear();
-      walk(*job, item);
-      job->linked.add(linked_);
+      walkCaught(*job, item);
       finish(*job);
     }
     setBlocked(false);
@@ -401,8 +400,7 @@ class Walker {
     const Item item = std::move(job.queue.front());
     job.queue.pop_front();
     budget_ = pool_.budget;
-    walk(job, item);
-    job.linked.add(linked_);
+    walkCaught(job, item);
     std::lock_guard lock(pool_.lock);
     job.bytes = bytes_;
     job.hadErrors = errors_;
@@ -535,6 +533,25 @@ class Walker {
   Frame& frameAt(std::size_t depth) {
     if (depth == frames_.size()) frames_.emplace_back();
     return frames_[depth];
+  }
+
+  // walk() and the hand-over of its hard links, where a failure (no memory
+  // left for a listing, say) is the job's error: the walker lets go of what
+  // it held and goes on with the next item, its caller learns of a lower
+  // bound, and nothing ends the process.
+  void walkCaught(Job& job, const Item& item) noexcept {
+    try {
+      walk(job, item);
+      job.linked.add(linked_);
+    } catch (...) {
+      for (std::size_t j = 0; j < frames_.size(); ++j) {
+        Frame& f = frames_[j];
+        if (f.owned && f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+      }
+      depth_ = 0;
+      errors_ = true;
+    }
   }
 
   void walk(Job& job, const Item& item) {

@@ -16,6 +16,7 @@
 #include "model/environment.hpp"
 #include "support/reference_dedup.hpp"
 #include "support/temp_tree.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 namespace {
@@ -497,12 +498,18 @@ TEST(Scanner, CleanersAndObserversThatThrowChangeNothing) {
       reporting("ok2", {ok2}),
   };
   std::size_t lastFinished = 0;
+  std::vector<std::string> problems;
   const auto out = Scanner(cleaners, [&](const ScanProgress& p) {
                      lastFinished = p.finished;
+                     problems = p.problems;
                      throw std::runtime_error("observer");
                    }).scan();
   EXPECT_EQ(sortedDescription(out), sortedDescription({ok1, ok2}));
   EXPECT_EQ(lastFinished, cleaners.size());
+  // Each failure is said, in the words the user reads.
+  std::ranges::sort(problems);
+  EXPECT_EQ(problems, (std::vector<std::string>{L10n::t("scan.failed.cleaner", "other", L10n::t("scan.failed.unknown")),
+                                                L10n::t("scan.failed.cleaner", "std", "no")}));
 }
 
 }  // namespace
