@@ -13,9 +13,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "app_model.hpp"
+#include "background.hpp"
 #include "image_table.hpp"
 #include "panel_view.hpp"
 #include "popup_placement.hpp"
@@ -116,11 +118,17 @@ void AppShell::startLowSpaceWatch() {
       [history] { return history->lastScanBytes(); },
       [] { return AutomationSettings::load(Environment::currentHome()); }, LowSpaceMonitor::liveInterval);
   monitor_->start();
-  // Told once: what the history has to say (a damaged database set aside).
+  // Told once: what the history has to say (a damaged database set aside),
+  // read off the thread that draws.
   if (notifier_) {
-    for (const auto& notice : history->takeNotices()) {
-      notifier_->notify(localized("warning.historyNotice"), qt(notice), localized("warning.open"));
-    }
+    inBackground(
+        *QThreadPool::globalInstance(), this, [history] { return history->takeNotices(); },
+        [this](std::vector<std::string> notices) {
+          if (!notifier_) return;
+          for (const auto& notice : notices) {
+            notifier_->notify(localized("warning.historyNotice"), qt(notice), localized("warning.open"));
+          }
+        });
   }
 }
 

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "automation/free_space_goal.hpp"
 #include "automation/schedule.hpp"
+#include "background.hpp"
 #include "colors.hpp"
 #include "controls.hpp"
 #include "font_table.hpp"
@@ -82,15 +84,27 @@ AutomationSection::AutomationSection(QString toolPath, QWidget* parent)
 void AutomationSection::load() {
   settings_ = AutomationSettings::load(Environment::currentHome());
   show(settings_);
-  const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   note_.reset();
-  if (settings_.scheduleEnabled && !schedule.status().installed) {
-    if (const auto goal = FreeSpaceGoal::parse(settings_.untilFree)) {
-      note_ = localized("settings.schedule.cron") + QStringLiteral("\n") +
-              qt(Schedule::cronLine({settings_.scheduleFrequency, *goal, toolPath_.toStdString()}));
-    }
-  }
   showNote();
+  if (!settings_.scheduleEnabled) return;
+  // systemctl may take its time (a user bus that does not answer): it runs
+  // off the thread that draws, and its answer is shown when it comes.
+  const AutomationSettings loaded = settings_;
+  ++pending_;
+  inBackground(
+      *QThreadPool::globalInstance(), this,
+      [] { return Schedule(Schedule::userUnitDir(), Schedule::liveSystemctl()).status().installed; },
+      [this, loaded](bool installed) {
+        --pending_;
+        // Saved since: what that did says more.
+        const auto goal = FreeSpaceGoal::parse(loaded.untilFree);
+        if (!installed && settings_ == loaded && goal) {
+          note_ = localized("settings.schedule.cron") + QStringLiteral("\n") +
+                  qt(Schedule::cronLine({loaded.scheduleFrequency, *goal, toolPath_.toStdString()}));
+          showNote();
+        }
+        emit scheduleChecked();
+      });
 }
 
 void AutomationSection::show(const AutomationSettings& s) {
@@ -113,38 +127,72 @@ AutomationSettings AutomationSection::edited() const {
 }
 
 bool AutomationSection::save() {
-  AutomationSettings wanted = edited();
-  const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
+  const AutomationSettings wanted = edited();
   const bool changed = wanted.scheduleEnabled != settings_.scheduleEnabled ||
                        wanted.scheduleFrequency != settings_.scheduleFrequency ||
                        wanted.untilFree != settings_.untilFree;
+  const bool enable = wanted.scheduleEnabled && changed;
+  const bool disable = !wanted.scheduleEnabled && settings_.scheduleEnabled;
   note_.reset();
-  if (wanted.scheduleEnabled && changed) {
-    const Schedule::Enabled done =
-        schedule.enable({wanted.scheduleFrequency, *FreeSpaceGoal::parse(wanted.untilFree), toolPath_.toStdString()});
-    if (done.problem) note_ = qt(*done.problem);
-    if (!done.systemd) note_ = localized("settings.schedule.cron") + QStringLiteral("\n") + qt(done.cronLine);
-    // The switch is saved on only with the timer in place; the note says what to do instead.
-    if (!done.installed()) {
-      wanted.scheduleEnabled = false;
-      scheduleSwitch_->setChecked(false);
-    }
-  } else if (!wanted.scheduleEnabled && settings_.scheduleEnabled) {
-    const Schedule::Disabled done = schedule.disable();
-    if (done.problem) note_ = qt(*done.problem);
-  }
-  // Unchanged settings are not written: a missing file stays missing.
+  // Unchanged settings are not written: a missing file stays missing. A
+  // schedule switched on is written on once the timer is in place (below).
   if (wanted != settings_) {
-    if (const std::error_code error = wanted.save(Environment::currentHome())) {
-      const QString failed = localized(
-          "settings.saveFailed", AutomationSettings::filePath(Environment::currentHome()).string(), error.message());
-      note_ = note_ ? *note_ + QStringLiteral("\n") + failed : failed;
+    AutomationSettings written = wanted;
+    if (enable) written.scheduleEnabled = false;
+    if (const std::error_code error = written.save(Environment::currentHome())) {
+      note_ = localized("settings.saveFailed", AutomationSettings::filePath(Environment::currentHome()).string(),
+                        error.message());
       showNote();
       return false;
     }
   }
   settings_ = wanted;
   showNote();
+  if (!enable && !disable) return true;
+  // The units are written and systemctl is run off the thread that draws; what
+  // it had to say is shown when it is done.
+  struct Outcome {
+    bool installed = false;
+    std::optional<QString> note;
+  };
+  ++pending_;
+  inBackground(
+      *QThreadPool::globalInstance(), this,
+      [enable, wanted, tool = toolPath_.toStdString()] {
+        const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
+        Outcome outcome;
+        if (!enable) {
+          if (const auto problem = schedule.disable().problem) outcome.note = qt(*problem);
+          return outcome;
+        }
+        const Schedule::Enabled done =
+            schedule.enable({wanted.scheduleFrequency, *FreeSpaceGoal::parse(wanted.untilFree), tool});
+        outcome.installed = done.installed();
+        if (done.problem) outcome.note = qt(*done.problem);
+        if (!done.systemd)
+          outcome.note = localized("settings.schedule.cron") + QStringLiteral("\n") + qt(done.cronLine);
+        return outcome;
+      },
+      [this, enable, wanted](Outcome outcome) {
+        --pending_;
+        note_ = outcome.note;
+        if (enable) {
+          // The switch is saved on only with the timer in place; the note says what to do instead.
+          if (outcome.installed) {
+            if (const std::error_code error = wanted.save(Environment::currentHome())) {
+              const QString failed =
+                  localized("settings.saveFailed", AutomationSettings::filePath(Environment::currentHome()).string(),
+                            error.message());
+              note_ = note_ ? *note_ + QStringLiteral("\n") + failed : failed;
+            }
+          } else if (settings_ == wanted) {
+            settings_.scheduleEnabled = false;
+            scheduleSwitch_->setChecked(false);
+          }
+        }
+        showNote();
+        emit scheduleChecked();
+      });
   return true;
 }
 

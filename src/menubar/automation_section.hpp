@@ -25,13 +25,19 @@ class AutomationSection : public QWidget {
   explicit AutomationSection(QString toolPath, QWidget* parent = nullptr);
 
   // Fills the working copy from the file (the defaults when it is missing or
-  // does not decode), and says how the schedule stands.
+  // does not decode), and says how the schedule stands once systemctl has
+  // answered, off the thread that draws (scheduleChecked()).
   void load();
   // Writes the working copy when it differs from the file's; switches the
-  // schedule when its switch, its frequency or its goal changed. A goal that
-  // is no goal keeps the saved one. False when the file could not be
-  // written: the note then says why, and the section keeps what was typed.
+  // schedule when its switch, its frequency or its goal changed, off the
+  // thread that draws, and says what came of it when that is done
+  // (scheduleChecked()); a schedule switched on is saved on once its timer is
+  // in place. A goal that is no goal keeps the saved one. False when the file
+  // could not be written: the note then says why, and the section keeps what
+  // was typed.
   bool save();
+  // Whether load() or save() still waits for systemctl.
+  bool checking() const { return pending_ > 0; }
 
   const AutomationSettings& settings() const { return settings_; }
   // What the section says under the schedule: the crontab line where no
@@ -44,6 +50,10 @@ class AutomationSection : public QWidget {
   QCheckBox* warningSwitch() const { return warningSwitch_; }
   QSpinBox* thresholdStepper() const { return threshold_; }
 
+ signals:
+  // What load() or save() asked of systemctl has been answered and shown.
+  void scheduleChecked();
+
  private:
   void show(const AutomationSettings& settings);
   AutomationSettings edited() const;
@@ -52,6 +62,7 @@ class AutomationSection : public QWidget {
   QString toolPath_;
   AutomationSettings settings_;  // as loaded
   std::optional<QString> note_;
+  int pending_ = 0;
   QCheckBox* scheduleSwitch_ = nullptr;
   QComboBox* frequency_ = nullptr;
   QLineEdit* goal_ = nullptr;

@@ -50,11 +50,23 @@ CommandLineLink::Outcome CommandLineLink::install() const {
     fs::create_directories(folder, ec);
     if (ec) return {false, handRunCommand(), true};
   }
-  // remove(), not remove_all(): a folder that happens to be at the link's
-  // path is never emptied; the link then fails and the user is told.
-  fs::remove(link, ec);
-  fs::create_symlink(tool, link, ec);
+  // Only a link (or nothing) is replaced: a file or a folder there is
+  // someone's own, left as it is, and the user is told.
+  const auto standing = fs::symlink_status(link, ec);
+  if (fs::exists(standing) && !fs::is_symlink(standing))
+    return {false, localized("settings.cli.occupied", linkPath().toStdString())};
+  // Made under a name of its own beside the place, then renamed into it in
+  // one step: the place never stands empty, and a link there is replaced
+  // whole.
+  fs::path made = folder / QStringLiteral(".vorn-link-%1").arg(QCoreApplication::applicationPid()).toStdString();
+  fs::remove(made, ec);
+  fs::create_symlink(tool, made, ec);
   if (ec) return {false, handRunCommand(), true};
+  fs::rename(made, link, ec);
+  if (ec) {
+    fs::remove(made, ec);
+    return {false, handRunCommand(), true};
+  }
   return {true, localized("settings.cli.ok")};
 }
 

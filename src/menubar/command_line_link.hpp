@@ -24,11 +24,13 @@ class CommandLineLink {
   const QString& toolPath() const { return toolPath_; }
   QString linkPath() const;
 
-  // Without a tool: "settings.cli.notbundled" and nothing touched. Otherwise
-  // creates the link folder when missing, removes whatever is at the link
-  // path (never a folder's contents) and links it to the tool: "settings.cli.ok".
-  // When the folder or the link cannot be made, the message is the command
-  // line that does it with administrator rights.
+  // Without a tool: "settings.cli.notbundled" and nothing touched. A file or
+  // a folder (not a link) at the link path is left as it is:
+  // "settings.cli.occupied". Otherwise creates the link folder when missing
+  // and puts the link in place, replacing a link there in one rename (made
+  // under a temporary name beside it first): "settings.cli.ok". When the
+  // folder or the link cannot be made, the message is the command line that
+  // does it with administrator rights.
   Outcome install() const;
 
   // "sudo ln -sfn <tool> <link>", both quoted for a POSIX shell.

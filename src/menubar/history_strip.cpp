@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 #include <ctime>
 
+#include "background.hpp"
 #include "colors.hpp"
 #include "controls.hpp"
 #include "font_table.hpp"
@@ -52,6 +54,7 @@ HistoryStrip::HistoryStrip(std::shared_ptr<const HistoryStore> history, QWidget*
   bars_ = new RunBars(this);
   bars_->setObjectName(QStringLiteral("runBars"));
   row->addWidget(bars_);
+  show(std::nullopt, std::nullopt);
   refresh();
 }
 
@@ -68,9 +71,29 @@ std::chrono::system_clock::time_point HistoryStrip::monthStart(std::chrono::syst
 }
 
 void HistoryStrip::refresh() {
-  const auto now = std::chrono::system_clock::now();
-  const auto month = history_ ? history_->report(monthStart(now), 0) : std::nullopt;
-  const auto recent = history_ ? history_->report(std::nullopt, 0) : std::nullopt;
+  if (!history_) {
+    show(std::nullopt, std::nullopt);
+    return;
+  }
+  // The database is read off the thread that draws: another program may
+  // hold it for a while.
+  ++pending_;
+  struct Read {
+    std::optional<HistoryReport> month;
+    std::optional<HistoryReport> recent;
+  };
+  inBackground(
+      *QThreadPool::globalInstance(), this,
+      [history = history_] {
+        return Read{history->report(monthStart(std::chrono::system_clock::now()), 0), history->report(std::nullopt, 0)};
+      },
+      [this](Read read) {
+        --pending_;
+        show(read.month, read.recent);
+      });
+}
+
+void HistoryStrip::show(const std::optional<HistoryReport>& month, const std::optional<HistoryReport>& recent) {
   freedThisMonth_ = month ? month->totalFreedBytes : 0;
   line_->setText(localized("panel.history.freedThisMonth", Format::bytes(freedThisMonth_)));
   std::vector<std::int64_t> freed;

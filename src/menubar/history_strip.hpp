@@ -38,8 +38,11 @@ class HistoryStrip : public QWidget {
 
   HistoryStrip(std::shared_ptr<const HistoryStore> history, QWidget* parent = nullptr);
 
-  // Reads the history again (after a clean run).
+  // Reads the history again (after a clean run), off the thread that draws;
+  // the strip shows what it read when that is done.
   void refresh();
+  // Whether a read of the history is still under way.
+  bool loading() const { return pending_ > 0; }
   std::int64_t freedThisMonth() const { return freedThisMonth_; }
   RunBars* bars() const { return bars_; }
   QLabel* line() const { return line_; }
@@ -48,7 +51,10 @@ class HistoryStrip : public QWidget {
   static std::chrono::system_clock::time_point monthStart(std::chrono::system_clock::time_point now);
 
  private:
+  void show(const std::optional<HistoryReport>& month, const std::optional<HistoryReport>& recent);
+
   std::shared_ptr<const HistoryStore> history_;
+  int pending_ = 0;
   std::int64_t freedThisMonth_ = 0;
   QLabel* line_ = nullptr;
   RunBars* bars_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "app_model.hpp"
@@ -34,6 +35,35 @@ constexpr const char* usage =
     "  --version          Print the version and exit\n"
     "  -h, --help         Print this help and exit\n";
 
+// The first argument that is none of the options above (or a value they
+// take); nothing when all are.
+std::optional<std::string_view> unknownArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version" || argument == "--help" || argument == "-h" || argument == "--scan") continue;
+    const bool takesValue = argument == "--screenshot" || argument == "--screen" || argument == "--disclose";
+    if (takesValue) {
+      ++i;  // its value, whatever it is (a missing one is the screenshot's to say)
+      continue;
+    }
+    if (argument.starts_with("--screenshot=") || argument.starts_with("--screen=") ||
+        argument.starts_with("--disclose=")) {
+      continue;
+    }
+    return argument;
+  }
+  return std::nullopt;
+}
+
+// Whether a display can be had: an offscreen or other platform asked for by
+// name, or an X or Wayland display named by the environment.
+bool displayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int runMenuBar(int argc, char** argv) {
@@ -49,7 +79,17 @@ int runMenuBar(int argc, char** argv) {
       return 0;
     }
   }
+  if (const auto unknown = unknownArgument(argc, argv)) {
+    std::cerr << "vorn-menubar: unknown option \"" << *unknown << "\"\n\n" << usage;
+    return 2;
+  }
   const bool screenshot = Screenshot::requested(argc, argv);
+  // Without a display Qt would abort; one clear line instead.
+  if (!screenshot && !displayAvailable()) {
+    std::cerr << "vorn-menubar: no display to show the tray on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "start it in a desktop session\n";
+    return 2;
+  }
   // A screenshot needs no display.
   if (screenshot) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -7,12 +7,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "background.hpp"
 #include "colors.hpp"
 #include "controls.hpp"
 #include "engine/plan_selection.hpp"
@@ -197,17 +199,25 @@ void TargetRow::buildDisclosure() {
   if (const auto shared = target_.sharedBytes(); shared > 0) {
     reason << localized("target.detail.shared", Format::bytes(shared));
   }
-  // How fast it came back between earlier scans, when the history knows.
-  if (const auto growth = HistoryStore(HistoryStore::defaultPath(), HistoryStore::kBrief).growthOf(target_.id())) {
-    reason << localized("target.detail.growth",
-                        Format::bytes(static_cast<std::int64_t>(std::llround(growth->bytesPerDay))));
-  }
   reason_ =
       Controls::label(reason.join(QLatin1Char('\n')), TextStyle::caption2, Controls::Emphasis::secondary, disclosure_);
   reason_->setObjectName(QStringLiteral("reasonText"));
   reason_->setWordWrap(true);
   reason_->setTextFormat(Qt::PlainText);
   column->addWidget(reason_);
+  // How fast it came back between earlier scans, when the history knows: read
+  // off the thread that draws, and added when it comes.
+  growthPending_ = true;
+  inBackground(
+      *QThreadPool::globalInstance(), this,
+      [id = target_.id()] { return HistoryStore(HistoryStore::defaultPath(), HistoryStore::kBrief).growthOf(id); },
+      [this](std::optional<GrowthRecord> growth) {
+        growthPending_ = false;
+        if (!growth) return;
+        reason_->setText(reason_->text() + QLatin1Char('\n') +
+                         localized("target.detail.growth",
+                                   Format::bytes(static_cast<std::int64_t>(std::llround(growth->bytesPerDay)))));
+      });
   static_cast<QVBoxLayout*>(layout())->addWidget(disclosure_);
 }
 

@@ -45,6 +45,8 @@ class TargetRow : public QAbstractButton {
   // first opened, and for a command target), and its reason text.
   QStringList disclosedPaths() const { return paths_; }
   QString reasonText() const;
+  // Whether the disclosure still waits for the history's word on growth.
+  bool growthPending() const { return growthPending_; }
 
   QSize sizeHint() const override;
 
@@ -74,6 +76,7 @@ class TargetRow : public QAbstractButton {
   QWidget* disclosure_ = nullptr;
   QLabel* reason_ = nullptr;
   QStringList paths_;
+  bool growthPending_ = false;
 };
 
 // A filled circle 8 by 8.

@@ -138,6 +138,34 @@ TEST(Manual, DescribesEveryOptionOfTheTrayApplication) {
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.output, std::string("vorn-menubar ") + VORN_VERSION_TEXT + "\n");
 }
+
+// Started where it cannot work, the tray says so in words and exits 2: an
+// option it does not know (with its usage), or no display at all (one line,
+// never Qt's abort).
+TEST(TrayStart, UnknownOptionsAndAMissingDisplayAreClearErrors) {
+  const test::FixtureHome home;
+  const auto run = [&](const std::vector<std::string>& args, bool display) {
+    std::vector<std::string> argv{VORN_MENUBAR_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string script = "unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; ";
+    if (display) script += "export QT_QPA_PLATFORM=offscreen; ";
+    script += "exec \"$@\" 2>&1";
+    std::vector<std::string> shell{"-c", script, "sh"};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    const test::ScopedEnvironment env(home.home(), home.tmpDir(), "/usr/bin:/bin");
+    return runProcess("/bin/sh", shell);
+  };
+  const auto noDisplay = run({}, false);
+  EXPECT_EQ(noDisplay.exitStatus, 2) << noDisplay.output;
+  EXPECT_EQ(std::ranges::count(noDisplay.output, '\n'), 1) << noDisplay.output;
+  EXPECT_NE(noDisplay.output.find("no display"), std::string::npos) << noDisplay.output;
+  for (const bool display : {false, true}) {
+    const auto unknown = run({"--bogus"}, display);
+    EXPECT_EQ(unknown.exitStatus, 2) << unknown.output;
+    EXPECT_NE(unknown.output.find("unknown option \"--bogus\""), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("Usage: vorn-menubar"), std::string::npos) << unknown.output;
+  }
+}
 #endif
 
 // Runs `script` in bash with the fixture home and the built vorn first on PATH.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,12 +190,14 @@ TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
 
   AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
   section.load();
+  ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
   EXPECT_FALSE(section.scheduleSwitch()->isChecked());
   section.scheduleSwitch()->setChecked(true);
   section.frequencyPicker()->setCurrentIndex(1);
   section.goalField()->setText(QStringLiteral("25GiB"));
   section.thresholdStepper()->setValue(7);
   section.save();
+  ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
 
   EXPECT_NE(
       test::readFile(units / "vorn-clean.service").find("ExecStart=/opt/vorn/bin/vorn clean --yes --until-free 25GiB"),
@@ -204,10 +209,12 @@ TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
 
   AutomationSection again(QStringLiteral("/opt/vorn/bin/vorn"));
   again.load();
+  ASSERT_TRUE(test::waitFor([&] { return !again.checking(); }));
   EXPECT_TRUE(again.scheduleSwitch()->isChecked());
   EXPECT_EQ(again.goalField()->text(), QStringLiteral("25GiB"));
   again.scheduleSwitch()->setChecked(false);
   again.save();
+  ASSERT_TRUE(test::waitFor([&] { return !again.checking(); }));
   EXPECT_FALSE(fs::exists(units / "vorn-clean.service"));
   EXPECT_FALSE(fs::exists(units / "vorn-clean.timer"));
 }
@@ -223,13 +230,45 @@ TEST(AutomationSection, WithoutAUserSystemdTheScheduleStaysOff) {
 
   AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
   section.load();
+  ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
   section.scheduleSwitch()->setChecked(true);
   section.save();
+  ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
   EXPECT_FALSE(section.scheduleSwitch()->isChecked());
   ASSERT_TRUE(section.scheduleNote());
   EXPECT_TRUE(section.scheduleNote()->contains(QStringLiteral("17 3 * * * VORN_RUN_SOURCE=schedule")));
   EXPECT_FALSE(AutomationSettings::load(home.home()).scheduleEnabled);
   EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "systemd/user/vorn-clean.timer"));
+}
+
+// A systemctl that does not answer (a hung user bus) never stops the event
+// loop: the section asks it off the thread that draws, and the loop keeps
+// serving (a timer fires) while it hangs.
+TEST(AutomationSection, AHangingSystemctlLeavesTheEventLoopServing) {
+  test::FixtureHome home;
+  const fs::path bin = home.tree().dir("stand-in-bin");
+  // The first call hangs; later ones fail at once, as a bus that went away.
+  home.tree().write(
+      "stand-in-bin/systemctl",
+      "#!/bin/sh\npid=\"${0%/*}/hanging.pid\"\n[ -e \"$pid\" ] && exit 1\necho $$ > \"$pid\"\nexec /bin/sleep 120\n");
+  fs::permissions(bin / "systemctl", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin.string());
+  ASSERT_FALSE((AutomationSettings{true, ScheduleFrequency::daily, "20%", false, 10}.save(home.home())));
+
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  section.load();
+  EXPECT_TRUE(section.scheduleSwitch()->isChecked()) << "the settings are shown at once";
+  ASSERT_TRUE(test::waitFor([&] { return fs::exists(bin / "hanging.pid"); }));
+  bool fired = false;
+  QTimer::singleShot(10, [&] { fired = true; });
+  EXPECT_TRUE(test::waitFor([&] { return fired; }));
+  EXPECT_TRUE(section.checking()) << "systemctl still hangs";
+
+  // Once it is gone, its silence is told as a schedule that is not installed.
+  ::kill(std::stoi(test::readFile(bin / "hanging.pid")), SIGKILL);
+  ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
+  ASSERT_TRUE(section.scheduleNote().has_value());
+  EXPECT_TRUE(section.scheduleNote()->contains(QStringLiteral("VORN_RUN_SOURCE=schedule")));
 }
 
 TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
@@ -245,6 +284,7 @@ TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
     ASSERT_EQ(history->recordRun(run), std::nullopt);
   }
   HistoryStrip strip(history);
+  ASSERT_TRUE(test::waitFor([&] { return !strip.loading(); }));
   EXPECT_EQ(strip.freedThisMonth(), 4 << 20);
   EXPECT_TRUE(strip.line()->text().contains(QString::fromStdString(Format::bytes(4 << 20))));
   EXPECT_EQ(strip.bars()->values(), (std::vector<std::int64_t>{1 << 30, 3 << 20, 1 << 20}));
@@ -275,10 +315,12 @@ TEST(TargetRowGrowth, TheDisclosureSaysHowFastTheTargetGrowsBack) {
 
   TargetRow grows(npm, true);
   grows.setDisclosed(true);
+  ASSERT_TRUE(test::waitFor([&] { return !grows.growthPending(); }));
   EXPECT_TRUE(grows.reasonText().contains(QString::fromStdString(Format::bytes(1 << 20))))
       << grows.reasonText().toStdString();
   TargetRow steady(pip, true);
   steady.setDisclosed(true);
+  ASSERT_TRUE(test::waitFor([&] { return !steady.growthPending(); }));
   // The growth line's words before its figure.
   const QString growthWords =
       QString::fromStdString(L10n::t("target.detail.growth", "")).section(QLatin1Char(' '), 0, 1);

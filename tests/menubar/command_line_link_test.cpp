@@ -24,6 +24,9 @@ TEST(CommandLineLink, LinksTheToolAndReplacesAnEarlierLinkTheSecondTime) {
     EXPECT_EQ(outcome.message.toStdString(), L10n::t("settings.cli.ok"));
     ASSERT_TRUE(fs::is_symlink(tree / "usr/local/bin/vorn"));
     EXPECT_EQ(fs::read_symlink(tree / "usr/local/bin/vorn"), tool);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tree / "usr/local/bin")) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary link left beside it";
     // Between the rounds a link to something else stands in the way.
     fs::remove(tree / "usr/local/bin/vorn");
     fs::create_symlink(tree / "other-tool", tree / "usr/local/bin/vorn");
@@ -39,15 +42,25 @@ TEST(CommandLineLink, AToolMissingFromTheInstallationTouchesNothing) {
   EXPECT_FALSE(fs::exists(tree / "usr"));
 }
 
-TEST(CommandLineLink, AFolderAtTheLinkPathIsNeitherEmptiedNorReplaced) {
-  test::TempTree tree;
-  const auto tool = tree.write("app/bin/vorn", "#!/bin/sh\n");
-  const auto kept = tree.write("usr/local/bin/vorn/keep.txt", "mine");
-  const CommandLineLink cli(qpath(tool), qpath(tree / "usr/local/bin"));
-  const auto outcome = cli.install();
-  EXPECT_FALSE(outcome.installed);
-  EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("sudo ln -sfn '")));
-  EXPECT_EQ(test::readFile(kept), "mine");
+// A file or a folder at the link's place is someone's own: left as it is,
+// and the user told; only a link is ever replaced, and in one rename.
+TEST(CommandLineLink, AFileOrAFolderAtTheLinkPathIsLeftAlone) {
+  for (const char* kind : {"file", "folder"}) {
+    test::TempTree tree;
+    const auto tool = tree.write("app/bin/vorn", "#!/bin/sh\n");
+    const auto kept = std::string(kind) == "file" ? tree.write("usr/local/bin/vorn", "my own vorn script")
+                                                  : tree.write("usr/local/bin/vorn/keep.txt", "mine");
+    const CommandLineLink cli(qpath(tool), qpath(tree / "usr/local/bin"));
+    const auto outcome = cli.install();
+    EXPECT_FALSE(outcome.installed) << kind;
+    EXPECT_FALSE(outcome.handRun) << kind;
+    EXPECT_EQ(outcome.message.toStdString(), L10n::t("settings.cli.occupied", cli.linkPath().toStdString())) << kind;
+    EXPECT_FALSE(fs::is_symlink(tree / "usr/local/bin/vorn")) << kind;
+    EXPECT_EQ(test::readFile(kept), std::string(kind) == "file" ? "my own vorn script" : "mine") << kind;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tree / "usr/local/bin")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"vorn"}) << "nothing made beside it";
+  }
 }
 
 TEST(CommandLineLink, AFolderThatCannotBeMadeGivesTheHandRunCommand) {

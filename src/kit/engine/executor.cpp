@@ -76,7 +76,7 @@ Executor::Executor(SafetyGuard safety, DryRun dryRun, Force force, std::shared_p
 }
 
 std::int32_t Executor::shell(const std::string& commandLine) {
-  const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit);
+  const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit, {}, kToolRunTimeLimit);
   return result.started ? result.exitStatus : -1;
 }
 
@@ -86,7 +86,7 @@ EnvironmentOverrides Executor::commandVariables(const Environment& env) {
 
 RunCommand Executor::shellIn(const Environment& env) {
   return [variables = commandVariables(env)](const std::string& commandLine) -> std::int32_t {
-    const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit, variables);
+    const auto result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::inherit, variables, kToolRunTimeLimit);
     return result.started ? result.exitStatus : -1;
   };
 }

@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -29,14 +34,46 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_{};
 };
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+using Clock = std::chrono::steady_clock;
+
+// Waits for pid until deadline; its status once it ended, nothing while it
+// still runs.
+std::optional<int> waitUntil(pid_t pid, Clock::time_point deadline) {
+  // Most programs are gone by the time their output ends: the first look
+  // finds them; the pauses between later looks grow to a fiftieth of a second.
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (r < 0 && errno != EINTR) return -1;  // not ours to wait for (any more)
+    const auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+}
+
+// Ends a program that ran too long: SIGTERM to it (to its group, when it has
+// its own), then SIGKILL if it is still there after the grace.
+int end(pid_t pid, bool ownGroup) {
+  const pid_t target = ownGroup ? -pid : pid;
+  ::kill(target, SIGTERM);
+  if (const auto status = waitUntil(pid, Clock::now() + kEndingGrace)) {
+    if (ownGroup) ::kill(target, SIGKILL);  // what it started and left behind
+    return *status;
+  }
+  ::kill(target, SIGKILL);
+  return waitUntil(pid, Clock::time_point::max()).value_or(-1);
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
 }
 
 // This process's environment with the overrides in place of the variables
@@ -62,7 +99,8 @@ std::vector<char*> environmentWith(const EnvironmentOverrides& overrides, std::v
 }  // namespace
 
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args, StdStreams streams,
-                         const EnvironmentOverrides& overrides) {
+                         const EnvironmentOverrides& overrides, std::chrono::milliseconds timeLimit) {
+  const Clock::time_point deadline = Clock::now() + timeLimit;
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   std::string argv0 = program.string();
@@ -86,12 +124,23 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     }
   }
 
+  // A program that does not share this process's streams gets a process
+  // group of its own, so that ending it ends what it started too; one that
+  // does stays in the terminal's group, where the user's signals reach it.
+  const bool ownGroup = streams == StdStreams::captureOutput || streams == StdStreams::discard;
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
   std::vector<std::string> variables;
   std::vector<char*> envp;
   if (!overrides.empty()) envp = environmentWith(overrides, variables);
-  const int rc = ::posix_spawn(&pid, argv0.c_str(), actions.get(), nullptr, argv.data(),
+  const int rc = ::posix_spawn(&pid, argv0.c_str(), actions.get(), &attributes, argv.data(),
                                overrides.empty() ? environ : envp.data());
+  ::posix_spawnattr_destroy(&attributes);
   if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   ProcessResult result;
   if (rc != 0) {
@@ -101,7 +150,14 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
   result.started = true;
   if (pipeFds[0] >= 0) {
     char buffer[65536];
-    while (true) {
+    while (!result.timedOut) {
+      pollfd readable{pipeFds[0], POLLIN, 0};
+      const int ready = ::poll(&readable, 1, millisecondsUntil(deadline));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) {
+        result.timedOut = Clock::now() >= deadline;
+        continue;
+      }
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
       if (n > 0) {
         result.output.append(buffer, static_cast<size_t>(n));
@@ -109,7 +165,7 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
           // A program gone wrong, or one that prints without end: stopped
           // here, before it exhausts memory or keeps the caller waiting.
           result.output.resize(kMaxOutputBytes);
-          ::kill(pid, SIGKILL);
+          ::kill(ownGroup ? -pid : pid, SIGKILL);
           break;
         }
       } else if (n == 0 || errno != EINTR) {
@@ -118,7 +174,13 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     }
     ::close(pipeFds[0]);
   }
-  result.exitStatus = waitFor(pid);
+  const auto status = result.timedOut ? std::nullopt : waitUntil(pid, deadline);
+  if (status) {
+    result.exitStatus = *status;
+  } else {
+    result.timedOut = true;
+    result.exitStatus = end(pid, ownGroup);
+  }
   return result;
 }
 
