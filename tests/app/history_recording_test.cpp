@@ -13,6 +13,25 @@
 #include "util/l10n.hpp"
 
 namespace vorn {
+namespace {
+
+// A temporary home as the running user's, with no tools on PATH.
+struct Home {
+  test::TempTree tree;
+  test::ScopedEnv home{"HOME", tree.root().string()};
+  test::ScopedEnv path{"PATH", (tree.root() / "no-tools").string()};
+  test::ScopedEnv tmp{"TMPDIR", tree.dir("tmp").string()};
+};
+
+// The real clean service over an environment, recorded in history.
+ServiceFactory recordedIn(std::shared_ptr<const HistoryStore> history) {
+  return [history](const Environment& env) {
+    const auto probe = std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
+    return withHistory(AppServices::of(std::make_shared<const CleanService>(env, probe), {}), history);
+  };
+}
+
+}  // namespace
 
 // The tray's scans and clean runs, through the model and the real clean
 // service over a fixture home, end up in the history as the tray's.
@@ -21,19 +40,13 @@ class HistoryRecordingTest : public QObject {
 
  private slots:
   void scansAndCleanRunsOfTheModelAreRecorded() {
-    test::TempTree home;
-    const test::ScopedEnv homeVariable("HOME", home.root().string());
-    const test::ScopedEnv path("PATH", (home.root() / "no-tools").string());
-    const test::ScopedEnv tmp("TMPDIR", home.dir("tmp").string());
+    const Home fixture;
+    const test::TempTree& home = fixture.tree;
     home.file(".npm/_cacache/index-v5/entry", 8 * 1024);
     home.file(".cache/uv/archive-v0/wheel.whl", 32 * 1024);
     QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"devMisc", "jsPackages"}).save(home.root()));
     const auto history = std::make_shared<const HistoryStore>(home / "state/history.sqlite");
-    const ServiceFactory factory = [history](const Environment& env) {
-      const auto probe =
-          std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
-      return withHistory(AppServices::of(std::make_shared<const CleanService>(env, probe), {}), history);
-    };
+    const ServiceFactory factory = recordedIn(history);
     AppModel model(factory(Environment::live()), std::nullopt, factory);
 
     const auto scanned = model.startScan();
@@ -58,19 +71,13 @@ class HistoryRecordingTest : public QObject {
   // A history that cannot be written is said as the command-line tool says
   // it: among the scan's problems, and as a note of the clean run.
   void aHistoryThatCannotBeWrittenIsSaid() {
-    test::TempTree home;
-    const test::ScopedEnv homeVariable("HOME", home.root().string());
-    const test::ScopedEnv path("PATH", (home.root() / "no-tools").string());
-    const test::ScopedEnv tmp("TMPDIR", home.dir("tmp").string());
+    const Home fixture;
+    const test::TempTree& home = fixture.tree;
     home.file(".npm/_cacache/index-v5/entry", 8 * 1024);
     QVERIFY(!Config({}, {}, "moderate", 3, std::vector<std::string>{"jsPackages"}).save(home.root()));
     home.write("state", "a file where the history's folder should be");
     const auto history = std::make_shared<const HistoryStore>(home / "state/history.sqlite");
-    const ServiceFactory factory = [history](const Environment& env) {
-      const auto probe =
-          std::make_shared<const StubProcessProbe>(std::vector<std::string>{}, std::vector<std::string>{});
-      return withHistory(AppServices::of(std::make_shared<const CleanService>(env, probe), {}), history);
-    };
+    const ServiceFactory factory = recordedIn(history);
     AppModel model(factory(Environment::live()), std::nullopt, factory);
 
     const auto scanned = model.startScan();

@@ -79,49 +79,33 @@ F next(const char* symbol) {
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-  va_end(args);
-  throwIfTold(AT_FDCWD, path);
-  if (interrupt(AT_FDCWD, path)) return -1;
-  static const auto real = next<int (*)(const char*, int, ...)>("open");
-  return real(path, flags, mode);
+// The four opens differ only in their name and whether a folder is given.
+// The mode is read only where the flags say there is one.
+#define VORN_FAULTY_OPEN(symbol, ...)                                                                      \
+  {                                                                                                        \
+    va_list args;                                                                                          \
+    va_start(args, flags);                                                                                 \
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0; \
+    va_end(args);                                                                                          \
+    throwIfTold(dirFd, name);                                                                              \
+    if (interrupt(dirFd, name)) return -1;                                                                 \
+    static const auto real = next<decltype(&symbol)>(#symbol);                                             \
+    return real(__VA_ARGS__, flags, mode);                                                                 \
+  }
+
+int open(const char* name, int flags, ...) {
+  const int dirFd = AT_FDCWD;
+  VORN_FAULTY_OPEN(open, name)
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-  va_end(args);
-  throwIfTold(AT_FDCWD, path);
-  if (interrupt(AT_FDCWD, path)) return -1;
-  static const auto real = next<int (*)(const char*, int, ...)>("open64");
-  return real(path, flags, mode);
+int open64(const char* name, int flags, ...) {
+  const int dirFd = AT_FDCWD;
+  VORN_FAULTY_OPEN(open64, name)
 }
 
-int openat(int dirFd, const char* name, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-  va_end(args);
-  throwIfTold(dirFd, name);
-  if (interrupt(dirFd, name)) return -1;
-  static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-  return real(dirFd, name, flags, mode);
-}
+int openat(int dirFd, const char* name, int flags, ...) { VORN_FAULTY_OPEN(openat, dirFd, name) }
 
-int openat64(int dirFd, const char* name, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-  va_end(args);
-  throwIfTold(dirFd, name);
-  if (interrupt(dirFd, name)) return -1;
-  static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
-  return real(dirFd, name, flags, mode);
-}
+int openat64(int dirFd, const char* name, int flags, ...) { VORN_FAULTY_OPEN(openat64, dirFd, name) }
 
 int unlinkat(int dirFd, const char* name, int flags) {
   if (interrupt(dirFd, name)) return -1;
