@@ -21,8 +21,8 @@ constexpr int kUnusedAfterMonths = 6;
 
 RunCommand cleanCommandRunner(const Environment& env) {
   return [variables = Executor::commandVariables(env)](const std::string& commandLine) -> std::int32_t {
-    const ProcessResult result = runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError, variables,
-                                                kToolRunTimeLimit);
+    const ProcessResult result =
+        runProcess("/bin/sh", {"-c", commandLine}, StdStreams::outputToError, variables, kToolRunTimeLimit);
     return result.started ? result.exitStatus : -1;
   };
 }
