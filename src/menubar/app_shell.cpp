@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <atomic>
+#include <mutex>
+#include <optional>
 
 #include "app_model.hpp"
 #include "background.hpp"
@@ -113,11 +116,41 @@ void AppShell::startLowSpaceWatch() {
             [this] { openPanel(tray_ ? tray_->geometry() : QRect(), QCursor::pos()); });
   }
   const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief);
+  // What the last scan found is read from the history off the thread that
+  // draws: each check takes the figure read before and asks for a fresh one
+  // for the next, and the checks start once the first figure is in.
+  struct LastScan {
+    std::mutex mutex;
+    std::optional<std::int64_t> bytes;
+    std::atomic<bool> reading{false};
+  };
+  const auto lastScan = std::make_shared<LastScan>();
+  const auto refresh = [history, lastScan] {
+    if (lastScan->reading.exchange(true)) return;
+    QThreadPool::globalInstance()->start([history, lastScan] {
+      const auto bytes = history->lastScanBytes();
+      const std::lock_guard lock(lastScan->mutex);
+      lastScan->bytes = bytes;
+      lastScan->reading = false;
+    });
+  };
   monitor_ = std::make_unique<LowSpaceMonitor>(
       std::make_shared<const LiveFreeSpaceSource>(Environment::currentHome()), notifier_.get(),
-      [history] { return history->lastScanBytes(); },
+      [lastScan, refresh] {
+        refresh();
+        const std::lock_guard lock(lastScan->mutex);
+        return lastScan->bytes;
+      },
       [] { return AutomationSettings::load(Environment::currentHome()); }, LowSpaceMonitor::liveInterval);
-  monitor_->start();
+  inBackground(
+      *QThreadPool::globalInstance(), this, [history] { return history->lastScanBytes(); },
+      [this, lastScan](std::optional<std::int64_t> bytes) {
+        {
+          const std::lock_guard lock(lastScan->mutex);
+          lastScan->bytes = bytes;
+        }
+        if (monitor_) monitor_->start();
+      });
   // Told once: what the history has to say (a damaged database set aside),
   // read off the thread that draws.
   if (notifier_) {
