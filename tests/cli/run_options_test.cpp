@@ -21,7 +21,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::vector<std::string> ids(const json& plan) {
+std::vector<std::string> orderedIds(const json& plan) {
   std::vector<std::string> out;
   for (const auto& t : plan["targets"]) out.push_back(t["id"]);
   return out;
@@ -91,7 +91,7 @@ TEST(RunOptions, GivenFoldersAreThisRunsProjectFoldersAndTheCatalogueStillComesF
     ASSERT_EQ(run.exitCode, 0) << c.label << ": " << run.err;
     const json plan = json::parse(run.out);
     EXPECT_EQ(pathsOf(plan, "per-project-node_modules"), c.nodeModules) << c.label;
-    EXPECT_EQ(has(ids(plan), "npm-cache"), c.catalogue) << c.label;
+    EXPECT_EQ(has(orderedIds(plan), "npm-cache"), c.catalogue) << c.label;
     EXPECT_EQ(run.err, "") << c.label;
   }
 
@@ -287,7 +287,7 @@ TEST(RunOptions, MinSizeLeavesSmallerTargetsOutOfTheListAndTheRun) {
   // The same threshold written in KB; a clean run takes only what is listed.
   const std::string inKb = fmt::format("{}KB", static_cast<double>(threshold) / 1024.0);
   const json report = json::parse(runner.run({"clean", "-n", "-j", "--min-size", inKb}).out);
-  for (const auto& id : report["deleted"]) EXPECT_TRUE(has(ids(plan), id.get<std::string>())) << id;
+  for (const auto& id : report["deleted"]) EXPECT_TRUE(has(orderedIds(plan), id.get<std::string>())) << id;
   const CliRun none = runner.run({"scan", "--min-size", "1TiB"});
   EXPECT_NE(none.out.find("Nothing to reclaim was found."), std::string::npos) << none.out;
 }
