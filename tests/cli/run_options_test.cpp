@@ -233,7 +233,8 @@ TEST(RunOptions, WhatWasHeldBackIsSaidUnderTheTableExactly) {
                           "keepRecentDays": 0})");
   const CliRun listed = runner.run({"scan", "--json"});
   EXPECT_EQ(listed.err, "excluded: 1 target (see vorn config)\n");
-  for (const auto& t : json::parse(listed.out)["targets"]) {
+  const json listedPlan = json::parse(listed.out);
+  for (const auto& t : listedPlan["targets"]) {
     if (t["id"] == "npm-cache") {
       EXPECT_FALSE(t["preselected"].get<bool>());
     }
