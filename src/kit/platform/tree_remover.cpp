@@ -22,6 +22,7 @@
 #include "platform/fast_paths.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/usable_processors.hpp"
 #include "util/saturating.hpp"
 
@@ -77,33 +78,6 @@ constexpr unsigned kThreadsPerProcessor = 2;
 constexpr unsigned kAutomaticThreads = 32;
 constexpr unsigned kMostThreads = 64;
 constexpr mode_t kOwnerAll = S_IRWXU;  // what a folder of ours needs to be listed and emptied
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // What one look at an entry tells.
 struct Look {

@@ -5,15 +5,9 @@
 #include <memory>
 #include <vector>
 
-namespace vorn {
+#include "platform/folder_identity.hpp"
 
-// Which folder a caller looked at: device and inode as stat reported them, so
-// that a walker can tell that the folder it opened by path is that one.
-struct FolderIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
-};
+namespace vorn {
 
 struct WalkerPoolOptions {
   unsigned walkers = 0;                 // 0: one per core this process may run on
