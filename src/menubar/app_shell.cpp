@@ -115,7 +115,7 @@ void AppShell::startLowSpaceWatch() {
     connect(notifier_.get(), &DesktopNotifier::openRequested, this,
             [this] { openPanel(tray_ ? tray_->geometry() : QRect(), QCursor::pos()); });
   }
-  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief);
+  const auto history = system_.history;
   // What the last scan found is read from the history off the thread that
   // draws: each check takes the figure read before and asks for a fresh one
   // for the next, and the checks start once the first figure is in.

@@ -20,8 +20,8 @@
 
 namespace vorn {
 
-AutomationSection::AutomationSection(QString toolPath, QWidget* parent)
-    : QWidget(parent), toolPath_(std::move(toolPath)) {
+AutomationSection::AutomationSection(QString toolPath, Schedule schedule, QWidget* parent)
+    : QWidget(parent), toolPath_(std::move(toolPath)), schedule_(std::move(schedule)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
@@ -92,8 +92,7 @@ void AutomationSection::load() {
   const AutomationSettings loaded = settings_;
   ++pending_;
   inBackground(
-      *QThreadPool::globalInstance(), this,
-      [] { return Schedule(Schedule::userUnitDir(), Schedule::liveSystemctl()).status().installed; },
+      *QThreadPool::globalInstance(), this, [schedule = schedule_] { return schedule.status().installed; },
       [this, loaded](bool installed) {
         --pending_;
         // Saved since: what that did says more.
@@ -158,8 +157,7 @@ bool AutomationSection::save() {
   ++pending_;
   inBackground(
       *QThreadPool::globalInstance(), this,
-      [enable, wanted, tool = toolPath_.toStdString()] {
-        const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
+      [enable, wanted, tool = toolPath_.toStdString(), schedule = schedule_] {
         Outcome outcome;
         if (!enable) {
           if (const auto problem = schedule.disable().problem) outcome.note = qt(*problem);

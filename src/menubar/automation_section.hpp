@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "automation/automation_settings.hpp"
+#include "automation/schedule.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -17,12 +18,12 @@ namespace vorn {
 // The settings' part for keeping free space: the scheduled clean run (on or
 // off, daily or weekly, the goal) and the low-space warning (on or off, the
 // threshold). It edits automation.json through a working copy; save() writes
-// it and turns the schedule on or off as `vorn schedule` does, running the
-// command-line tool at toolPath.
+// it and turns the schedule on or off as `vorn schedule` does, through
+// schedule, running the command-line tool at toolPath.
 class AutomationSection : public QWidget {
   Q_OBJECT
  public:
-  explicit AutomationSection(QString toolPath, QWidget* parent = nullptr);
+  AutomationSection(QString toolPath, Schedule schedule, QWidget* parent = nullptr);
 
   // Fills the working copy from the file (the defaults when it is missing or
   // does not decode), and says how the schedule stands once systemctl has
@@ -60,6 +61,7 @@ class AutomationSection : public QWidget {
   void showNote();
 
   QString toolPath_;
+  Schedule schedule_;
   AutomationSettings settings_;  // as loaded
   std::optional<QString> note_;
   int pending_ = 0;

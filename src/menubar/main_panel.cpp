@@ -64,9 +64,13 @@ void ConfirmBox::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> onOpenSettings,
-                     std::function<void()> terminate, QWidget* parent)
-    : QWidget(parent), model_(model), onOpenSettings_(std::move(onOpenSettings)), terminate_(std::move(terminate)) {
+MainPanel::MainPanel(AppModel* model, Updater* updater, std::shared_ptr<const HistoryStore> history,
+                     std::function<void()> onOpenSettings, std::function<void()> terminate, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      history_(std::move(history)),
+      onOpenSettings_(std::move(onOpenSettings)),
+      terminate_(std::move(terminate)) {
   setFixedSize(420, 560);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
@@ -80,8 +84,7 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::function<void()> on
   layout->addWidget(configLine_);
   buildDiskBar(layout);
   // What VORN has freed lately, from the history.
-  historyStrip_ =
-      new HistoryStrip(std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief), this);
+  historyStrip_ = new HistoryStrip(history_, this);
   historyStrip_->setObjectName(QStringLiteral("historyStrip"));
   layout->addWidget(historyStrip_);
   buildScanRow(layout);
@@ -560,7 +563,7 @@ void MainPanel::rebuildList() {
     cardLayout->setSpacing(0);
     for (const auto& t : targets) {
       if (t.family() != family) continue;
-      auto* row = new TargetRow(t, selected.contains(t.id()), card);
+      auto* row = new TargetRow(t, selected.contains(t.id()), history_, card);
       const std::string id = t.id();
       // What the run would skip is never ticked: the row only says why.
       connect(row, &TargetRow::clicked, this, [this, id, row] {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "app_model.hpp"
+#include "history/history_store.hpp"
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -38,10 +40,11 @@ class Updater;
 class MainPanel : public QWidget {
   Q_OBJECT
  public:
-  // updater may be null (no update button); onOpenSettings shows the
-  // settings screen; terminate ends the program.
-  MainPanel(AppModel* model, Updater* updater, std::function<void()> onOpenSettings, std::function<void()> terminate,
-            QWidget* parent = nullptr);
+  // updater may be null (no update button); history, which must be set, is
+  // what the history strip and the rows' disclosures read; onOpenSettings
+  // shows the settings screen; terminate ends the program.
+  MainPanel(AppModel* model, Updater* updater, std::shared_ptr<const HistoryStore> history,
+            std::function<void()> onOpenSettings, std::function<void()> terminate, QWidget* parent = nullptr);
 
   bool confirming() const { return confirming_; }
   // Sum of the sizes of the selected targets a clean run would not skip.
@@ -81,6 +84,7 @@ class MainPanel : public QWidget {
   bool busy() const;
 
   AppModel* model_;
+  std::shared_ptr<const HistoryStore> history_;
   std::function<void()> onOpenSettings_;
   std::function<void()> terminate_;
   std::function<void(const QUrl&)> openFolder_;

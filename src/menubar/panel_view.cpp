@@ -14,7 +14,8 @@ PanelView::PanelView(AppModel* model, Updater* updater, SystemIntegration system
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   main_ = new MainPanel(
-      model_, updater_, [this] { setShowingSettings(true); }, [terminate = system_.terminate] { terminate(); }, this);
+      model_, updater_, system_.history, [this] { setShowingSettings(true); },
+      [terminate = system_.terminate] { terminate(); }, this);
   main_->setOpenFolder(system_.openFolder);
   stack_->addWidget(main_);
   connect(model_, &AppModel::updateRequiredChanged, this, &PanelView::refreshScreen);
@@ -67,7 +68,7 @@ void PanelView::refreshScreen() {
             [self] {
               if (self) self->setShowingSettings(false);
             },
-            system_.loginItem.get(), system_.commandLineLink, this);
+            system_.loginItem.get(), system_.commandLineLink, system_.schedule, this);
         stack_->addWidget(settings_);
       }
       stack_->setCurrentWidget(settings_);

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app_model.hpp"
+#include "automation/schedule.hpp"
+#include "history/history_store.hpp"
 #include "login_item_service.hpp"
 #include "main_panel.hpp"
 #include "model/environment.hpp"
@@ -68,9 +70,12 @@ int render(const Request& request) {
   UpdaterController updates(QUrl(), QStringLiteral("0"), nullptr, true);
   AutostartEntry loginItem(AutostartEntry::defaultFolder(), QString());
   const auto nothing = [] {};
+  // The history and the units of the fixture's own home.
+  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief);
+  const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   std::unique_ptr<QWidget> screen;
   if (request.screen == QStringLiteral("panel")) {
-    auto panel = std::make_unique<MainPanel>(&model, updates.updater(), nothing, nothing);
+    auto panel = std::make_unique<MainPanel>(&model, updates.updater(), history, nothing, nothing);
     for (TargetRow* row : panel->rows()) {
       if (!request.disclose.isEmpty() && QString::fromStdString(row->targetId()) == request.disclose) {
         row->setDisclosed(true);
@@ -80,7 +85,7 @@ int render(const Request& request) {
   } else if (request.screen == QStringLiteral("onboarding")) {
     screen = std::make_unique<OnboardingView>(&model, nothing, nothing);
   } else if (request.screen == QStringLiteral("settings")) {
-    auto settings = std::make_unique<SettingsView>(&model, nothing, &loginItem, CommandLineLink(QString()));
+    auto settings = std::make_unique<SettingsView>(&model, nothing, &loginItem, CommandLineLink(QString()), schedule);
     settings->loadIfNeeded();
     screen = std::move(settings);
   } else {

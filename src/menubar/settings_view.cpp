@@ -49,7 +49,7 @@ QLabel* hint(const QString& text) {
 }  // namespace
 
 SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, LoginItemService* loginItem,
-                           CommandLineLink cliLink, QWidget* parent)
+                           CommandLineLink cliLink, Schedule schedule, QWidget* parent)
     : QWidget(parent),
       model_(model),
       onClose_(std::move(onClose)),
@@ -134,7 +134,7 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   stack->addWidget(Controls::divider(body));
   stack->addWidget(buildCommandLine());
   stack->addWidget(Controls::divider(body));
-  automation_ = new AutomationSection(cliLink_.toolPath(), body);
+  automation_ = new AutomationSection(cliLink_.toolPath(), std::move(schedule), body);
   automation_->setObjectName(QStringLiteral("automationSection"));
   stack->addWidget(automation_);
   stack->addStretch(1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/schedule.hpp"
 #include "command_line_link.hpp"
 #include "model/config.hpp"
 #include "model/family.hpp"
@@ -31,9 +32,10 @@ class PathListEditor;
 class SettingsView : public QWidget {
   Q_OBJECT
  public:
-  // loginItem must outlive the view.
+  // loginItem must outlive the view; schedule is what the automation
+  // section switches scheduled runs through.
   SettingsView(AppModel* model, std::function<void()> onClose, LoginItemService* loginItem, CommandLineLink cliLink,
-               QWidget* parent = nullptr);
+               Schedule schedule, QWidget* parent = nullptr);
 
   // Fills the working copy from the configuration file once per visit (the
   // defaults when it is missing or unreadable, and then why it is not used);

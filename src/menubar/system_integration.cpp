@@ -42,6 +42,8 @@ SystemIntegration SystemIntegration::live() {
         box.exec();
         return box.clickedButton() == stop;
       },
+      std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief),
+      Schedule(Schedule::userUnitDir(), Schedule::liveSystemctl()),
   };
 }
 

@@ -5,14 +5,17 @@
 #include <functional>
 #include <memory>
 
+#include "automation/schedule.hpp"
 #include "command_line_link.hpp"
+#include "history/history_store.hpp"
 #include "login_item_service.hpp"
 
 namespace vorn {
 
 // What the screens ask of the desktop beyond the model: starting at login,
-// the command-line tool's link, opening a web page and ending the program.
-// Tests pass stand-ins that touch nothing outside their fixtures.
+// the command-line tool's link, opening a web page and ending the program,
+// and the services they read and switch themselves: the history and the
+// schedule. Tests pass stand-ins that touch nothing outside their fixtures.
 struct SystemIntegration {
   std::shared_ptr<LoginItemService> loginItem;
   CommandLineLink commandLineLink;
@@ -24,10 +27,17 @@ struct SystemIntegration {
   // Asked when the user quits while a clean runs: true to stop the clean and
   // quit once it has stopped, false to go on. Unset answers true.
   std::function<bool(QWidget* parent)> confirmStopClean;
+  // What the panel shows of past runs and scans and the low-space warning
+  // reads; must be set.
+  std::shared_ptr<const HistoryStore> history;
+  // The scheduled clean runs the settings switch on and off.
+  Schedule schedule;
 
   // The running program's: its XDG autostart entry, the `vorn` beside it
   // linked from /usr/local/bin, the desktop's browser, QCoreApplication::quit,
-  // showFileInFileManager and a question box.
+  // showFileInFileManager, a question box, the user's history
+  // (HistoryStore::defaultPath(), waiting briefly for another writer) and
+  // the user's systemd units through `systemctl --user`.
   static SystemIntegration live();
 };
 

@@ -37,8 +37,9 @@ void RiskDot::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(rect()));
 }
 
-TargetRow::TargetRow(const CleanTarget& target, bool selected, QWidget* parent)
-    : QAbstractButton(parent), target_(target) {
+TargetRow::TargetRow(const CleanTarget& target, bool selected, std::shared_ptr<const HistoryStore> history,
+                     QWidget* parent)
+    : QAbstractButton(parent), target_(target), history_(std::move(history)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
@@ -205,12 +206,13 @@ void TargetRow::buildDisclosure() {
   reason_->setWordWrap(true);
   reason_->setTextFormat(Qt::PlainText);
   column->addWidget(reason_);
+  static_cast<QVBoxLayout*>(layout())->addWidget(disclosure_);
+  if (!history_) return;
   // How fast it came back between earlier scans, when the history knows: read
   // off the thread that draws, and added when it comes.
   growthPending_ = true;
   inBackground(
-      *QThreadPool::globalInstance(), this,
-      [id = target_.id()] { return HistoryStore(HistoryStore::defaultPath(), HistoryStore::kBrief).growthOf(id); },
+      *QThreadPool::globalInstance(), this, [history = history_, id = target_.id()] { return history->growthOf(id); },
       [this](std::optional<GrowthRecord> growth) {
         growthPending_ = false;
         if (!growth) return;
@@ -218,7 +220,6 @@ void TargetRow::buildDisclosure() {
                          localized("target.detail.growth",
                                    Format::bytes(static_cast<std::int64_t>(std::llround(growth->bytesPerDay)))));
       });
-  static_cast<QVBoxLayout*>(layout())->addWidget(disclosure_);
 }
 
 // Only the top line ticks the row; the chevron and the disclosure do not.

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QStringList>
+#include <memory>
 
+#include "history/history_store.hpp"
 #include "model/clean_target.hpp"
 
 class QPushButton;
@@ -22,7 +24,10 @@ class MiddleElidedLabel;
 class TargetRow : public QAbstractButton {
   Q_OBJECT
  public:
-  TargetRow(const CleanTarget& target, bool selected, QWidget* parent = nullptr);
+  // history tells how fast the target grows back, in the disclosure; null:
+  // the disclosure says nothing of it.
+  TargetRow(const CleanTarget& target, bool selected, std::shared_ptr<const HistoryStore> history,
+            QWidget* parent = nullptr);
 
   const std::string& targetId() const { return target_.id(); }
   bool selected() const { return selected_; }
@@ -65,6 +70,7 @@ class TargetRow : public QAbstractButton {
   void buildDisclosure();
 
   CleanTarget target_;
+  std::shared_ptr<const HistoryStore> history_;
   bool selected_ = false;
   bool hovered_ = false;
   QWidget* header_;

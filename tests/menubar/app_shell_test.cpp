@@ -27,7 +27,8 @@ class AppShellTest : public ::testing::Test {
                      [this](QWidget*) {
                        ++asked;
                        return stopAnswer;
-                     }},
+                     },
+                     home.history(), home.schedule()},
                     nullptr);
   }
   void TearDown() override {
@@ -171,7 +172,8 @@ TEST_F(AppShellTest, QuitEndsWhenTheCleanEndedWhileTheQuestionWasOpen) {
                     home.cleanHold.release();
                     EXPECT_TRUE(test::waitFor([&] { return !shell.model()->cleanRunning(); }));
                     return true;
-                  }},
+                  },
+                  home.history(), home.schedule()},
                  nullptr);
   AppModel* model = shell.model();
   model->startScan();

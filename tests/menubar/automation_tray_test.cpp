@@ -188,7 +188,7 @@ TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
   const test::ScopedEnv path("PATH", bin.string());
   const fs::path units = fs::path(std::getenv("XDG_CONFIG_HOME")) / "systemd/user";
 
-  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"), home.schedule());
   section.load();
   ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
   EXPECT_FALSE(section.scheduleSwitch()->isChecked());
@@ -207,7 +207,7 @@ TEST(AutomationSection, SwitchingTheScheduleOnWritesTheUnitsThroughSystemctl) {
   const AutomationSettings saved = AutomationSettings::load(home.home());
   EXPECT_EQ(saved, (AutomationSettings{true, ScheduleFrequency::weekly, "25GiB", true, 7}));
 
-  AutomationSection again(QStringLiteral("/opt/vorn/bin/vorn"));
+  AutomationSection again(QStringLiteral("/opt/vorn/bin/vorn"), home.schedule());
   again.load();
   ASSERT_TRUE(test::waitFor([&] { return !again.checking(); }));
   EXPECT_TRUE(again.scheduleSwitch()->isChecked());
@@ -228,7 +228,7 @@ TEST(AutomationSection, WithoutAUserSystemdTheScheduleStaysOff) {
   fs::permissions(bin / "systemctl", fs::perms::owner_all);
   const test::ScopedEnv path("PATH", bin.string());
 
-  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"), home.schedule());
   section.load();
   ASSERT_TRUE(test::waitFor([&] { return !section.checking(); }));
   section.scheduleSwitch()->setChecked(true);
@@ -255,7 +255,7 @@ TEST(AutomationSection, AHangingSystemctlLeavesTheEventLoopServing) {
   const test::ScopedEnv path("PATH", bin.string());
   ASSERT_FALSE((AutomationSettings{true, ScheduleFrequency::daily, "20%", false, 10}.save(home.home())));
 
-  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"));
+  AutomationSection section(QStringLiteral("/opt/vorn/bin/vorn"), home.schedule());
   section.load();
   EXPECT_TRUE(section.scheduleSwitch()->isChecked()) << "the settings are shown at once";
   ASSERT_TRUE(test::waitFor([&] { return fs::exists(bin / "hanging.pid"); }));
@@ -304,21 +304,21 @@ TEST(TargetRowGrowth, TheDisclosureSaysHowFastTheTargetGrowsBack) {
                         2 << 20, Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
   const CleanTarget pip("pip-cache", "pip cache", Family::devMisc, CleanKind::path({home / ".cache/pip"}), 5,
                         Reversibility::regenerable, RegenCost::redownload, Level::safe, "");
-  const HistoryStore history(HistoryStore::defaultPath());
+  const auto history = std::make_shared<const HistoryStore>(HistoryStore::defaultPath());
   const auto now = std::chrono::system_clock::now();
-  ASSERT_EQ(history.recordScan({CleanTarget(npm.id(), npm.name(), npm.family(), npm.kind(), 0, npm.reversibility(),
-                                            npm.regenCost(), npm.level(), ""),
-                                pip},
-                               now - std::chrono::hours(48)),
+  ASSERT_EQ(history->recordScan({CleanTarget(npm.id(), npm.name(), npm.family(), npm.kind(), 0, npm.reversibility(),
+                                             npm.regenCost(), npm.level(), ""),
+                                 pip},
+                                now - std::chrono::hours(48)),
             std::nullopt);
-  ASSERT_EQ(history.recordScan({npm, pip}, now), std::nullopt);
+  ASSERT_EQ(history->recordScan({npm, pip}, now), std::nullopt);
 
-  TargetRow grows(npm, true);
+  TargetRow grows(npm, true, history);
   grows.setDisclosed(true);
   ASSERT_TRUE(test::waitFor([&] { return !grows.growthPending(); }));
   EXPECT_TRUE(grows.reasonText().contains(QString::fromStdString(Format::bytes(1 << 20))))
       << grows.reasonText().toStdString();
-  TargetRow steady(pip, true);
+  TargetRow steady(pip, true, history);
   steady.setDisclosed(true);
   ASSERT_TRUE(test::waitFor([&] { return !steady.growthPending(); }));
   // The growth line's words before its figure.

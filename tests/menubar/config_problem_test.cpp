@@ -31,7 +31,7 @@ TEST(ConfigProblem, RemovalStaysOffUntilTheFileIsFixedAndSavingKeepsItBeside) {
   auto model = home.model();
   EXPECT_EQ(model->configProblem(), problem);
   MainPanel panel(
-      model.get(), nullptr, [] {}, [] {});
+      model.get(), nullptr, home.history(), [] {}, [] {});
   panel.show();
   child<QPushButton>(&panel, "scanButton")->click();
   ASSERT_TRUE(test::waitUntilSettled(*model));
@@ -52,7 +52,7 @@ TEST(ConfigProblem, RemovalStaysOffUntilTheFileIsFixedAndSavingKeepsItBeside) {
                            QStringLiteral("/opt/vorn/bin/vorn-menubar"));
   int closed = 0;
   SettingsView settings(
-      model.get(), [&closed] { ++closed; }, &loginItem, CommandLineLink(QString(), QString()));
+      model.get(), [&closed] { ++closed; }, &loginItem, CommandLineLink(QString(), QString()), home.schedule());
   settings.show();
   QLabel* said = child<QLabel>(&settings, "configProblem");
   EXPECT_TRUE(shownIn(said, &settings));

@@ -114,4 +114,10 @@ QString shownText(const QString& buttonText) {
 
 bool shownIn(const QWidget* widget, const QWidget* window) { return widget && widget->isVisibleTo(window); }
 
+std::shared_ptr<const HistoryStore> FixtureHome::history() const {
+  return std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief);
+}
+
+Schedule FixtureHome::schedule() const { return {Schedule::userUnitDir(), Schedule::liveSystemctl()}; }
+
 }  // namespace vorn::test

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app_model.hpp"
+#include "automation/schedule.hpp"
+#include "history/history_store.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
 #include "versiongate/version_gate.hpp"
@@ -62,6 +64,10 @@ class FixtureHome {
   AppServices services();
   // A model over services(); with gate, its minimum-version check.
   std::unique_ptr<AppModel> model(std::optional<VersionGate> gate = std::nullopt);
+  // The history in this home's state folder, and the schedule of its units
+  // through the systemctl that PATH finds, as the widgets take them.
+  std::shared_ptr<const HistoryStore> history() const;
+  Schedule schedule() const;
 
   std::optional<std::set<Family>> detectedOverride;
   Hold scanHold;     // before the scan looks at anything

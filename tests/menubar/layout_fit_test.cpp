@@ -142,7 +142,7 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
     auto model = home.model();
     UpdaterController updates(QUrl(), QStringLiteral("0"), nullptr, true);
     MainPanel panel(
-        model.get(), updates.updater(), [] {}, [] {});
+        model.get(), updates.updater(), home.history(), [] {}, [] {});
     problems += check(&panel, "empty panel");
 
     home.scanHold.arm();
@@ -199,8 +199,8 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
     const auto tool = home.tree().write("opt/vorn/bin/vorn", "#!/bin/sh\n");
     SettingsView settings(
         model.get(), [] {}, &loginItem,
-        CommandLineLink(QString::fromStdString(tool.string()),
-                        QString::fromStdString((home.home() / "link").string())));
+        CommandLineLink(QString::fromStdString(tool.string()), QString::fromStdString((home.home() / "link").string())),
+        home.schedule());
     problems += check(&settings, "settings");
     settings.launchAtLoginSwitch()->click();
     home.detectHold.arm();

@@ -37,7 +37,7 @@ class MainPanelTest : public ::testing::Test {
     home.writeConfig();
     model = home.model();
     panel = std::make_unique<MainPanel>(
-        model.get(), nullptr, [this] { ++settingsOpened; }, [this] { ++terminated; });
+        model.get(), nullptr, home.history(), [this] { ++settingsOpened; }, [this] { ++terminated; });
     panel->show();
   }
   void TearDown() override {
@@ -692,7 +692,7 @@ TEST(MainPanelProblems, AScanThatMetAFailureSaysIt) {
   };
   AppModel model(withProblem(), std::nullopt, [&](const Environment&) { return withProblem(); });
   MainPanel panel(
-      &model, nullptr, [] {}, [] {});
+      &model, nullptr, home.history(), [] {}, [] {});
   panel.show();
   EXPECT_FALSE(shownIn(panel.findChild<QWidget*>(QStringLiteral("scanProblems")), &panel));
   child<QPushButton>(&panel, "scanButton")->click();

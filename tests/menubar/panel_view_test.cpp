@@ -44,7 +44,9 @@ class PanelViewTest : public ::testing::Test {
             [this](const QUrl& url) { opened.push_back(url); },
             [this] { ++terminated; },
             [this](const QUrl& url) { folders.push_back(url); },
-            [](QWidget*) { return true; }};
+            [](QWidget*) { return true; },
+            home.history(),
+            home.schedule()};
   }
   std::unique_ptr<PanelView> makePanel(AppModel* model, Updater* updater = nullptr) {
     auto panel = std::make_unique<PanelView>(model, updater, system());

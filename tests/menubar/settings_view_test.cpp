@@ -41,7 +41,7 @@ class SettingsTest : public ::testing::Test {
 
   SettingsView& open(CommandLineLink cli = CommandLineLink(QString(), QString())) {
     view = std::make_unique<SettingsView>(
-        model.get(), [this] { ++closed; }, &loginItem, std::move(cli));
+        model.get(), [this] { ++closed; }, &loginItem, std::move(cli), home.schedule());
     view->show();
     return *view;
   }

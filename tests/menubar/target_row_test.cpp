@@ -37,7 +37,7 @@ struct Shown {
   explicit Shown(const CleanTarget& target) {
     window.setFixedWidth(420);
     auto* layout = new QVBoxLayout(&window);
-    row = new TargetRow(target, true, &window);
+    row = new TargetRow(target, true, nullptr, &window);
     layout->addWidget(row);
     layout->addStretch(1);
     window.show();
