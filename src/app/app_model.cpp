@@ -182,13 +182,7 @@ QFuture<void> AppModel::runScan(std::shared_ptr<ScanTask> task) {
         Qt::QueuedConnection);
   };
   inBackground(
-      workPool_, this,
-      [service, onProgress = std::move(onProgress)] {
-        std::vector<CleanTarget> found = service.scan ? service.scan(onProgress) : std::vector<CleanTarget>{};
-        std::stable_sort(found.begin(), found.end(),
-                         [](const CleanTarget& a, const CleanTarget& b) { return a.sizeBytes() > b.sizeBytes(); });
-        return found;
-      },
+      workPool_, this, [service, onProgress = std::move(onProgress)] { return service.scanLargestFirst(onProgress); },
       [this, task = std::move(task), promise](std::vector<CleanTarget> found) {
         finishScan(*task, std::move(found));
         promise->finish();

@@ -1,15 +1,14 @@
 #include "history_recording.hpp"
 
-#include <chrono>
 #include <mutex>
 #include <utility>
 
-#include "util/l10n.hpp"
+#include "service/run_history.hpp"
 
 namespace vorn {
 namespace {
 
-DomainService recorded(DomainService service, std::shared_ptr<const HistoryStore> history) {
+DomainService recorded(DomainService service, const std::shared_ptr<const RunHistory>& history) {
   if (!service.scan || !service.clean) return service;
   service.scan = [scan = service.scan, history](const ScanProgressCallback& onProgress) {
     // The scan's last progress, to which a failure to record it is added.
@@ -22,20 +21,16 @@ DomainService recorded(DomainService service, std::shared_ptr<const HistoryStore
       }
       if (onProgress) onProgress(p);
     });
-    if (const auto problem = history->recordScan(found, std::chrono::system_clock::now()); problem && onProgress) {
-      last.problems.push_back(L10n::t("history.notRecorded.scan", history->file().string(), *problem));
+    if (const auto said = history->recordScan(found); !said.empty() && onProgress) {
+      last.problems.insert(last.problems.end(), said.begin(), said.end());
       last.latest.reset();
       onProgress(last);
     }
     return found;
   };
-  service.ranRun = [history](const PerTargetOutcome& outcome) -> std::vector<std::string> {
-    if (const auto problem =
-            history->recordRun(makeRunRecord(outcome, RunSource::tray, std::chrono::system_clock::now()))) {
-      return {L10n::t("history.notRecorded.run", history->file().string(), *problem)};
-    }
-    return {};
-  };
+  // Every scan goes through the recorded one.
+  service.scanHolding = {};
+  service.history = history;
   return service;
 }
 
@@ -43,8 +38,10 @@ DomainService recorded(DomainService service, std::shared_ptr<const HistoryStore
 
 AppServices withHistory(AppServices services, std::shared_ptr<const HistoryStore> history) {
   if (!history) return services;
-  services.clean = recorded(std::move(services.clean), history);
-  services.prepare = recorded(std::move(services.prepare), history);
+  // The shell tells what the store has to say, once, at start.
+  const auto runs = std::make_shared<const RunHistory>(std::move(history), RunSource::tray, RunHistory::Notices::left);
+  services.clean = recorded(std::move(services.clean), runs);
+  services.prepare = recorded(std::move(services.prepare), runs);
   return services;
 }
 

@@ -15,6 +15,7 @@
 
 #include "curses_screen.hpp"
 #include "screen_layout.hpp"
+#include "service/domain_service.hpp"
 #include "util/l10n.hpp"
 #include "util/text.hpp"
 
@@ -104,7 +105,7 @@ struct Mailbox {
 // against each other and largest first, as the final list will be.
 std::vector<CleanTarget> soFar(const std::vector<CleanTarget>& found) {
   std::vector<CleanTarget> targets = Scanner::dedup(found);
-  std::ranges::stable_sort(targets, std::ranges::greater{}, &CleanTarget::sizeBytes);
+  sortLargestFirst(targets);
   return targets;
 }
 
