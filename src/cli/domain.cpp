@@ -1,21 +1,28 @@
 #include "domain.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
-#include "engine/clean_service.hpp"
-#include "engine/process_probe.hpp"
+#include "commands.hpp"
+#include "history/history_store.hpp"
 #include "history_command.hpp"
-#include "journal/clean_run_lock.hpp"
 #include "platform/process.hpp"
-#include "prepare/prepare_service.hpp"
 
 namespace vorn::cli {
 namespace {
 
-// As the tray application counts them: an application unused for six months is unused.
-constexpr int kUnusedAfterMonths = 6;
+void sayAll(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) printError(line);
+}
+
+// The history as the commands write it: a scheduled run leaves the store's
+// notices for a person to see later.
+std::shared_ptr<const RunHistory> cliHistory() {
+  const RunSource source = runSource();
+  return std::make_shared<const RunHistory>(
+      std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief), source,
+      source == RunSource::schedule ? RunHistory::Notices::left : RunHistory::Notices::told);
+}
 
 }  // namespace
 
@@ -28,33 +35,21 @@ RunCommand cleanCommandRunner(const Environment& env) {
 }
 
 Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only, RegistryPlatform platform)
-    : journal_(RemovalJournal::defaultFile(env.resolved().home, env.resolved().stateHome)),
-      runLockFile_(CleanRunLock::defaultFile(env.resolved().home, env.resolved().stateHome)) {
-  auto probe = std::make_shared<LiveProcessProbe>();
+    : journal_(RemovalJournal::defaultFile(env.resolved().home, env.resolved().stateHome)) {
   if (kind == DomainKind::clean) {
     Environment restricted = env;
     if (only) restricted.enabledFamilies = only;
-    const CleanService service(restricted, probe, cleanCommandRunner(restricted.resolved()), platform);
-    scan_ = [service](const ScanProgressCallback& progress, HeldBack* heldBack) {
-      return service.scan(progress, heldBack);
-    };
-    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
-      return service.clean(targets, dryRun, force, control);
-    };
-    finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
-    setGuard(service.safetyGuard());
+    const auto service = liveCleanService(restricted, cleanCommandRunner(restricted.resolved()), platform);
+    service_ = DomainService::of(service);
+    setGuard(service->safetyGuard());
     looksInProjects_ = !restricted.enabledFamilies || restricted.enabledFamilies->contains(Family::perProject);
   } else {
-    const PrepareService service(env, probe, cleanCommandRunner(env.resolved()), kUnusedAfterMonths,
-                                 std::chrono::system_clock::now(), nullptr);
-    scan_ = [service](const ScanProgressCallback& progress, HeldBack*) { return service.scan(progress); };
-    clean_ = [service](const std::vector<CleanTarget>& targets, DryRun dryRun, Force force, CleanControl* control) {
-      return service.clean(targets, dryRun, force, control);
-    };
-    finish_ = [service](DryRun dryRun, CleanControl* control) { return service.finishInterrupted(dryRun, control); };
-    setGuard(service.safetyGuard());
+    const auto service = livePrepareService(env, cleanCommandRunner(env.resolved()));
+    service_ = DomainService::of(service);
+    setGuard(service->safetyGuard());
     only_ = std::move(only);
   }
+  service_.history = cliHistory();
 }
 
 void Domain::setGuard(const SafetyGuard& guard) {
@@ -85,21 +80,22 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress, Held
       progress(kept);
     };
   }
-  std::vector<CleanTarget> targets = scan_(told, heldBack);
+  std::vector<CleanTarget> targets = service_.scanLargestFirst(told, heldBack);
   if (only_) std::erase_if(targets, [this](const CleanTarget& t) { return !only_->contains(t.family()); });
-  // As the application model orders them: largest first, ties in the order
-  // the service returned them.
-  std::ranges::stable_sort(targets, std::ranges::greater{}, &CleanTarget::sizeBytes);
   return targets;
+}
+
+void Domain::recordScan(const std::vector<CleanTarget>& targets) const {
+  sayAll(service_.history->recordScan(targets));
 }
 
 ExecutionReport Domain::clean(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
                               CleanControl* control) const {
-  return clean_(targets, dryRun, force, control);
+  return service_.clean(targets, dryRun, force, control);
 }
 
 ExecutionReport Domain::finishInterrupted(DryRun dryRun, CleanControl* control) const {
-  return finish_(dryRun, control);
+  return service_.finishInterrupted(dryRun, control);
 }
 
 std::set<std::string> Domain::setAsideIds() const {
@@ -111,43 +107,15 @@ std::set<std::string> Domain::setAsideIds() const {
   return ids;
 }
 
-ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const ExecutionReport& finished,
-                              const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
-                              CleanControl& control, const std::function<void(RunRecord&)>& amend) {
-  std::vector<CleanTarget> own = targets;
-  std::erase_if(own, [](const CleanTarget& t) { return t.id() == ExecutionReport::pendingRemovalsId; });
-  if (dryRun == DryRun::yes) {
-    ExecutionReport report = finished;
-    if (!own.empty()) mergeReport(report, domain.clean(own, dryRun, force, &control));
-    return report;
-  }
-  control.expect(own.size());
-  const PerTargetOutcome outcome = cleanTargetByTarget(
-      finished, own, [&](const std::vector<CleanTarget>& one) { return domain.clean(one, dryRun, force, &control); });
-  // A run that removed nothing at all, not even the journal's items, is no run to remember.
-  if (outcome.targets.empty()) return outcome.report;
-  RunRecord run = makeRunRecord(outcome, history.source(), std::chrono::system_clock::now());
-  if (amend) amend(run);
-  history.recordRun(run);
-  return outcome.report;
+ExecutionReport Domain::cleanFinished(const ExecutionReport& finished, const std::vector<CleanTarget>& targets,
+                                      DryRun dryRun, Force force, CleanControl& control,
+                                      const BudgetRun* budget) const {
+  return service_.cleanFinished(finished, targets, dryRun, force, &control, printError, budget);
 }
 
-RunLock lockCleanRun(const Domain& domain, DryRun dryRun) {
-  if (dryRun == DryRun::yes) return {};
-  auto attempt = CleanRunLock::acquire(domain.runLockFile());
-  if (const auto* busy = std::get_if<CleanRunLock::Busy>(&attempt)) return {std::nullopt, busy->message()};
-  return {std::move(std::get<CleanRunLock>(attempt)), {}};
-}
-
-ExecutionReport cleanLocked(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
-                            DryRun dryRun, Force force, CleanControl& control) {
-  const RunLock lock = lockCleanRun(domain, dryRun);
-  if (!lock.refused.empty()) {
-    ExecutionReport refused;
-    refused.refused = lock.refused;
-    return refused;
-  }
-  return cleanRecorded(domain, history, domain.finishInterrupted(dryRun, &control), targets, dryRun, force, control);
+ExecutionReport Domain::cleanLocked(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                                    CleanControl& control) const {
+  return service_.run(targets, dryRun, force, &control, printError);
 }
 
 }  // namespace vorn::cli

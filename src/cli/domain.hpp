@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,20 +9,21 @@
 #include "engine/executor.hpp"
 #include "engine/safety_guard.hpp"
 #include "engine/scanner.hpp"
-#include "history/history_store.hpp"
-#include "journal/clean_run_lock.hpp"
 #include "journal/removal_journal.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 #include "registry/registry_platform.hpp"
-#include "table_printer.hpp"
+#include "service/domain_service.hpp"
 
 namespace vorn::cli {
 
 enum class DomainKind { clean, prepare };
 
-// The service of one domain as the commands drive it: a fresh scan, sorted
-// for display, and a clean run of chosen targets.
+// The service of one domain as the commands drive it (the kit's
+// DomainService over the live service, recorded in the history): a fresh
+// scan, sorted for display, and a clean run of chosen targets. What the
+// history has to say is said on standard error; a history that cannot be
+// written never stops a scan or a clean.
 class Domain {
  public:
   // only: the families this run is restricted to; absent keeps the
@@ -38,6 +38,8 @@ class Domain {
   // order. Progress, when given, is reported as cleaners finish; heldBack,
   // when given, is set to what the scan held back for being recent.
   std::vector<CleanTarget> scan(const ScanProgressCallback& progress, HeldBack* heldBack = nullptr) const;
+  // Records the scan's targets in the history.
+  void recordScan(const std::vector<CleanTarget>& targets) const;
 
   // Whether one of the user's exclusions is what would stop the target's
   // removal: the guard of a clean run refuses one of its paths, and would
@@ -59,51 +61,32 @@ class Domain {
   // The ids of the targets the journal holds items of, and the id of the
   // target of unfinished removals when it holds any.
   std::set<std::string> setAsideIds() const;
-  // The lock file of clean runs in the state folder (CleanRunLock).
-  const std::filesystem::path& runLockFile() const { return runLockFile_; }
+
+  // The lock of clean runs for a run of dryRun (DomainService::lock()).
+  RunLock lock(DryRun dryRun) const { return service_.lock(dryRun); }
+
+  // A clean run after finishing the journal (finished, the report of
+  // finishInterrupted()), recorded in the history with the budget's goal
+  // when given (DomainService::cleanFinished()).
+  ExecutionReport cleanFinished(const ExecutionReport& finished, const std::vector<CleanTarget>& targets, DryRun dryRun,
+                                Force force, CleanControl& control, const BudgetRun* budget = nullptr) const;
+
+  // A clean run whose scan came earlier (the picker's): the lock taken (a run
+  // refused removes nothing, and its report's `refused` says why), the
+  // journal finished, then cleanFinished() (DomainService::run()).
+  ExecutionReport cleanLocked(const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
+                              CleanControl& control) const;
 
  private:
   void setGuard(const SafetyGuard& guard);
 
-  std::function<std::vector<CleanTarget>(const ScanProgressCallback&, HeldBack*)> scan_;
-  std::function<ExecutionReport(const std::vector<CleanTarget>&, DryRun, Force, CleanControl*)> clean_;
-  std::function<ExecutionReport(DryRun, CleanControl*)> finish_;
+  DomainService service_;
   RemovalJournal journal_;
-  std::filesystem::path runLockFile_;
   std::optional<std::set<Family>> only_;
   std::optional<SafetyGuard> guard_;                   // absent when the user excluded nothing
   std::optional<SafetyGuard> guardWithoutExclusions_;  // the same guard with no exclusions
   bool looksInProjects_ = false;
 };
-
-class CliHistory;
-
-// A clean run as every door of this tool carries it out, after finishing
-// the journal (finished, the report of Domain::finishInterrupted(), which
-// comes first in the report and has records of its own in the history): the
-// targets but the target of unfinished removals, which that finishing stands
-// for, a dry run in one go; a real run one target at a time through control
-// (so that its progress counts as one run and the history learns what each
-// target freed), recorded in the history, with amend adding to the record
-// first (a free-space goal).
-ExecutionReport cleanRecorded(const Domain& domain, const CliHistory& history, const ExecutionReport& finished,
-                              const std::vector<CleanTarget>& targets, DryRun dryRun, Force force,
-                              CleanControl& control, const std::function<void(RunRecord&)>& amend = {});
-
-// The lock of clean runs for a run that removes (a dry run waits for no one
-// and holds none): held, or why another run keeps this one from going on
-// (CleanRunLock::Busy::message()).
-struct RunLock {
-  std::optional<CleanRunLock> lock;
-  std::string refused;
-};
-RunLock lockCleanRun(const Domain& domain, DryRun dryRun);
-
-// A clean run whose scan came earlier (the picker's): the lock taken (a run
-// refused removes nothing, and its report's `refused` says why), the journal
-// finished, then cleanRecorded().
-ExecutionReport cleanLocked(const Domain& domain, const CliHistory& history, const std::vector<CleanTarget>& targets,
-                            DryRun dryRun, Force force, CleanControl& control);
 
 // Runs a clean command through /bin/sh, with the run's HOME and TMPDIR
 // (Executor::commandVariables), and the command's standard output sent to

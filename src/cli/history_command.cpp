@@ -111,31 +111,6 @@ RunSource runSource() {
                                                                                   : RunSource::cli;
 }
 
-CliHistory::CliHistory() : store_(HistoryStore::defaultPath(), HistoryStore::kBrief), source_(runSource()) {}
-
-void CliHistory::recordScan(const std::vector<CleanTarget>& targets) const {
-  if (const auto problem = store_.recordScan(targets, Clock::now())) {
-    // Notices wait for a history that answers: asking a locked one again
-    // would only add to the wait.
-    printError(L10n::t("history.notRecorded.scan", store_.file().string(), *problem));
-    return;
-  }
-  tellNotices();
-}
-
-void CliHistory::recordRun(const RunRecord& run) const {
-  if (const auto problem = store_.recordRun(run)) {
-    printError(L10n::t("history.notRecorded.run", store_.file().string(), *problem));
-    return;
-  }
-  tellNotices();
-}
-
-void CliHistory::tellNotices() const {
-  if (source_ == RunSource::schedule) return;
-  for (const auto& notice : store_.takeNotices()) printError(notice);
-}
-
 std::optional<double> growthFromHistory(const CleanTarget& target) {
   const auto growth = HistoryStore(HistoryStore::defaultPath()).growthOf(target.id());
   return growth ? std::optional(growth->bytesPerDay) : std::nullopt;
@@ -161,12 +136,11 @@ int historyCommand(const Options& options, const Terminal& terminal) {
     printError(problem);
     return kRefused;
   }
-  const CliHistory history;
   const HistoryStore store(HistoryStore::defaultPath(), HistoryStore::kBrief);
   std::optional<Clock::time_point> since;
   if (options.sinceDays) since = Clock::now() - std::chrono::hours(24) * *options.sinceDays;
   const auto report = store.report(since);
-  if (history.source() == RunSource::cli) {
+  if (runSource() == RunSource::cli) {
     for (const auto& notice : store.takeNotices()) printError(notice);
   }
   if (!report) {

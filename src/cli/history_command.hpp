@@ -19,26 +19,6 @@ std::string timeText(std::chrono::system_clock::time_point at, bool utc);
 // VORN_RUN_SOURCE=schedule; anything else is the command line.
 RunSource runSource();
 
-// The history as the commands write it. A history that cannot be written
-// never stops a scan or a clean: the problem is said on standard error and
-// the command goes on.
-class CliHistory {
- public:
-  CliHistory();
-
-  RunSource source() const { return source_; }
-  void recordScan(const std::vector<CleanTarget>& targets) const;
-  void recordRun(const RunRecord& run) const;
-
- private:
-  // Says once, on standard error, what the store has to tell (a damaged
-  // database set aside). Scheduled runs leave it for a person to see later.
-  void tellNotices() const;
-
-  HistoryStore store_;
-  RunSource source_;
-};
-
 // How fast the target grew back between the scans the history holds, in
 // bytes a day; nothing when the history has no figure for it.
 std::optional<double> growthFromHistory(const CleanTarget& target);

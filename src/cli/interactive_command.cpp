@@ -37,12 +37,12 @@ class CliPickerServices final : public tui::PickerServices {
 
   std::vector<CleanTarget> scan(tui::Tab tab, const ScanProgressCallback& progress) const override {
     std::vector<CleanTarget> targets = domain(tab).scan(progress);
-    history_.recordScan(targets);
+    domain(tab).recordScan(targets);
     return targets;
   }
 
   ExecutionReport clean(tui::Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const override {
-    return cleanLocked(domain(tab), history_, targets, dryRun_, Force::no, control);
+    return domain(tab).cleanLocked(targets, dryRun_, Force::no, control);
   }
 
   Details details(tui::Tab tab, const CleanTarget& target) const override {
@@ -73,7 +73,6 @@ class CliPickerServices final : public tui::PickerServices {
   Domain clean_;
   Domain prepare_;
   DryRun dryRun_;
-  CliHistory history_;
 };
 
 // Standard error goes to a temporary file while the screen is up, so that a

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+#include "domain.hpp"
+#include "model/clean_target.hpp"
+#include "model/environment.hpp"
+#include "run_options.hpp"
+#include "terminal.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace vorn::cli {
+
+// What the commands that scan share: their options, their output, the
+// domain they build and the scan they show.
+
+// Writes text to stream; a failed write to standard output is remembered for
+// outputError().
+void print(std::FILE* stream, std::string_view text);
+
+// --platform: whose folders the clean domain looks in.
+void addPlatformOption(CLI::App& command, Options& options);
+// -j/--json, with what it prints instead.
+void addJsonOption(CLI::App& command, Options& options, std::string_view what);
+
+// The domain of --domain, restricted by --only; nothing (after printing the
+// error) when the options do not make sense.
+std::optional<Domain> makeDomain(const Options& options, const Environment& env);
+
+// Whether the configuration switches off every category the clean domain
+// looks at, so that a scan looks for nothing (--only overrides it).
+bool everyCategoryOff(const Options& options, const Environment& env);
+// What a person is told then: why nothing was looked for, and how to change it.
+std::string everyCategoryOffMessage(const Environment& env);
+
+// Says on standard error that the configuration file is not in force, when
+// it is not: what the scan shows then lacks the user's own settings.
+void warnOfConfigProblem(const Environment& env);
+
+// The scan of the run (scanForRun()), with a progress line on a terminal
+// (unless quiet) and the scan's problems said on standard error.
+RunScan scanWithProgress(const Domain& domain, const Environment& env, const Options& options,
+                         const Terminal& terminal);
+
+// What was held back, one line each on standard error (under the table on a
+// terminal), unless the run is to be quiet.
+void printNotes(const RunScan& scan, const Options& options);
+
+// The target whose id is the one typed, or whose id the CLI shows that way
+// (escaped, as "other-caches/bad\\nname"); the exact id first.
+std::vector<CleanTarget>::const_iterator findTyped(const std::vector<CleanTarget>& targets, const std::string& typed);
+
+// "(did you mean "a", "b"?)" for an id no target of the scan has, or
+// "(nothing close)".
+std::string suggestionFor(const std::vector<CleanTarget>& targets, const std::string& id);
+
+}  // namespace vorn::cli

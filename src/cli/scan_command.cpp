@@ -1,0 +1,61 @@
+#include "scan_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include "command_support.hpp"
+#include "engine/plan_selection.hpp"
+#include "engine/scan_plan_json.hpp"
+#include "run_options.hpp"
+#include "table_printer.hpp"
+
+namespace vorn::cli {
+
+void scanOptions(CLI::App& command, Options& options) {
+  addRunOptions(command, options.run, RootsAs::arguments, Listing::yes);
+  addScanChoiceOptions(command, options, &options.run.roots);
+  addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
+  command.add_flag("--paths", options.paths,
+                   "Show each target's paths with their sizes; with --json, add them to each target as \"paths\"");
+}
+
+int scanCommand(const Options& options, const Terminal& terminal) {
+  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return kRefused;
+  }
+  const Environment& env = setting.env;
+  warnOfConfigProblem(env);
+  const auto domain = makeDomain(options, env);
+  if (!domain) return kRefused;
+  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const std::vector<CleanTarget>& targets = scan.targets;
+  // A scan of other folders or with other rules says nothing of how the
+  // configured ones grow.
+  if (!options.run.changesTargets()) domain->recordScan(targets);
+  const bool allOff = everyCategoryOff(options, env);
+  if (options.json) {
+    const auto paths = options.paths ? ScanPlanJSON::Paths::included : ScanPlanJSON::Paths::omitted;
+    print(stdout, ScanPlanJSON(targets).encoded(paths) + "\n");
+    if (allOff) printError(everyCategoryOffMessage(env));
+    printNotes(scan, options);
+    return kSuccess;
+  }
+  if (allOff) {
+    print(stdout, everyCategoryOffMessage(env) + "\n");
+    return kSuccess;
+  }
+  const PlanSelection selection(targets);
+  const TablePrinter printer(terminal.colourOnOutput());
+  if (options.run.quiet) {
+    print(stdout, printer.scanSummary(targets, selection.selectedIDs()));
+    return kSuccess;
+  }
+  const auto layout =
+      options.run.sort == SortOrder::families ? TablePrinter::Layout::byFamily : TablePrinter::Layout::oneList;
+  print(stdout, printer.scanTable(targets, selection.selectedIDs(), options.paths, layout));
+  printNotes(scan, options);
+  return kSuccess;
+}
+
+}  // namespace vorn::cli
