@@ -137,6 +137,18 @@ void warnOfConfigProblem(const Environment& env) {
       Config::filePath(env.home).string(), env.configProblem));
 }
 
+std::optional<LookingSetting> lookingSetting(const Options& options, RootsAs roots) {
+  const RunEnvironment setting = runEnvironment(options.run, roots);
+  if (!setting.error.empty()) {
+    printError(setting.error);
+    return std::nullopt;
+  }
+  warnOfConfigProblem(setting.env);
+  auto domain = makeDomain(options, setting.env);
+  if (!domain) return std::nullopt;
+  return LookingSetting{setting.env, std::move(*domain)};
+}
+
 RunScan scanWithProgress(const Domain& domain, const Environment& env, const Options& options,
                          const Terminal& terminal) {
   ProgressLine progress(terminal.errorIsTerminal && !options.run.quiet);

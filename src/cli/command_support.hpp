@@ -35,6 +35,16 @@ void addJsonOption(CLI::App& command, Options& options, std::string_view what);
 // error) when the options do not make sense.
 std::optional<Domain> makeDomain(const Options& options, const Environment& env);
 
+// What a command that only looks (scan, show) runs with: the run's
+// environment (runEnvironment()), its configuration problem warned of
+// (warnOfConfigProblem()), and the domain of the options; nothing, after
+// printing why, when either cannot be had.
+struct LookingSetting {
+  Environment env;
+  Domain domain;
+};
+std::optional<LookingSetting> lookingSetting(const Options& options, RootsAs roots);
+
 // Whether the configuration switches off every category the clean domain
 // looks at, so that a scan looks for nothing (--only overrides it).
 bool everyCategoryOff(const Options& options, const Environment& env);

@@ -19,20 +19,14 @@ void scanOptions(CLI::App& command, Options& options) {
 }
 
 int scanCommand(const Options& options, const Terminal& terminal) {
-  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
-  if (!setting.error.empty()) {
-    printError(setting.error);
-    return kRefused;
-  }
-  const Environment& env = setting.env;
-  warnOfConfigProblem(env);
-  const auto domain = makeDomain(options, env);
-  if (!domain) return kRefused;
-  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const auto setting = lookingSetting(options, RootsAs::arguments);
+  if (!setting) return kRefused;
+  const Environment& env = setting->env;
+  const RunScan scan = scanWithProgress(setting->domain, env, options, terminal);
   const std::vector<CleanTarget>& targets = scan.targets;
   // A scan of other folders or with other rules says nothing of how the
   // configured ones grow.
-  if (!options.run.changesTargets()) domain->recordScan(targets);
+  if (!options.run.changesTargets()) setting->domain.recordScan(targets);
   const bool allOff = everyCategoryOff(options, env);
   if (options.json) {
     const auto paths = options.paths ? ScanPlanJSON::Paths::included : ScanPlanJSON::Paths::omitted;

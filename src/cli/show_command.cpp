@@ -26,16 +26,10 @@ int showCommand(const Options& options, const Terminal& terminal) {
     printError("'vorn show' needs ID... (see 'vorn show --help')");
     return kRefused;
   }
-  const RunEnvironment setting = runEnvironment(options.run, RootsAs::option);
-  if (!setting.error.empty()) {
-    printError(setting.error);
-    return kRefused;
-  }
-  const Environment& env = setting.env;
-  warnOfConfigProblem(env);
-  const auto domain = makeDomain(options, env);
-  if (!domain) return kRefused;
-  const RunScan scan = scanWithProgress(*domain, env, options, terminal);
+  const auto setting = lookingSetting(options, RootsAs::option);
+  if (!setting) return kRefused;
+  const Domain& domain = setting->domain;
+  const RunScan scan = scanWithProgress(domain, setting->env, options, terminal);
   const std::vector<CleanTarget>& targets = scan.targets;
 
   std::vector<CleanTarget> chosen;
@@ -59,7 +53,7 @@ int showCommand(const Options& options, const Terminal& terminal) {
   const TablePrinter printer(terminal.colourOnOutput());
   std::string out;
   for (const auto& t : chosen) {
-    const ExecutionReport dry = domain->clean({t}, DryRun::yes, Force::no);
+    const ExecutionReport dry = domain.clean({t}, DryRun::yes, Force::no);
     std::vector<std::string> stoppedBy;
     for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
     if (!out.empty()) out += '\n';
