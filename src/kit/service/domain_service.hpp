@@ -113,8 +113,8 @@ struct DomainService {
   // the budget's goal and free space when given, unless it removed nothing at
   // all. What the history has to say goes to tell; unset: to the report's
   // notes.
-  ExecutionReport cleanFinished(const ExecutionReport& finished, const std::vector<CleanTarget>& targets,
-                                DryRun dryRun, Force force, CleanControl* control, const Tell& tell = {},
+  ExecutionReport cleanFinished(const ExecutionReport& finished, const std::vector<CleanTarget>& targets, DryRun dryRun,
+                                Force force, CleanControl* control, const Tell& tell = {},
                                 const BudgetRun* budget = nullptr) const;
 
   // The lock of clean runs (runLock) for a run of dryRun; none where
