@@ -288,12 +288,9 @@ int cleanCommand(const Options& options, const Terminal& terminal) {
                     Environment::currentHome().string()));
     return kRefused;
   }
-  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
-  if (!setting.error.empty()) {
-    printError(setting.error);
-    return kRefused;
-  }
-  const Environment& env = setting.env;
+  const auto setting = environmentFor(options, RootsAs::arguments);
+  if (!setting) return kRefused;
+  const Environment& env = *setting;
   // The defaults in force lack the user's exclusions: removing by them could
   // take what the user meant to keep.
   if (!env.configProblem.empty()) {

@@ -138,15 +138,21 @@ void warnOfConfigProblem(const Environment& env) {
 }
 
 std::optional<LookingSetting> lookingSetting(const Options& options, RootsAs roots) {
-  const RunEnvironment setting = runEnvironment(options.run, roots);
+  auto env = environmentFor(options, roots);
+  if (!env) return std::nullopt;
+  warnOfConfigProblem(*env);
+  auto domain = makeDomain(options, *env);
+  if (!domain) return std::nullopt;
+  return LookingSetting{std::move(*env), std::move(*domain)};
+}
+
+std::optional<Environment> environmentFor(const Options& options, RootsAs roots) {
+  RunEnvironment setting = runEnvironment(options.run, roots);
   if (!setting.error.empty()) {
     printError(setting.error);
     return std::nullopt;
   }
-  warnOfConfigProblem(setting.env);
-  auto domain = makeDomain(options, setting.env);
-  if (!domain) return std::nullopt;
-  return LookingSetting{setting.env, std::move(*domain)};
+  return std::move(setting.env);
 }
 
 RunScan scanWithProgress(const Domain& domain, const Environment& env, const Options& options,

@@ -35,6 +35,10 @@ void addJsonOption(CLI::App& command, Options& options, std::string_view what);
 // error) when the options do not make sense.
 std::optional<Domain> makeDomain(const Options& options, const Environment& env);
 
+// The live environment with this run's options (runEnvironment()); nothing,
+// after printing why, when it cannot be had.
+std::optional<Environment> environmentFor(const Options& options, RootsAs roots);
+
 // What a command that only looks (scan, show) runs with: the run's
 // environment (runEnvironment()), its configuration problem warned of
 // (warnOfConfigProblem()), and the domain of the options; nothing, after

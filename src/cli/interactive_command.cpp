@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "command_support.hpp"
 #include "domain.hpp"
 #include "history_command.hpp"
 #include "model/config.hpp"
@@ -120,12 +121,9 @@ void interactiveOptions(CLI::App& command, Options& options) {
 }
 
 int interactiveCommand(const Options& options, const Terminal& terminal) {
-  const RunEnvironment setting = runEnvironment(options.run, RootsAs::arguments);
-  if (!setting.error.empty()) {
-    printError(setting.error);
-    return kRefused;
-  }
-  const Environment& env = setting.env;
+  const auto setting = environmentFor(options, RootsAs::arguments);
+  if (!setting) return kRefused;
+  const Environment& env = *setting;
   const auto only = parseOnly(options);
   if (!only.error.empty()) {
     printError(only.error);
