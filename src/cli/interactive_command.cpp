@@ -158,10 +158,7 @@ int interactiveCommand(const Options& options, const Terminal& terminal) {
   HeldErrors held;
   const tui::PickerExit exit = tui::runPicker(services, picker);
   held.release();
-  if (exit.status == kRefused && !exit.error.empty()) {
-    printError(exit.error);
-    return kRefused;
-  }
+  if (!exit.error.empty()) printError(exit.error);
   if (exit.scansRunning) {
     // A scan cannot be cut short and holds nothing worth waiting for.
     std::fflush(nullptr);

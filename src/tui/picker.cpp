@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,32 @@ constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
 // While something changes by itself (a scan, a removal), the screen is drawn
 // again this often; otherwise only when a key or a result comes.
 constexpr int kBusyRedrawMs = 100;
+
+// The exit status of a session ended by an unexpected failure.
+constexpr int kFailed = 1;
+
+// What an exception says (its what()); empty when even that cannot be
+// copied, as when memory has run out.
+std::string whatOf(const std::exception_ptr& failure) noexcept {
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  } catch (...) {
+  }
+  return {};
+}
+
+// The text a session ended by an exception leaves for the caller to print.
+std::string failureText(const std::exception_ptr& failure) noexcept {
+  try {
+    return L10n::t("tui.error.failed", whatOf(failure));
+  } catch (...) {
+    return {};
+  }
+}
 
 // What the signal handler may touch: lock-free atomics and a pipe.
 std::atomic<int> gSignalPipe{-1};
@@ -98,6 +125,8 @@ struct Mailbox {
   std::mutex lock;
   std::vector<ScanUpdate> scans;
   std::optional<ExecutionReport> removed;
+  // Why the removal ended on an exception rather than with a report.
+  std::optional<std::string> removalFailure;
   Pipe wake;
 };
 
@@ -175,6 +204,10 @@ class Session {
     return {status_, {}, scanning()};
   }
 
+  bool scanning() const {
+    return std::ranges::any_of(kTabs, [&](Tab t) { return model_.scan(t).running; });
+  }
+
   // Stops a removal still running and waits for it, so that its report is
   // recorded before the process ends.
   void finishRemoval() {
@@ -184,10 +217,6 @@ class Session {
   }
 
  private:
-  bool scanning() const {
-    return std::ranges::any_of(kTabs, [&](Tab t) { return model_.scan(t).running; });
-  }
-
   void rescan(Tab tab) {
     if (model_.scan(tab).running) return;
     ScanState state = model_.scan(tab);
@@ -206,10 +235,12 @@ class Session {
   void takeMail() {
     std::vector<Mailbox::ScanUpdate> scans;
     std::optional<ExecutionReport> removed;
+    std::optional<std::string> failure;
     {
       const std::lock_guard guard(mailbox_->lock);
       scans.swap(mailbox_->scans);
       removed.swap(mailbox_->removed);
+      failure.swap(mailbox_->removalFailure);
     }
     for (auto& update : scans) {
       // A scan's final list replaces what its updates showed.
@@ -220,8 +251,11 @@ class Session {
     if (removed) {
       removal_.join();
       gControl = nullptr;
-      std::vector<std::string> lines = services_.report(*removed, model_.confirming());
-      if (control_->stopRequested()) {
+      // A run that threw left no report of what it did: claiming none would
+      // say that nothing went, so the page says what is known instead.
+      std::vector<std::string> lines = failure ? std::vector{L10n::t("tui.report.failed", *failure)}
+                                               : services_.report(*removed, model_.confirming());
+      if (control_->stopRequested() && !failure) {
         lines.emplace_back();
         lines.push_back(L10n::t("tui.report.stopped"));
       }
@@ -316,13 +350,16 @@ class Session {
     std::vector<CleanTarget> chosen = model_.confirming();
     removal_ = std::thread([this, chosen = std::move(chosen), tab = removalTab_] {
       ExecutionReport report;
+      std::optional<std::string> failure;
       try {
         report = services_.clean(tab, chosen, *control_);
       } catch (...) {
         // Whatever went wrong, the screen must leave the removing view.
+        failure = whatOf(std::current_exception());
       }
       const std::lock_guard guard(mailbox_->lock);
       mailbox_->removed = std::move(report);
+      mailbox_->removalFailure = std::move(failure);
       mailbox_->wake.poke();
     });
   }
@@ -356,9 +393,9 @@ PickerExit runPicker(const PickerServices& services, const PickerOptions& option
   try {
     exit = session.run(signals);
   } catch (...) {
+    // The terminal first, then the removal, which may take a moment to stop.
     screen->close();
-    session.finishRemoval();
-    throw;
+    exit = {kFailed, failureText(std::current_exception()), session.scanning()};
   }
   screen->close();
   session.finishRemoval();

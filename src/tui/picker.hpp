@@ -56,8 +56,12 @@ struct PickerOptions {
 
 // The outcome of a picker session.
 struct PickerExit {
-  int status = 0;     // 0, 2 when the terminal cannot be used, 128 + the signal that ended it
-  std::string error;  // why the terminal cannot be used
+  // 0; 1 when an exception (a failed allocation among them) ended the
+  // session; 2 when the terminal cannot be used; 128 + the signal that ended it.
+  int status = 0;
+  // Why the terminal cannot be used, or what failed; for standard error,
+  // once the terminal is given back.
+  std::string error;
   // Scans still running when the user quit: the caller should end the
   // process without waiting for them.
   bool scansRunning = false;
@@ -67,7 +71,10 @@ struct PickerExit {
 // tabs are scanned at once, rows appearing as cleaners finish. SIGINT,
 // SIGTERM and SIGHUP end it with the terminal restored; during a removal the
 // first stops the run at its next item (Ctrl-C then shows the report), a
-// second ends the process at once, after giving the terminal back.
+// second ends the process at once, after giving the terminal back. An
+// exception on the screen's thread ends the session as a failure (the
+// terminal given back, a removal stopped at its next item); one from a
+// removal ends only the removal, which its page then says.
 PickerExit runPicker(const PickerServices& services, const PickerOptions& options);
 
 }  // namespace vorn::tui

@@ -289,7 +289,11 @@ Request ScreenModel::pressList(const Key& key) {
       placeCursor(rows_.empty() ? 0 : rows_.size() - 1);
       return Request::none;
     case C::click:
-      if (key.row >= 0) placeCursor(s.top + static_cast<std::size_t>(key.row));
+      // Only a click on a row of the list moves the cursor: one on the empty
+      // space below the last row or on the footer does nothing.
+      if (key.row >= 0 && key.row < bodyHeight_ && s.top + static_cast<std::size_t>(key.row) < rows_.size()) {
+        placeCursor(s.top + static_cast<std::size_t>(key.row));
+      }
       return Request::none;
     case C::tab:
       tab_ = tab_ == Tab::devCaches ? Tab::appsData : Tab::devCaches;

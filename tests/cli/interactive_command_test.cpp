@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/fixture_home.hpp"
+#include "cli/interrupted_run.hpp"
 #include "cli/tmux_pane.hpp"
 
 namespace vorn::test {
@@ -139,6 +140,44 @@ TEST(InteractiveCommand, RowsAppearAsEachCleanerFinishesAndTicksMadeMeanwhileSta
   pane.keys({"q"});
   EXPECT_EQ(pane.exitStatus(), 0);
   EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+}
+
+// A failure where the program around the picker answers it (the stand-in's
+// services fail where told): on the screen's thread it ends the session,
+// the terminal given back and the failure said, with or without a scan still
+// running; in the removal it ends only the removal, whose page says so
+// instead of claiming that nothing went.
+TEST(InteractiveCommand, AFailureGivesTheTerminalBackAndIsSaid) {
+  struct Fault {
+    std::string name;
+    bool scanEnds;     // the slow cleaner is let finish first
+    std::string said;  // on the screen afterwards
+    int status;
+  };
+  const std::vector<Fault> faults{
+      {"details-throws", false, "vorn: the picker stopped on an unexpected failure: injected failure", 1},
+      {"details-runs-out-of-memory", true, "vorn: the picker stopped on an unexpected failure: std::bad_alloc", 1},
+      {"removal-throws", true, "The removal stopped on an unexpected failure (injected failure).", 0},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    TempTree folder;
+    const fs::path release = folder / "release";
+    if (fault.scanEnds) std::ofstream(release.string()) << "";
+    TmuxPane pane(folder / "pane", {{"TERM", "screen-256color"}, {"LANG", "C.UTF-8"}, {"NO_COLOR", "1"}},
+                  {VORN_PICKER_STAND_IN_PATH, release.string(), fault.name});
+    ASSERT_TRUE(pane.waitForText(fault.scanEnds ? "2 targets" : "1 of 2 cleaners done")) << pane.screen();
+    // Down to the first target, and its details or the removal of the preselection.
+    play(pane, fault.name.starts_with("details") ? std::vector<std::string>{"j", "Enter"}
+                                                 : std::vector<std::string>{"d", "y"});
+    ASSERT_TRUE(pane.waitForText(fault.said)) << pane.screen();
+    if (fault.status == 0) {
+      EXPECT_FALSE(holds(pane.screen(), "Nothing was removed")) << pane.screen();
+      pane.keys({"q", "q"});
+    }
+    EXPECT_EQ(pane.exitStatus(), fault.status) << pane.screen();
+    EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  }
 }
 
 TEST(InteractiveCommand, RemovesExactlyTheTickedTargetsAndShowsTheReport) {
@@ -305,6 +344,113 @@ TEST(InteractiveCommand, CtrlCDuringARemovalStopsAtTheNextItemAndShowsTheReport)
   const CliRun next = fixture.runner().run({"scan", "--json"});
   EXPECT_EQ(next.out.find("unfinished-removals"), std::string::npos) << next.out;
   EXPECT_FALSE(fs::exists(fixture.home() / ".local/state/vorn/removals.json"));
+}
+
+// Cut short while it removes, in every way but the user's quitting question:
+// each target is whole or gone, the terminal is given back, the exit status
+// tells what ended it, and the next run finishes what was set aside.
+TEST(InteractiveCommand, ARemovalCutShortLeavesEachTargetWholeOrGone) {
+  struct Way {
+    std::string what;
+    std::vector<int> signals;   // sent to the process at once
+    std::vector<int> statuses;  // the exit status, one of these; 0: shows the report first
+  };
+  const std::vector<Way> ways{
+      {"Ctrl-C", {SIGINT}, {0}},
+      {"SIGTERM", {SIGTERM}, {143}},
+      {"SIGHUP", {SIGHUP}, {129}},
+      // As vorn clean: the second ends the process at once, killed by it.
+      // Two kinds, so that they are not merged while pending; either may
+      // be handled first.
+      {"a second signal", {SIGINT, SIGTERM}, {130, 143}},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    const FixtureHome fixture;
+    fillForSlowRemoval(fixture);
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    // The preselection and the Kotlin/Native toolchains.
+    play(pane, {"j", "Space", "d"});
+    ASSERT_TRUE(pane.waitForText("Remove these 4 targets")) << pane.screen();
+    pane.keys({"y"});
+    // The journal exists while an item is set aside: the removal is under way.
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+    while (!fs::exists(removalJournalOf(fixture)) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(fs::exists(removalJournalOf(fixture))) << pane.screen();
+    ASSERT_TRUE(pane.pid());
+    for (const int number : way.signals) ::kill(*pane.pid(), number);
+    if (way.statuses == std::vector{0}) {
+      ASSERT_TRUE(pane.waitForText("Stopped: the targets not reached were left as they are")) << pane.screen();
+      pane.keys({"q", "q"});
+    }
+    const auto status = pane.exitStatus();
+    ASSERT_TRUE(status) << pane.screen();
+    EXPECT_TRUE(std::ranges::find(way.statuses, *status) != way.statuses.end()) << *status << pane.screen();
+    EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+    for (const fs::path& target : {fixture.konan(), fixture.cargoRegistry(), fixture.npmCache()}) {
+      EXPECT_TRUE(wholeOrGone(target)) << target;
+    }
+    expectTheNextRunFinishes(fixture);
+  }
+}
+
+// Clicks and the wheel, as terminals report them in the two encodings
+// ncurses reads: the one of old xterm (which screen's entry names) and SGR.
+TEST(InteractiveCommand, AClickMovesToItsRowAndTheWheelScrolls) {
+  struct Event {
+    int button;  // 0 the left one, 64 and 65 the wheel up and down
+    int row;     // the screen row, from 0
+  };
+  const auto encoded = [](bool sgr, const Event& e) {
+    constexpr int kColumn = 10;
+    const bool click = e.button == 0;
+    if (sgr) {
+      std::string press =
+          "\x1b[<" + std::to_string(e.button) + ";" + std::to_string(kColumn + 1) + ";" + std::to_string(e.row + 1);
+      return press + "M" + (click ? press + "m" : "");
+    }
+    const auto x10 = [&](int button) {
+      return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + kColumn) +
+             static_cast<char>(33 + e.row);
+    };
+    return x10(e.button) + (click ? x10(3) : "");
+  };
+  struct Step {
+    std::string what;
+    Event event;
+    std::string shown;  // after the event and a Space
+  };
+  // The fixture's list on the screen: the Android header on row 3, Kotlin
+  // (4), the Developer tools header (5), Cargo (6), the Project artefacts
+  // header (7), node_modules (8), the JavaScript header (9) and the npm cache
+  // (10); the footer is on rows 22 and 23. The wheel moves three rows.
+  const std::vector<Step> steps{
+      {"a click on a row", {0, 6}, "[ ] Cargo registry"},
+      {"a click on the footer does nothing", {0, 22}, "[x] Cargo registry"},
+      {"a click below the last row does nothing", {0, 15}, "[ ] Cargo registry"},
+      {"the wheel down", {65, 10}, "[ ] npm cache"},
+      {"the wheel up", {64, 10}, "[x] Cargo registry"},
+  };
+  const FixtureHome fixture;
+  for (const std::string term : {"screen-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture, false, term), {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      pane.type(encoded(term.starts_with("xterm"), step.event));
+      pane.keys({"Space"});
+      EXPECT_TRUE(pane.waitForText(step.shown, seconds(20))) << pane.screen();
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.exitStatus(), 0);
+    EXPECT_EQ(pane.sttyAfter(), pane.sttyBefore());
+  }
 }
 
 TEST(InteractiveCommand, FollowsTheWindowAndSaysWhenItIsTooSmall) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/fixture_home.hpp"
+#include "cli/interrupted_run.hpp"
 #include "journal/removal_journal.hpp"
 #include "util/l10n.hpp"
 
@@ -149,56 +150,6 @@ class RunningTool {
   int status_ = -1;
 };
 
-// Three targets, each with many files, so that a removal lasts long enough
-// to be caught in the middle.
-void fill(const FixtureHome& fixture) {
-  for (const fs::path& folder : {fixture.cargoRegistry(), fixture.npmCache(), fixture.konan()}) {
-    for (int d = 0; d < 20; ++d) {
-      for (int f = 0; f < 150; ++f) {
-        fixture.file(fs::relative(folder, fixture.home()) / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), 16);
-      }
-    }
-  }
-}
-
-// In the order the tool removes them: largest first.
-const std::string kIds = "cargo-registry,npm-cache,konan";
-
-fs::path journalFile(const FixtureHome& fixture) { return fixture.home() / ".local/state/vorn/removals.json"; }
-
-// The next run: the scan shows what the journal still holds as a target of
-// its own, and a clean of it and of the targets still there leaves nothing.
-void finishAfterwards(const FixtureHome& fixture) {
-  bool setAside = false;
-  for (const auto& entry : fs::directory_iterator(fixture.home())) {
-    setAside = setAside || RemovalJournal::isTombstoneName(entry.path().filename().native());
-  }
-  const json plan = json::parse(fixture.runner().run({"scan", "--json", "--paths"}).out);
-  std::string ids;
-  bool pending = false;
-  for (const auto& t : plan["targets"]) {
-    const std::string id = t["id"];
-    pending = pending || id == "unfinished-removals";
-    // What was set aside is that target's alone: no cleaner or artefact rule takes it.
-    for (const auto& p : t["paths"]) {
-      const bool tombstone =
-          RemovalJournal::isTombstoneName(fs::path(p["path"].get<std::string>()).filename().native());
-      EXPECT_EQ(tombstone, id == "unfinished-removals") << id << ": " << p["path"];
-    }
-    if (id == "unfinished-removals" || kIds.find(id) != std::string::npos) ids += (ids.empty() ? "" : ",") + id;
-  }
-  EXPECT_EQ(pending, setAside) << plan.dump();
-  if (!ids.empty()) {
-    const CliRun next = fixture.runner().run({"clean", "--yes", "--ids", ids, "--json"});
-    EXPECT_EQ(next.exitCode, 0) << next.err;
-  }
-  EXPECT_FALSE(fs::exists(journalFile(fixture)));
-  for (const auto& entry : fs::recursive_directory_iterator(fixture.home())) {
-    EXPECT_FALSE(RemovalJournal::isTombstoneName(entry.path().filename().native())) << entry.path();
-  }
-  EXPECT_FALSE(fs::exists(fixture.cargoRegistry()) || fs::exists(fixture.npmCache()) || fs::exists(fixture.konan()));
-}
-
 int exitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
@@ -216,17 +167,17 @@ TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
     const bool terminal = c.streams == RunningTool::Streams::terminal;
     SCOPED_TRACE(std::string(::strsignal(c.signal)) + (terminal ? " on a terminal" : " through a pipe"));
     const FixtureHome fixture;
-    fill(fixture);
-    const std::vector<std::string> args = terminal
-                                              ? std::vector<std::string>{"clean", "--yes", "--ids", kIds}
-                                              : std::vector<std::string>{"clean", "--yes", "--ids", kIds, "--json"};
+    fillForSlowRemoval(fixture);
+    const std::vector<std::string> args =
+        terminal ? std::vector<std::string>{"clean", "--yes", "--ids", kSlowRemovalIds}
+                 : std::vector<std::string>{"clean", "--yes", "--ids", kSlowRemovalIds, "--json"};
     RunningTool tool(fixture, args, c.streams);
     ASSERT_TRUE(tool.started());
     // The signal comes while the first target's item is set aside: on a
     // terminal once the progress line shows it, through a pipe once the
     // journal lists it.
     const bool caught = terminal ? tool.readUntil([&] { return tool.out.find("Removing ") != std::string::npos; })
-                                 : tool.readUntil([&] { return fs::exists(journalFile(fixture)); });
+                                 : tool.readUntil([&] { return fs::exists(removalJournalOf(fixture)); });
     ASSERT_TRUE(caught) << tool.out << tool.err;
     tool.signal(c.signal);
     const int status = tool.finish();
@@ -247,16 +198,16 @@ TEST(InterruptedClean, AFirstSignalStopsAtTheNextItemAndReportsEverything) {
       EXPECT_NE(tool.err.find("interrupted"), std::string::npos) << tool.err;
     }
     // Whatever was set aside is finished by the next run.
-    finishAfterwards(fixture);
+    expectTheNextRunFinishes(fixture);
   }
 }
 
 TEST(InterruptedClean, ASecondSignalEndsTheToolAtOnceAndTheJournalHoldsTogether) {
   const FixtureHome fixture;
-  fill(fixture);
-  RunningTool tool(fixture, {"clean", "--yes", "--ids", kIds, "--json"}, RunningTool::Streams::pipes);
+  fillForSlowRemoval(fixture);
+  RunningTool tool(fixture, {"clean", "--yes", "--ids", kSlowRemovalIds, "--json"}, RunningTool::Streams::pipes);
   ASSERT_TRUE(tool.started());
-  ASSERT_TRUE(tool.readUntil([&] { return fs::exists(journalFile(fixture)); }));
+  ASSERT_TRUE(tool.readUntil([&] { return fs::exists(removalJournalOf(fixture)); }));
   // Two kinds, so that the second is not merged into the first while pending.
   tool.signal(SIGINT);
   tool.signal(SIGTERM);
@@ -265,8 +216,8 @@ TEST(InterruptedClean, ASecondSignalEndsTheToolAtOnceAndTheJournalHoldsTogether)
   EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << WTERMSIG(status);
   EXPECT_TRUE(tool.out.empty()) << tool.out;  // ended at once: no report
   // Cut short in the middle of an item, or just before its rename: the journal holds it.
-  EXPECT_TRUE(fs::exists(journalFile(fixture)));
-  finishAfterwards(fixture);
+  EXPECT_TRUE(fs::exists(removalJournalOf(fixture)));
+  expectTheNextRunFinishes(fixture);
 }
 
 // The tombstones in the folders that hold the three targets.
@@ -287,11 +238,11 @@ std::vector<fs::path> tombstonesOf(const FixtureHome& fixture) {
 // says so on a line of its own, and the history records that apart from the
 // targets the run removed.
 TEST(InterruptedClean, RunningTheKilledCommandAgainFinishesWhatItSetAside) {
-  const std::vector<std::string> args{"clean", "--yes", "--ids", kIds};
+  const std::vector<std::string> args{"clean", "--yes", "--ids", kSlowRemovalIds};
   for (int attempt = 0;; ++attempt) {
     ASSERT_LT(attempt, 20) << "no kill landed while an item was set aside";
     const FixtureHome fixture;
-    fill(fixture);
+    fillForSlowRemoval(fixture);
     {
       RunningTool tool(fixture, args, RunningTool::Streams::pipes);
       ASSERT_TRUE(tool.started());
@@ -300,7 +251,7 @@ TEST(InterruptedClean, RunningTheKilledCommandAgainFinishesWhatItSetAside) {
       ASSERT_TRUE(WIFSIGNALED(tool.finish()));
     }
     if (tombstonesOf(fixture).empty()) continue;  // its removal ended before the kill
-    const auto entries = RemovalJournal(journalFile(fixture)).entries();
+    const auto entries = RemovalJournal(removalJournalOf(fixture)).entries();
     ASSERT_EQ(entries.size(), 1u);
     const JournalEntry setAside = entries[0];
     ASSERT_FALSE(fs::exists(setAside.original));
@@ -311,7 +262,7 @@ TEST(InterruptedClean, RunningTheKilledCommandAgainFinishesWhatItSetAside) {
     const std::string line = L10n::t("report.finished", setAside.targetName, "\x01");
     EXPECT_NE(again.out.find(line.substr(0, line.find('\x01'))), std::string::npos) << again.out;
     EXPECT_TRUE(tombstonesOf(fixture).empty());
-    EXPECT_FALSE(fs::exists(journalFile(fixture)));
+    EXPECT_FALSE(fs::exists(removalJournalOf(fixture)));
     EXPECT_FALSE(fs::exists(fixture.cargoRegistry()) || fs::exists(fixture.npmCache()) || fs::exists(fixture.konan()));
 
     const json history = json::parse(fixture.runner().run({"history", "--json"}).out);

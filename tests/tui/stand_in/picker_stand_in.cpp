@@ -1,8 +1,12 @@
 // The picker over stand-in services whose scan runs two cleaners through the
 // real Scanner: one that answers at once and one that waits until the file
 // named by the first argument exists, so that a test sees rows appear while
-// a cleaner is still running.
+// a cleaner is still running. A second argument makes a service fail where
+// it names: "details-throws" and "details-runs-out-of-memory" (on the
+// screen's thread, when a target's details open), "removal-throws" (on the
+// removal's thread).
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -44,7 +48,7 @@ class StandInCleaner : public Cleaner {
 
 class StandInServices final : public tui::PickerServices {
  public:
-  explicit StandInServices(fs::path release) : release_(std::move(release)) {}
+  StandInServices(fs::path release, std::string fault) : release_(std::move(release)), fault_(std::move(fault)) {}
 
   std::vector<CleanTarget> scan(tui::Tab tab, const ScanProgressCallback& progress) const override {
     if (tab != tui::Tab::devCaches) return {};
@@ -53,8 +57,16 @@ class StandInServices final : public tui::PickerServices {
                    progress)
         .scan();
   }
-  ExecutionReport clean(tui::Tab, const std::vector<CleanTarget>&, CleanControl&) const override { return {}; }
-  Details details(tui::Tab, const CleanTarget& target) const override { return {{"Details of " + target.id()}, 1}; }
+  ExecutionReport clean(tui::Tab, const std::vector<CleanTarget>&, CleanControl&) const override {
+    if (fault_ == "removal-throws") throw std::runtime_error("injected failure");
+    return {};
+  }
+  Details details(tui::Tab, const CleanTarget& target) const override {
+    if (fault_ == "details-throws") throw std::runtime_error("injected failure");
+    // What operator new throws when the allocator has nothing left.
+    if (fault_ == "details-runs-out-of-memory") throw std::bad_alloc();
+    return {{"Details of " + target.id()}, 1};
+  }
   std::vector<std::string> report(const ExecutionReport&, const std::vector<CleanTarget>&) const override {
     return {"Nothing was removed."};
   }
@@ -63,14 +75,17 @@ class StandInServices final : public tui::PickerServices {
 
  private:
   fs::path release_;
+  std::string fault_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const StandInServices services(argv[1]);
+  const StandInServices services(argv[1], argc > 2 ? argv[2] : "");
   const tui::PickerExit exit = tui::runPicker(services, {});
+  // As the command-line tool does.
+  if (!exit.error.empty()) std::fprintf(stderr, "vorn: %s\n", exit.error.c_str());
   if (exit.scansRunning) std::_Exit(exit.status);
   return exit.status;
 }
