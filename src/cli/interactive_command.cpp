@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "command_support.hpp"
@@ -15,19 +13,12 @@
 #include "model/config.hpp"
 #include "platform/file_manager.hpp"
 #include "run_options.hpp"
-#include "table_printer.hpp"
 #include "tui/picker.hpp"
+#include "util/l10n.hpp"
 #include "util/text.hpp"
 
 namespace vorn::cli {
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (const std::string_view line : splitKeepingEmpty(text, '\n')) lines.emplace_back(line);
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
 
 // The picker's services: the same domains, clean path, history and texts as
 // the scan, show and clean commands.
@@ -46,22 +37,12 @@ class CliPickerServices final : public tui::PickerServices {
     return domain(tab).cleanLocked(targets, dryRun_, Force::no, control);
   }
 
-  Details details(tui::Tab tab, const CleanTarget& target) const override {
+  tui::TargetFacts details(tui::Tab tab, const CleanTarget& target) const override {
     // What would stop the removal now is what a dry run of it says, as `vorn show` tells it.
-    const ExecutionReport dry = domain(tab).clean({target}, DryRun::yes, Force::no);
-    std::vector<std::string> stoppedBy;
-    for (const auto& s : dry.skipped) stoppedBy.push_back(s.reason);
-    Details out{linesOf(TablePrinter(false).targetDetails(target, stoppedBy, growthFromHistory(target))), 0};
-    // The paths follow their heading, "  Paths (N)", one a line.
-    const std::string heading = fmt::format("  Paths ({})", target.kind().isPath() ? target.kind().paths().size() : 0);
-    const auto at = std::ranges::find(out.lines, heading);
-    out.firstPath = at == out.lines.end() ? out.lines.size() : static_cast<std::size_t>(at - out.lines.begin()) + 1;
-    return out;
-  }
-
-  std::vector<std::string> report(const ExecutionReport& report,
-                                  const std::vector<CleanTarget>& targets) const override {
-    return linesOf(TablePrinter(false).report(report, targets, dryRun_));
+    tui::TargetFacts facts{{}, growthFromHistory(target)};
+    for (const auto& s : domain(tab).clean({target}, DryRun::yes, Force::no).skipped)
+      facts.stoppedBy.push_back(s.reason);
+    return facts;
   }
 
   std::optional<DiskSpace> freeSpace() const override { return DiskSpace::current(Environment::currentHome()); }
@@ -145,15 +126,10 @@ int interactiveCommand(const Options& options, const Terminal& terminal) {
   // Refused as `vorn clean` refuses them: the defaults in force lack the
   // user's exclusions, and a home of "/" has no safe bounds.
   if (!Environment::isUsableHome(Environment::currentHome())) {
-    picker.removalRefusal = fmt::format(
-        "The home folder \"{}\" is not one this tool can clean in (it must be an absolute path other than \"/\"), "
-        "so nothing is removed.",
-        escapeForTerminal(Environment::currentHome().string()));
+    picker.removalRefusal = L10n::t("tui.refusal.home", escapeForTerminal(Environment::currentHome().string()));
   } else if (!env.configProblem.empty()) {
-    picker.removalRefusal = fmt::format(
-        "{} does not decode ({}), so nothing is removed: without it your exclusions and project folders do not "
-        "apply. Fix the file or remove it (see 'vorn config').",
-        escapeForTerminal(Config::filePath(env.home).string()), escapeForTerminal(env.configProblem));
+    picker.removalRefusal = L10n::t("tui.refusal.config", escapeForTerminal(Config::filePath(env.home).string()),
+                                    escapeForTerminal(env.configProblem));
   }
   HeldErrors held;
   const tui::PickerExit exit = tui::runPicker(services, picker);

@@ -254,7 +254,7 @@ class Session {
       // A run that threw left no report of what it did: claiming none would
       // say that nothing went, so the page says what is known instead.
       std::vector<std::string> lines = failure ? std::vector{L10n::t("tui.report.failed", *failure)}
-                                               : services_.report(*removed, model_.confirming());
+                                               : reportPage(*removed, model_.confirming(), model_.dryRun());
       if (control_->stopRequested() && !failure) {
         lines.emplace_back();
         lines.push_back(L10n::t("tui.report.stopped"));
@@ -323,8 +323,8 @@ class Session {
           if (t->kind().isPath()) {
             for (const auto& p : t->pathSizes()) paths.push_back(p.path.string());
           }
-          PickerServices::Details details = services_.details(model_.tab(), *t);
-          model_.showDetails(std::move(details.lines), std::move(paths), details.firstPath);
+          DetailsPage page = detailsPage(*t, services_.details(model_.tab(), *t));
+          model_.showDetails(std::move(page.lines), std::move(paths), page.firstPath);
         }
         break;
       case Request::openFolder: {

@@ -8,6 +8,7 @@
 #include "engine/clean_control.hpp"
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
+#include "page_text.hpp"
 #include "screen_model.hpp"
 #include "util/disk_space.hpp"
 
@@ -27,17 +28,9 @@ class PickerServices {
   // exclusions, the journal, the history), or only reports in a dry run;
   // control carries the progress and the stop request.
   virtual ExecutionReport clean(Tab tab, const std::vector<CleanTarget>& targets, CleanControl& control) const = 0;
-  // What `vorn show` says of the target, one string a line; for a target of
-  // paths, the lines from firstPath on name its paths, one each, in
-  // pathSizes() order.
-  struct Details {
-    std::vector<std::string> lines;
-    std::size_t firstPath = 0;
-  };
-  virtual Details details(Tab tab, const CleanTarget& target) const = 0;
-  // A clean run's report, one string a line.
-  virtual std::vector<std::string> report(const ExecutionReport& report,
-                                          const std::vector<CleanTarget>& targets) const = 0;
+  // What would stop the target's removal now and how fast it grew back,
+  // which its details show beside what the target itself says.
+  virtual TargetFacts details(Tab tab, const CleanTarget& target) const = 0;
   // The free space of the file system holding the home folder.
   virtual std::optional<DiskSpace> freeSpace() const = 0;
   // Shows the path in the desktop's file manager; false when no desktop

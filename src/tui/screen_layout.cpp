@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/family.hpp"
+#include "page_text.hpp"
 #include "util/format.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
@@ -80,6 +81,17 @@ Line clip(Line line, std::size_t columns) {
 
 Line text(std::string t, Paint p = Paint::plain) { return Line{{Span{std::move(t), p}}, false}; }
 
+// The text of key, or of key + ".short" where the whole one is wider than
+// room and the tables have a short one: a narrow window shows fewer words
+// rather than words cut off.
+template <class... Args>
+std::string within(const std::string& key, std::size_t room, const Args&... args) {
+  std::string whole = L10n::t(key, args...);
+  const std::string shortKey = key + ".short";
+  if (textWidth(whole) <= room || L10n::t(shortKey) == shortKey) return whole;
+  return L10n::t(shortKey, args...);
+}
+
 // A line with `left` at the start and `right` ending at the last column.
 Line spread(std::vector<Span> left, std::vector<Span> right, std::size_t columns) {
   Line line{std::move(left), false};
@@ -103,11 +115,14 @@ Line titleLine(const ScreenModel& m, std::size_t columns) {
     left.push_back({" ", Paint::plain});
   }
   std::vector<Span> right;
-  if (m.dryRun()) right.push_back({L10n::t("tui.dryRun") + " ", Paint::warning});
+  if (m.dryRun()) {
+    const std::size_t room = columns - std::min(columns, width(Line{left, false}) + 1);
+    right.push_back({within("tui.dryRun", room) + " ", Paint::warning});
+  }
   return spread(std::move(left), std::move(right), columns);
 }
 
-Line statusLine(const ScreenModel& m) {
+Line statusLine(const ScreenModel& m, std::size_t columns) {
   const ScanState& scan = m.scan(m.tab());
   std::string status;
   if (scan.running) {
@@ -116,14 +131,16 @@ Line statusLine(const ScreenModel& m) {
   } else if (scan.done) {
     std::int64_t total = 0;
     for (const auto& t : m.targets(m.tab())) total = saturatingAdd(total, std::max<std::int64_t>(0, t.sizeBytes()));
-    status = L10n::t("tui.scanned", static_cast<int>(m.targets(m.tab()).size()), Format::bytes(total));
+    status = counted("tui.scanned", static_cast<int>(m.targets(m.tab()).size()), Format::bytes(total));
   }
   Line line = text(" " + status);
-  line.spans.push_back({"  " + L10n::t("tui.sortedBy", sortText(m.sort())), Paint::dim});
   if (m.editingFilter() || !m.filter().empty()) {
     line.spans.push_back({"  " + L10n::t("tui.filter") + " ", Paint::bold});
     line.spans.push_back({shown(m.filter()) + (m.editingFilter() ? "_" : ""), Paint::plain});
   }
+  // The order last, and only where it fits whole: the narrowest window keeps the progress.
+  const std::string order = "  " + L10n::t("tui.sortedBy", sortText(m.sort()));
+  if (width(line) + textWidth(order) <= columns) line.spans.push_back({order, Paint::dim});
   return line;
 }
 
@@ -167,7 +184,7 @@ Line familyLine(const Row& row, std::size_t count, std::size_t columns) {
   Line line;
   line.spans.push_back({row.collapsed ? " \u25b8 " : " \u25be ", Paint::bold});
   const std::string name =
-      displayName(row.family) + (row.collapsed ? L10n::t("tui.hidden", static_cast<int>(count)) : "");
+      displayName(row.family) + (row.collapsed ? counted("tui.hidden", static_cast<int>(count)) : "");
   // The name takes the mark's columns too: a header has no tick.
   line.spans.push_back({padRight(name, nameWidth(columns) + kMarkWidth - 3), Paint::bold});
   line.spans.push_back({"  " + padLeft(Format::bytes(row.bytes), kSizeWidth), Paint::bold});
@@ -209,17 +226,32 @@ std::size_t offsetOf(std::string_view t, std::size_t count) {
   return t.size();
 }
 
+// The column where a line's value starts: after the first gap of two spaces
+// that follows text ("  Size          64.00 KB" gives the column of "64").
+std::size_t valueColumn(std::string_view t) {
+  const std::size_t text = t.find_first_not_of(' ');
+  const std::size_t gap = text == std::string_view::npos ? text : t.find("  ", text);
+  const std::size_t value = gap == std::string_view::npos ? gap : t.find_first_not_of(' ', gap);
+  return value == std::string_view::npos ? 0 : textWidth(t.substr(0, value));
+}
+
 // text cut into pieces of at most width code points, at a space where one is
-// in the second half of a piece; the pieces after the first are indented.
+// in the second half of a piece; the pieces after the first are indented to
+// the line's value column where that leaves room, else by a few spaces.
 std::vector<std::string> wrapped(std::string_view t, std::size_t width) {
-  constexpr std::string_view kIndent = "    ";
+  constexpr std::size_t kIndent = 4;
+  constexpr std::size_t kRoomAfterIndent = 20;
+  const std::size_t column = valueColumn(t);
+  const std::string indent(column > 0 && column + kRoomAfterIndent <= width ? column : kIndent, ' ');
   std::vector<std::string> out;
   std::string rest(t);
   while (textWidth(rest) > width) {
     std::size_t cut = offsetOf(rest, width);
-    if (const std::size_t space = rest.rfind(' ', cut); space != std::string::npos && space > cut / 2) cut = space;
+    // A cut at a space, but never inside the indent, so every piece moves on.
+    const std::size_t space = rest.rfind(' ', cut);
+    if (space != std::string::npos && space > std::max(cut / 2, indent.size())) cut = space;
     out.push_back(rest.substr(0, cut));
-    rest = std::string(kIndent) + std::string(trimWhitespace(std::string_view(rest).substr(cut)));
+    rest = indent + std::string(trimWhitespace(std::string_view(rest).substr(cut)));
   }
   out.push_back(rest);
   return out;
@@ -249,7 +281,7 @@ std::int64_t totalOf(const std::vector<CleanTarget>& targets) {
 void confirmBody(const ScreenModel& m, std::size_t columns, int height, std::vector<Line>& out) {
   const auto& chosen = m.confirming();
   const std::int64_t total = totalOf(chosen);
-  out.push_back(text(" " + L10n::t(m.dryRun() ? "tui.confirm.dryRun" : "tui.confirm.title",
+  out.push_back(text(" " + counted(m.dryRun() ? "tui.confirm.dryRun" : "tui.confirm.title",
                                    static_cast<int>(chosen.size()), Format::bytes(total)),
                      Paint::bold));
   std::vector<std::string> permanent;
@@ -273,7 +305,7 @@ void confirmBody(const ScreenModel& m, std::size_t columns, int height, std::vec
   }
   out.push_back(text(""));
   if (!permanent.empty()) {
-    out.push_back(text(" " + L10n::t("tui.confirm.permanent", static_cast<int>(permanent.size())), Paint::warning));
+    out.push_back(text(" " + counted("tui.confirm.permanent", static_cast<int>(permanent.size())), Paint::warning));
   }
   out.push_back(text(" " + L10n::t("tui.confirm.ask"), Paint::bold));
 }
@@ -310,37 +342,39 @@ void removingBody(const ScreenModel& m, std::size_t columns, std::vector<Line>& 
   }
 }
 
-Line selectionLine(const ScreenModel& m) {
+Line selectionLine(const ScreenModel& m, std::size_t columns) {
   const auto chosen = m.selected(m.tab());
   const std::int64_t bytes = m.selectedBytes(m.tab());
   Line line =
       text(" " + L10n::t("tui.footer.selected", static_cast<int>(chosen.size()), Format::bytes(bytes)), Paint::bold);
   if (const auto& space = m.freeSpace()) {
-    line.spans.push_back({"  " + L10n::t("tui.footer.free", Format::bytes(space->freeBytes),
-                                         Format::bytes(saturatingAdd(space->freeBytes, bytes))),
+    const std::size_t room = columns - std::min(columns, width(line) + 2);
+    line.spans.push_back({"  " + within("tui.footer.free", room, Format::bytes(space->freeBytes),
+                                        Format::bytes(saturatingAdd(space->freeBytes, bytes))),
                           Paint::plain});
   }
   return line;
 }
 
-std::string keysText(const ScreenModel& m) {
+// The key of the hints for the keys that work now.
+std::string keysKey(const ScreenModel& m) {
   switch (m.view()) {
     case View::list:
-      return L10n::t(m.editingFilter() ? "tui.keys.filter" : "tui.keys.list");
+      return m.editingFilter() ? "tui.keys.filter" : "tui.keys.list";
     case View::details:
-      return L10n::t("tui.keys.details");
+      return "tui.keys.details";
     case View::confirm:
-      return L10n::t("tui.keys.confirm");
+      return "tui.keys.confirm";
     case View::removing:
-      return L10n::t("tui.keys.removing");
+      return "tui.keys.removing";
     case View::quitQuestion:
-      return L10n::t("tui.keys.quitQuestion");
+      return "tui.keys.quitQuestion";
     case View::help:
     case View::message:
     case View::report:
-      return L10n::t("tui.keys.page");
+      break;
   }
-  return {};
+  return "tui.keys.page";
 }
 
 std::string viewTitle(const ScreenModel& m) {
@@ -385,7 +419,7 @@ Frame layout(const ScreenModel& m, int columnCount, int lineCount) {
   const int height = bodyHeight(lineCount);
   frame.lines.push_back(titleLine(m, columns));
   const std::string title = viewTitle(m);
-  frame.lines.push_back(title.empty() ? statusLine(m) : text(" " + title, Paint::bold));
+  frame.lines.push_back(title.empty() ? statusLine(m, columns) : text(" " + title, Paint::bold));
   frame.lines.push_back(m.view() == View::list ? headingLine(columns) : text(""));
 
   std::vector<Line> body;
@@ -409,8 +443,8 @@ Frame layout(const ScreenModel& m, int columnCount, int lineCount) {
   }
   body.resize(static_cast<std::size_t>(height));
   for (auto& line : body) frame.lines.push_back(std::move(line));
-  frame.lines.push_back(selectionLine(m));
-  frame.lines.push_back(text(" " + keysText(m), Paint::dim));
+  frame.lines.push_back(selectionLine(m, columns));
+  frame.lines.push_back(text(" " + within(keysKey(m), columns - 1), Paint::dim));
   for (auto& line : frame.lines) line = clip(std::move(line), columns);
   return frame;
 }

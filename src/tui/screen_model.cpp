@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/plan_selection.hpp"
+#include "screen_layout.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 #include "util/text.hpp"
@@ -17,6 +18,24 @@ bool matches(const CleanTarget& t, const std::string& lowered) {
   if (holds(t.name()) || holds(t.id())) return true;
   if (t.kind().isCommand()) return holds(t.kind().commandLine());
   return std::ranges::any_of(t.kind().paths(), [&](const auto& p) { return holds(p.native()); });
+}
+
+// The keys page: each text is the keys, a tab, then what they do; the
+// descriptions line up after the widest keys.
+std::vector<std::string> helpLines() {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::size_t width = 0;
+  for (const char* k : {"tui.help.move", "tui.help.tick", "tui.help.preselect", "tui.help.none", "tui.help.collapse",
+                        "tui.help.details", "tui.help.open", "tui.help.tab", "tui.help.sort", "tui.help.filter",
+                        "tui.help.remove", "tui.help.rescan", "tui.help.mouse", "tui.help.quit"}) {
+    const std::string text = L10n::t(k);
+    const std::size_t tab = std::min(text.find('\t'), text.size());
+    entries.emplace_back(text.substr(0, tab), text.substr(std::min(tab + 1, text.size())));
+    width = std::max(width, textWidth(entries.back().first));
+  }
+  std::vector<std::string> lines;
+  for (auto& [keys, what] : entries) lines.push_back(keys + std::string(width + 3 - textWidth(keys), ' ') + what);
+  return lines;
 }
 
 }  // namespace
@@ -352,13 +371,7 @@ Request ScreenModel::pressList(const Key& key) {
         case 'r':
           return Request::rescan;
         case '?':
-          page_.clear();
-          for (const char* k :
-               {"tui.help.move", "tui.help.tick", "tui.help.preselect", "tui.help.none", "tui.help.collapse",
-                "tui.help.details", "tui.help.open", "tui.help.tab", "tui.help.sort", "tui.help.filter",
-                "tui.help.remove", "tui.help.rescan", "tui.help.mouse", "tui.help.quit"}) {
-            page_.push_back(L10n::t(k));
-          }
+          page_ = helpLines();
           pageTop_ = 0;
           view_ = View::help;
           pageReturn_ = View::list;

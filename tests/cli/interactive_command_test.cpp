@@ -454,25 +454,40 @@ TEST(InteractiveCommand, AClickMovesToItsRowAndTheWheelScrolls) {
 }
 
 TEST(InteractiveCommand, FollowsTheWindowAndSaysWhenItIsTooSmall) {
-  const FixtureHome fixture;
-  TempTree folder;
-  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
-  ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
+  struct Language {
+    std::string lang;
+    std::string listed;  // the start of a row (narrow windows cut names)
+    std::string selected;
+    std::string tooSmall;
+  };
+  const std::vector<Language> languages{
+      {"C.UTF-8", "Kotlin/Native", "Selected: 3", "Window too small: 60 x 16 at least"},
+      {"es_ES.UTF-8", "Toolchains de Ko", "Seleccionado: 3", "Ventana demasiado pequeña: al menos 60 x 16"},
+  };
   const std::vector<std::tuple<int, int, bool>> sizes{
       {59, 16, false}, {60, 16, true}, {60, 15, false}, {120, 40, true}, {80, 24, true}};
-  for (const auto& [columns, rows, fits] : sizes) {
-    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-    pane.resize(columns, rows);
-    const bool drawn = pane.waitFor(
-        [&, fits = fits](const std::string& s) {
-          return fits ? holds(s, "Kotlin/Native") && !holds(s, "too small") && holds(s, "Selected: 3")
-                      : holds(s, "Window too small: 60 x 16 at least") && !holds(s, "Kotlin");
-        },
-        seconds(20));
-    EXPECT_TRUE(drawn) << pane.screen();
+  const FixtureHome fixture;
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.lang);
+    auto env = paneEnvironment(fixture);
+    env["LANG"] = language.lang;
+    TempTree folder;
+    TmuxPane pane(folder.root(), env, {VORN_CLI_PATH, "interactive"});
+    ASSERT_TRUE(pane.waitForText(language.selected)) << pane.screen();
+    for (const auto& [columns, rows, fits] : sizes) {
+      SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+      pane.resize(columns, rows);
+      const bool drawn = pane.waitFor(
+          [&, fits = fits](const std::string& s) {
+            return fits ? holds(s, language.listed) && !holds(s, language.tooSmall) && holds(s, language.selected)
+                        : holds(s, language.tooSmall) && !holds(s, "Kotlin");
+          },
+          seconds(20));
+      EXPECT_TRUE(drawn) << pane.screen();
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.exitStatus(), 0);
   }
-  pane.keys({"q"});
-  EXPECT_EQ(pane.exitStatus(), 0);
 }
 
 TEST(InteractiveCommand, ColourOnlyWithoutNoColorAndLevelsAlwaysWritten) {
@@ -504,11 +519,11 @@ TEST(InteractiveCommand, EveryScreenFitsEightyColumnsInEnglishAndSpanish) {
       {{}, "4 targets", "4 objetivos"},
       {{"?"}, "tick the preselection", "marcar la preselección"},
       {{"d"}, "Dry run of these 3 targets", "Simulación de estos 3 objetivos"},
-      {{"d", "y"}, "Dry run: nothing was removed", "Dry run: nothing was removed"},
-      {{"j", "Enter"}, "Details: Kotlin", "Detalles: Toolchains"},
+      {{"d", "y"}, "Dry run: nothing was removed", "Simulación: no se eliminó nada"},
+      {{"j", "Enter"}, "Removal now", "Eliminarlo ya"},
       {{"/", "=npm"}, "Filter: npm", "Filtro: npm"},
       {{"Tab"}, "Nothing to reclaim here.", "Aquí no hay nada que recuperar."},
-      {{"Left"}, "(1 hidden)", "(1 ocultos)"},
+      {{"Left"}, "(1 hidden)", "(1 oculto)"},
   };
   const FixtureHome fixture;
   for (const std::string language : {"C.UTF-8", "es_ES.UTF-8"}) {

@@ -116,9 +116,9 @@ TEST(ScreenModel, ConfirmationListsTheTickedTargetsAndSaysWhatIsPermanent) {
   m.press(Key::of(C::deleteKey));
   ASSERT_EQ(m.view(), View::confirm);
   const std::string screen = shown(m);
-  EXPECT_NE(screen.find("Remove these 1 targets"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Remove 1 target (6.84 KB)? This cannot be undone."), std::string::npos) << screen;
   EXPECT_NE(screen.find("permanent"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("1 of them are your own data"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 of them is your own data"), std::string::npos) << screen;
   EXPECT_EQ(m.press(Key::of('y')), Request::remove);
   EXPECT_TRUE(m.removing());
   // Quitting while removing asks first; y then quits once the run stopped.

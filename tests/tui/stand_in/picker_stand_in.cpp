@@ -61,14 +61,11 @@ class StandInServices final : public tui::PickerServices {
     if (fault_ == "removal-throws") throw std::runtime_error("injected failure");
     return {};
   }
-  Details details(tui::Tab, const CleanTarget& target) const override {
+  tui::TargetFacts details(tui::Tab, const CleanTarget&) const override {
     if (fault_ == "details-throws") throw std::runtime_error("injected failure");
     // What operator new throws when the allocator has nothing left.
     if (fault_ == "details-runs-out-of-memory") throw std::bad_alloc();
-    return {{"Details of " + target.id()}, 1};
-  }
-  std::vector<std::string> report(const ExecutionReport&, const std::vector<CleanTarget>&) const override {
-    return {"Nothing was removed."};
+    return {};
   }
   std::optional<DiskSpace> freeSpace() const override { return std::nullopt; }
   bool openFolder(const fs::path&) const override { return false; }
