@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 #include <CLI/CLI.hpp>
 
+#include "command_support.hpp"
 #include "commands.hpp"
 #include "completion.hpp"
 #include "interactive_command.hpp"

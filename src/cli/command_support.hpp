@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "domain.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
+#include "model/family.hpp"
 #include "run_options.hpp"
 #include "terminal.hpp"
 
@@ -22,9 +24,32 @@ namespace vorn::cli {
 // What the commands that scan share: their options, their output, the
 // domain they build and the scan they show.
 
+// Writes text to standard output; a failed write is remembered for outputError().
+void printOutput(std::string_view text);
+
+// Writes "vorn: message" as one line on standard error, with control
+// characters escaped.
+void printError(std::string_view message);
+
+// The error number of the first write to standard output that failed; 0 when
+// every write succeeded.
+int outputError();
+
 // Writes text to stream; a failed write to standard output is remembered for
 // outputError().
 void print(std::FILE* stream, std::string_view text);
+
+// The options that choose what a scan looks at: --domain, --only, --platform.
+// spill takes the command's own words that follow an --only list (its PATHs
+// or ids); without it such a word is a usage error.
+void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill = nullptr);
+
+// The families of --only, or the error that lists the accepted names.
+struct OnlyChoice {
+  std::optional<std::set<Family>> families;
+  std::string error;
+};
+OnlyChoice parseOnly(const Options& options);
 
 // --platform: whose folders the clean domain looks in.
 void addPlatformOption(CLI::App& command, Options& options);

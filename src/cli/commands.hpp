@@ -1,13 +1,11 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/family.hpp"
 #include "registry/registry_platform.hpp"
 #include "run_options.hpp"
 #include "terminal.hpp"
@@ -58,29 +56,7 @@ struct Command {
   std::string_view alias = {};
 };
 
-// The options that choose what a scan looks at: --domain, --only, --platform.
-// spill takes the command's own words that follow an --only list (its PATHs
-// or ids); without it such a word is a usage error.
-void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill = nullptr);
-
-// The families of --only, or the error that lists the accepted names.
-struct OnlyChoice {
-  std::optional<std::set<Family>> families;
-  std::string error;
-};
-OnlyChoice parseOnly(const Options& options);
-
+// The table of commands, in the order help lists them.
 std::span<const Command> commands();
-
-// Writes text to standard output; a failed write is remembered for outputError().
-void printOutput(std::string_view text);
-
-// Writes "vorn: message" as one line on standard error, with control
-// characters escaped.
-void printError(std::string_view message);
-
-// The error number of the first write to standard output that failed; 0 when
-// every write succeeded.
-int outputError();
 
 }  // namespace vorn::cli

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "command_support.hpp"
 #include "family_list.hpp"
 #include "model/config.hpp"
 #include "model/environment.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "command_support.hpp"
 #include "commands.hpp"
 #include "history/history_store.hpp"
 #include "history_command.hpp"

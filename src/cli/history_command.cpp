@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "command_support.hpp"
 #include "model/environment.hpp"
 #include "run_options.hpp"
 #include "table_printer.hpp"

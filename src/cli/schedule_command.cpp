@@ -10,6 +10,7 @@
 #include "automation/automation_settings.hpp"
 #include "automation/free_space_goal.hpp"
 #include "automation/schedule.hpp"
+#include "command_support.hpp"
 #include "history/history_store.hpp"
 #include "history_command.hpp"
 #include "model/environment.hpp"
