@@ -7,6 +7,10 @@
 //                            hash folder, shaped like ~/.gradle/caches
 //   make_tree workspace DIR  projects, each with node_modules, build, .gradle,
 //                            __pycache__ and src
+//   make_tree flat DIR       one folder of many small files with hashed names,
+//                            shaped like a thumbnail cache
+//   make_tree chain DIR      a chain of folders --depth deep, one small file in
+//                            each, deeper than PATH_MAX allows a path to name
 //
 // The whole tree is planned first from the seed (names, sizes, layout) and
 // then written by a few threads; the plan alone decides the result, so the
@@ -296,6 +300,15 @@ void planWorkspace(Plan& plan, Random& random, std::int64_t projects, std::int64
   }
 }
 
+// One folder holding every file, named by a content hash as thumbnail caches
+// name theirs.
+void planFlat(Plan& plan, Random& random, std::int64_t files, std::int64_t mostFileBytes) {
+  for (std::int64_t i = 0; i < files; ++i) {
+    plan.addNamedFile(0, fmt::format("{:016x}{:016x}.png", random.next(), random.next()),
+                      smallFileSize(random, mostFileBytes) + 512);
+  }
+}
+
 enum class Fill { write, allocate };
 
 // Writes one file; false on failure (errno says why).
@@ -393,6 +406,45 @@ bool writePlan(const Plan& plan, const fs::path& top, Fill fill, unsigned thread
   return true;
 }
 
+// Writes a chain of `depth` folders below `top`, each holding one small file,
+// descriptor by descriptor: the deepest paths are longer than PATH_MAX. Its
+// files are small, so they are written whole and their sizes come from the seed.
+bool writeChain(const fs::path& top, int depth, std::uint64_t seed, std::int64_t& files, std::int64_t& bytes) {
+  std::error_code ec;
+  fs::create_directories(top, ec);
+  if (ec || !fs::is_empty(top, ec) || ec) {
+    std::fprintf(stderr, "make_tree: %s is not an empty folder\n", top.c_str());
+    return false;
+  }
+  Random random(seed);
+  const std::vector<char> data(16 * kKiB, 'x');
+  const std::array<timespec, 2> times = {timespec{kFixedTime, 0}, timespec{kFixedTime, 0}};
+  int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = at >= 0;
+  for (int level = 0; ok && level < depth; ++level) {
+    const auto size = static_cast<std::size_t>(smallFileSize(random, 8 * kKiB));
+    const int fd =
+        ::openat(at, fmt::format("file{}.txt", level).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ok = fd >= 0 && ::write(fd, data.data(), size) == static_cast<ssize_t>(size) && ::futimens(fd, times.data()) == 0;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::mkdirat(at, "d", 0755) == 0;
+    const int next = ok ? ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ok = ok && next >= 0;
+    ++files;
+    bytes += static_cast<std::int64_t>(size);
+    // A folder's time is set once nothing more is made in it.
+    if (::futimens(at, times.data()) != 0) ok = false;
+    ::close(at);
+    at = next;
+  }
+  if (at >= 0) {
+    ok = ok && ::futimens(at, times.data()) == 0;
+    ::close(at);
+  }
+  if (!ok) std::fprintf(stderr, "make_tree: writing the chain in %s: %s\n", top.c_str(), std::strerror(errno));
+  return ok;
+}
+
 std::string gib(std::int64_t bytes) { return fmt::format("{:.2f} GiB", static_cast<double>(bytes) / kGiB); }
 
 }  // namespace
@@ -411,14 +463,15 @@ int main(int argc, char** argv) {
   double capGiB = 8;
   std::int64_t projects = 300;
   std::int64_t moduleFiles = 2000;
+  int chainDepth = 2000;
   std::string fillName;
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-  app.add_option("kind", kind, "deps, cache or workspace")
+  app.add_option("kind", kind, "deps, cache, workspace, flat or chain")
       ->required()
-      ->check(CLI::IsMember({"deps", "cache", "workspace"}));
+      ->check(CLI::IsMember({"deps", "cache", "workspace", "flat", "chain"}));
   app.add_option("dir", dir, "the folder to write (missing or empty)")->required();
   app.add_option("--seed", seed, "seed of the plan");
-  app.add_option("--files", files, "files (deps: 400000, cache: 50000)");
+  app.add_option("--files", files, "files (deps: 400000, cache: 50000, flat: 200000)");
   app.add_option("--folders", folders, "deps: folders");
   app.add_option("--max-depth", maxDepth, "deps: deepest folder level")->check(CLI::Range(3, 64));
   app.add_option("--max-kib", mostKiB, "deps: largest file, KiB");
@@ -427,11 +480,20 @@ int main(int argc, char** argv) {
   app.add_option("--cap-gib", capGiB, "cache: at most this many GiB in all (0: no cap)");
   app.add_option("--projects", projects, "workspace: projects");
   app.add_option("--module-files", moduleFiles, "workspace: files in each node_modules");
+  app.add_option("--depth", chainDepth, "chain: folders in the chain")->check(CLI::Range(1, 100000));
   app.add_option("--fill", fillName, "write (real data) or allocate (fallocate); cache allocates, others write")
       ->check(CLI::IsMember({"write", "allocate"}));
   app.add_option("--threads", threads, "writer threads")->check(CLI::Range(1, 64));
   CLI11_PARSE(app, argc, argv);
 
+  if (kind == "chain") {
+    std::int64_t written = 0;
+    std::int64_t bytes = 0;
+    if (!writeChain(dir, chainDepth, seed, written, bytes)) return 1;
+    std::printf("chain %s: %d folders, %lld files, %s of data (written), seed %llu\n", dir.c_str(), chainDepth,
+                static_cast<long long>(written), gib(bytes).c_str(), static_cast<unsigned long long>(seed));
+    return 0;
+  }
   Plan plan;
   Random random(seed);
   std::string note;
@@ -449,6 +511,9 @@ int main(int argc, char** argv) {
       note = fmt::format(", sizes drawn {} KiB..{} KiB then scaled by {:.3f} to the {:g} GiB cap", leastCacheKiB,
                          mostCacheKiB, scaledBy, capGiB);
     }
+  } else if (kind == "flat") {
+    if (files == 0) files = 200000;
+    planFlat(plan, random, files, mostKiB * kKiB);
   } else {
     planWorkspace(plan, random, projects, moduleFiles);
   }
