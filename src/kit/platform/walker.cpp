@@ -25,6 +25,18 @@
 // A folder whose relative path would not fit in PATH_MAX is never handed over:
 // it stays with the walker that holds its parent.
 //
+// One folder of very many entries (a thumbnail cache of 200,000 files) would
+// leave every walker but one idle: stating its entries is nearly all of its
+// cost, and nothing else is there to share. So once a listing has passed a
+// threshold, the walker reading it hands the names it reads next, a share at a
+// time, to the job's queue while some walker may take one, and states them
+// itself when none may. A walker that takes a share opens the folder below its
+// own descriptor of the root (descriptors mean nothing across private tables),
+// checks that it is still the folder that was listed, and states the names
+// relative to it, walking the sub-folders among them as its own. Every name is
+// stated exactly once, by whoever holds it, so the sums stay exact; hard-linked
+// files are noted as anywhere else.
+//
 // A file with several hard links frees its blocks only when every link goes,
 // so it counts once, and only when all of its links lie in the tree. Its
 // blocks are therefore not added where it is found: each walker notes such
@@ -81,6 +93,8 @@ constexpr std::size_t kKeptChildren = 4096;
 // While a long listing is read, idle walkers are offered its sub-folders met so
 // far after every this many entries, rather than only once it is read whole.
 constexpr std::size_t kEntriesBetweenOffers = 32;
+// The names in one share of a long listing.
+constexpr std::size_t kNamesPerShare = 256;
 // Folders are handed over only while their relative path is this short: the
 // taker resolves it one component at a time, and a deep folder seldom holds
 // much. Leaves room for a last name within PATH_MAX.
@@ -315,6 +329,15 @@ class Walker {
   }
 
   void walk(Job& job, const Item& item) {
+    // A share counts as out until its names are stated or it fails.
+    struct ShareOut {
+      std::atomic<unsigned>* count;
+      void done() {
+        if (count != nullptr) count->fetch_sub(1, std::memory_order_relaxed);
+        count = nullptr;
+      }
+      ~ShareOut() { done(); }
+    } out{item.names.empty() ? nullptr : &job.sharesOut};
     if (!holdRoot(job)) {
       errors_ = true;
       return;
@@ -345,7 +368,15 @@ class Walker {
     lowestOpen_ = 1;
     shareFrom_ = 0;
     open_ = top.owned ? 1 : 0;
-    if (!list(job, top)) errors_ = true;
+    if (item.names.empty()) {
+      if (!list(job, top)) errors_ = true;
+    } else {
+      top.children.clear();
+      top.names.clear();
+      top.next = 0;
+      listed_ = stateNames(top, item.names);
+      out.done();
+    }
     stepDone(start);
     for (;;) {
       Frame& f = frames_[depth_];
@@ -514,62 +545,124 @@ class Walker {
   // A large folder takes long to list, above all when every entry's stat
   // waits for the disk (a cold folder of 4,000 entries: about 80 ms here), and
   // the walkers with nothing to do would wait for all of it; they are offered
-  // the sub-folders met so far as the listing goes on.
+  // the sub-folders met so far as the listing goes on, and past the threshold
+  // shares of the names still to state.
   bool list(Job& job, Frame& f) {
     f.children.clear();
     f.names.clear();
     f.next = 0;
     listed_ = 0;
     std::size_t untilOffer = kEntriesBetweenOffers;
-    const auto listedOne = [&] {
+    const bool mayHandOut = f.pathLength <= kShareablePathLength;
+    std::string names;              // of the share being gathered
+    std::size_t untilDecision = 0;  // names before the next look for idle walkers
+    bool handingOut = false;
+    const auto listedOne = [&](const char* name) {
       ++listed_;
-      if (--untilOffer > 0) return;
-      untilOffer = kEntriesBetweenOffers;
-      share(job);
+      if (--untilOffer == 0) {
+        untilOffer = kEntriesBetweenOffers;
+        share(job);
+      }
+      if (mayHandOut && listed_ > pool_.sharedListingAfter) {
+        if (untilDecision == 0) {
+          handingOut = shareWouldBeTaken(job);
+          untilDecision = kNamesPerShare;
+        }
+        --untilDecision;
+        if (handingOut) {
+          names.append(name);
+          names += '\0';
+          if (untilDecision == 0) handOut(job, f, names);
+          return;
+        }
+      }
+      state(f, name);
+    };
+    // A share begun when the listing ended is left to this walker.
+    const auto ended = [&](bool complete) {
+      stateNames(f, names);
+      return complete;
     };
 #if VORN_LINUX_FAST_PATHS
     for (;;) {
       const ssize_t n = sys::getdents64(f.fd, buffer_.get(), kListingBufferSize);
-      if (n == 0) return true;
-      if (n < 0) return false;
+      if (n == 0) return ended(true);
+      if (n < 0) return ended(false);
       for (ssize_t at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
         at += entry->d_reclen;
-        const char* name = entry->d_name;
-        if (isDotOrDotDot(name)) continue;
-        listedOne();
-        struct statx sx {};
-        if (sys::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                       STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
-          continue;  // gone or unreadable: it adds nothing, the listing itself was read
-        }
-        if ((sx.stx_mask & STATX_BLOCKS) == 0) sx.stx_blocks = 0;
-        const FolderIdentity id{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
-        const bool folder = (sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode);
-        const bool linked = !folder && (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink > 1;
-        add(id, linked ? sx.stx_nlink : 1, sx.stx_blocks);
-        if (folder) keep(f, name, id, (sx.stx_mask & STATX_SIZE) != 0 && sx.stx_size <= sx.stx_blksize);
+        if (!isDotOrDotDot(entry->d_name)) listedOne(entry->d_name);
       }
       // What the listing had left would have fitted: there was none.
-      if (f.readsWhole && static_cast<std::size_t>(n) + sizeof(dirent64) <= kListingBufferSize) return true;
+      if (f.readsWhole && static_cast<std::size_t>(n) + sizeof(dirent64) <= kListingBufferSize) return ended(true);
     }
 #else
     // A full table gives up held folders for the listing's copy of the
     // descriptor, as opening one does.
-    return forEachEntry(
-        f.fd,
-        [&](const char* name, unsigned char) {
-          listedOne();
-          struct stat st {};
-          if (sys::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-          const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-          const bool folder = S_ISDIR(st.st_mode);
-          add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
-              static_cast<std::uint64_t>(st.st_blocks));
-          if (folder) keep(f, name, id, false);
-        },
-        [&] { return closeShallowest(); });
+    return ended(forEachEntry(
+        f.fd, [&](const char* name, unsigned char) { listedOne(name); }, [&] { return closeShallowest(); }));
 #endif
+  }
+
+  // States one entry of folder f: adds its allocation and keeps it when it is
+  // a sub-folder. An entry gone or unreadable adds nothing.
+  void state(Frame& f, const char* name) {
+#if VORN_LINUX_FAST_PATHS
+    struct statx sx {};
+    if (sys::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK, &sx) != 0) {
+      return;
+    }
+    if ((sx.stx_mask & STATX_BLOCKS) == 0) sx.stx_blocks = 0;
+    const FolderIdentity id{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
+    const bool folder = (sx.stx_mask & STATX_TYPE) != 0 && S_ISDIR(sx.stx_mode);
+    const bool linked = !folder && (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink > 1;
+    add(id, linked ? sx.stx_nlink : 1, sx.stx_blocks);
+    if (folder) keep(f, name, id, (sx.stx_mask & STATX_SIZE) != 0 && sx.stx_size <= sx.stx_blksize);
+#else
+    struct stat st {};
+    if (sys::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    const bool folder = S_ISDIR(st.st_mode);
+    add(id, !folder && st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink) : 1,
+        static_cast<std::uint64_t>(st.st_blocks));
+    if (folder) keep(f, name, id, false);
+#endif
+  }
+
+  // States the names of a share of f's listing (each followed by '\0'), as
+  // listing it would have; returns how many.
+  std::size_t stateNames(Frame& f, const std::string& names) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < names.size(); ++count) {
+      const char* name = names.data() + at;
+      at += std::strlen(name) + 1;
+      state(f, name);
+    }
+    return count;
+  }
+
+  // Whether to hand out the next share rather than state it here: while
+  // fewer are out than walkers may take work, so that each that finishes one
+  // finds the next waiting; beyond that the share would only wait in the queue.
+  bool shareWouldBeTaken(const Job& job) const {
+    return !pool_.callersWalk && job.sharesOut.load(std::memory_order_relaxed) < pool_.allowed();
+  }
+
+  // Queues a share of the deepest folder's listing for any walker, and
+  // empties names.
+  void handOut(Job& job, const Frame& f, std::string& names) {
+    Item item{path_.substr(0, f.pathLength), f.identity, std::move(names)};
+    names.clear();
+    job.sharesOut.fetch_add(1, std::memory_order_relaxed);
+    {
+      const std::unique_lock lock = lockPool();
+      job.queue.push_back(std::move(item));
+      job.queued.fetch_add(1, std::memory_order_relaxed);
+      ++job.outstanding;
+    }
+    pool_.listingShares.fetch_add(1, std::memory_order_relaxed);
+    pool_.work.notify_one();
   }
 
   // Counts an entry's blocks, or notes them when it is a file of several links.
@@ -609,7 +702,7 @@ class Walker {
         std::string relative = base;
         if (!relative.empty()) relative += '/';
         relative.append(f.name(c), c.nameLength);
-        items.push_back({std::move(relative), c.identity});
+        items.push_back({std::move(relative), c.identity, std::string()});
       }
       f.children.resize(f.children.size() - give);
       {

@@ -108,6 +108,7 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   const int fit = allPrivate ? limit / 2 : limit / 4 / static_cast<int>(std::max(state_->most, 1U));
   const int budget = options.descriptorBudget > 0 ? options.descriptorBudget : std::clamp(fit, 4, kMaxBudget);
   state_->budget = std::max(2, budget);
+  if (options.sharedListingAfter > 0) state_->sharedListingAfter = options.sharedListingAfter;
 }
 
 // On a walker's thread, so the new walkers block signals as it does.
@@ -153,6 +154,8 @@ unsigned WalkerPool::walkers() const { return state_->base; }
 unsigned WalkerPool::maxWalkers() const { return state_->most; }
 
 unsigned WalkerPool::peakWalkers() const { return state_->peak.load(std::memory_order_relaxed); }
+
+std::size_t WalkerPool::listingShares() const { return state_->listingShares.load(std::memory_order_relaxed); }
 
 bool WalkerPool::privateDescriptorTables() const {
   const std::lock_guard lock(state_->lock);

@@ -19,6 +19,9 @@ struct WalkerPoolOptions {
   // reads in flight than cores finish sooner. 0: four times `walkers` where the
   // system tells when a thread blocks (Linux) when `walkers` is 0, else `walkers`.
   unsigned maxWalkers = 0;
+  // Entries of one listing a walker states alone; past them, the rest of that
+  // listing goes out in shares to idle walkers. 0: the pool's own threshold.
+  std::size_t sharedListingAfter = 0;
 };
 
 // Threads dedicated to walking folder trees, summing the allocated size of
@@ -96,6 +99,8 @@ class WalkerPool {
   unsigned maxWalkers() const;
   // The most walkers that were let take work at once so far.
   unsigned peakWalkers() const;
+  // Shares of large listings handed to idle walkers so far.
+  std::size_t listingShares() const;
   // Whether every walker runs with a descriptor table of its own.
   bool privateDescriptorTables() const;
 

@@ -25,10 +25,18 @@ namespace walking {
 // The most folders one walker keeps open at once.
 constexpr int kMaxBudget = 64;
 
+// Entries of a listing its walker states alone before handing shares of the
+// rest to idle walkers. Below about 2,000 entries a share's open, identity
+// check and hand-over cost more than the idle walkers win.
+constexpr std::size_t kSharedListingAfter = 2048;
+
 // A folder handed over through a job's queue.
 struct Item {
   std::string relative;  // below the job's root; empty for the root itself
   FolderIdentity identity;
+  // Empty: list the folder and walk it. Otherwise a share of its listing:
+  // names, each followed by '\0', to state in it (and walk below) instead.
+  std::string names;
 };
 
 // One call of sumBelow; lives on its caller's stack until done. Every field but
@@ -38,6 +46,7 @@ struct Job {
   FolderIdentity identity;
   std::deque<Item> queue;
   std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
+  std::atomic<unsigned> sharesOut{0};  // shares of listings queued or being stated
   std::size_t outstanding = 1;         // items queued or being walked
   std::size_t holders = 0;             // walkers holding the root open
   std::int64_t bytes = 0;
@@ -51,7 +60,7 @@ struct Job {
   void start(const std::filesystem::path& folder, FolderIdentity id) {
     root = folder.string();
     identity = id;
-    queue.push_back({std::string(), id});
+    queue.push_back({std::string(), id, std::string()});
     queued.store(1, std::memory_order_relaxed);
   }
 };
@@ -77,10 +86,12 @@ struct WalkerPool::State {
   unsigned most = 0;  // walkers started (or meant to be)
   std::atomic<unsigned> blocked{0};
   std::atomic<unsigned> peak{0};                                 // the most allowed at once
+  std::atomic<std::size_t> listingShares{0};                     // handed out so far
   std::vector<std::unique_ptr<std::condition_variable>> parked;  // one per walker
   unsigned allowed() const { return std::min(most, base + blocked.load(std::memory_order_relaxed)); }
 
   int budget = 0;
+  std::size_t sharedListingAfter = walking::kSharedListingAfter;
   bool wantPrivateTables = true;
   bool callersWalk = false;  // no walker threads: every caller walks alone
   unsigned started = 0;
