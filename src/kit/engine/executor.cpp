@@ -162,13 +162,16 @@ std::optional<std::string> Executor::refusalOf(const fs::path& path, const std::
 }
 
 std::vector<CleanTarget> Executor::screened(std::vector<CleanTarget> targets) const {
-  const auto inUse = probe_->pathsInUse();
+  // Read only when some path is to be judged: reading every process's open
+  // files is most of what a scan that found nothing would cost.
+  std::optional<std::vector<fs::path>> inUse;
   for (auto& target : targets) {
     if (!target.kind().isPath() || target.id() == pendingRemovalsId) continue;
     std::vector<LeftOutPath> leftOut;
     std::optional<std::string> refusal;
     for (const auto& p : target.pathSizes()) {
-      auto reason = refusalOf(p.path, inUse);
+      if (!inUse) inUse = probe_->pathsInUse();
+      auto reason = refusalOf(p.path, *inUse);
       if (!reason) continue;
       if (target.family() != Family::perProject) {
         refusal = std::move(reason);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "model/environment.hpp"
+#include "platform/usable_processors.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
@@ -58,9 +59,8 @@ Finding runCleaner(const Cleaner* cleaner, HeldBack& heldBack) noexcept {
 }
 
 // The shared state of one scan. Threads take cleaners by index until none is
-// left, so every cleaner starts as soon as a thread is free; with one thread
-// per cleaner that is at once, and if the system refuses some threads the
-// ones that exist still run every cleaner.
+// left, so every cleaner starts as soon as a thread is free; if the system
+// refuses some threads the ones that exist still run every cleaner.
 class Gathering {
  public:
   Gathering(const CleanerList& cleaners, const ScanProgressCallback& onProgress)
@@ -153,12 +153,19 @@ std::vector<CleanTarget> Scanner::scan(HeldBack* heldBack) const {
   try {
     gathering.emplace(cleaners_, onProgress_);
     {
-      // Plain threads, not a task pool: a cleaner that blocks (in a tool, or
-      // waiting on the sizer's own workers) then holds only its own thread.
+      // Plain threads, not a task pool: a cleaner that blocks (on the disk,
+      // or waiting on the sizer's own workers) then holds only its own thread.
+      // Not one per cleaner, though: most cleaners of a scan find little and
+      // take microseconds, while starting and ending a thread costs tens
+      // of them, and ending one unmaps its stack on every processor the
+      // process runs on; over a hundred of them were most of the processor
+      // time of a scan that found nothing. Twice the processors keeps the
+      // walkers fed with measurements while some cleaners wait.
+      const std::size_t threads = std::min<std::size_t>(cleaners_.size(), std::max(8U, 2 * usableProcessors()));
       std::vector<std::jthread> helpers;
       try {
-        if (cleaners_.size() > 1) helpers.reserve(cleaners_.size() - 1);
-        for (std::size_t i = 1; i < cleaners_.size(); ++i) helpers.emplace_back([&gathering] { gathering->work(); });
+        if (threads > 1) helpers.reserve(threads - 1);
+        for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back([&gathering] { gathering->work(); });
       } catch (...) {
         // Fewer threads than cleaners: those running take the rest.
       }

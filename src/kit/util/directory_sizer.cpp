@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -52,9 +53,12 @@ Measurement measure(const std::filesystem::path& path) {
 
 // Each ticket holds its measurement, or the index of its folder in the pool's batch.
 struct Batch::State {
-  explicit State(std::size_t mostAtOnce) : walks(WalkerPool::shared(), mostAtOnce) {}
-  WalkerPool::Batch walks;
+  explicit State(std::size_t most) : mostAtOnce(most) {}
+  const std::size_t mostAtOnce;
   std::mutex lock;
+  // Made with the first folder: a batch of nothing but missing paths and
+  // files never starts the walkers.
+  std::optional<WalkerPool::Batch> walks;
   std::vector<std::variant<Measurement, std::size_t>> byTicket;
 };
 
@@ -69,13 +73,19 @@ std::size_t Batch::add(const std::filesystem::path& path) {
     state_->byTicket.emplace_back(*known);
   } else {
     const auto& folder = std::get<Folder>(seen);
-    state_->byTicket.emplace_back(state_->walks.add(folder.path, folder.identity));
+    if (!state_->walks) state_->walks.emplace(WalkerPool::shared(), state_->mostAtOnce);
+    state_->byTicket.emplace_back(state_->walks->add(folder.path, folder.identity));
   }
   return state_->byTicket.size() - 1;
 }
 
 std::vector<Measurement> Batch::results() {
-  const auto totals = state_->walks.wait();
+  WalkerPool::Batch* walks = nullptr;
+  {
+    const std::lock_guard guard(state_->lock);
+    if (state_->walks) walks = &*state_->walks;
+  }
+  const auto totals = walks != nullptr ? walks->wait() : std::vector<WalkerPool::Total>();
   const std::lock_guard guard(state_->lock);
   std::vector<Measurement> out;
   out.reserve(state_->byTicket.size());
