@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -135,11 +136,25 @@ class Connection {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return Failure{SQLITE_CANTOPEN, ec.message()};
+    // A database made now holds nothing yet: it is set up without waiting
+    // for the disk after each step (about 40 ms here, most of a first scan
+    // of a small home). Should the system go down meanwhile, the next open
+    // finds an empty or damaged file, sets it aside and starts again.
+    struct stat st {};
+    const bool made = ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
     int rc =
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_extended_result_codes(db_, 1);
+    // Every use opens a connection of its own, and the last one to close
+    // would copy the log into the file and wait for the disk twice (up to
+    // 50 ms here, for a record of a few rows); the log is copied instead once
+    // it has grown to SQLite's automatic threshold.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, busyMs);
+    if (made) {
+      if (auto f = exec("PRAGMA synchronous=OFF")) return f;
+    }
     // Switching to WAL takes a lock the busy handler does not wait for when
     // two first users meet; the switch is retried for as long as a writer
     // would wait.
@@ -150,6 +165,11 @@ class Connection {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (rc != SQLITE_OK) return failure(rc);
+    if (made) {
+      if (auto f = exec("PRAGMA foreign_keys=ON")) return f;
+      if (auto f = migrate()) return f;
+      return exec("PRAGMA synchronous=NORMAL");
+    }
     if (auto f = exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL")) return f;
     return migrate();
   }
