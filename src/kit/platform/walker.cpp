@@ -60,6 +60,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/descriptor_table.hpp"
@@ -93,8 +94,10 @@ constexpr std::size_t kKeptChildren = 4096;
 // While a long listing is read, idle walkers are offered its sub-folders met so
 // far after every this many entries, rather than only once it is read whole.
 constexpr std::size_t kEntriesBetweenOffers = 32;
-// The names in one share of a long listing.
+// The names in one share of a long listing, and the most entries of one
+// gathered to be sorted by inode before they are stated.
 constexpr std::size_t kNamesPerShare = 256;
+constexpr std::size_t kMostInWindow = 16384;
 // Folders are handed over only while their relative path is this short: the
 // taker resolves it one component at a time, and a deep folder seldom holds
 // much. Leaves room for a last name within PATH_MAX.
@@ -553,34 +556,51 @@ class Walker {
     f.next = 0;
     listed_ = 0;
     std::size_t untilOffer = kEntriesBetweenOffers;
+    // Past the threshold, entries gather in a window that is then stated in
+    // the order of their inode numbers, a share at a time, each share going
+    // out while walkers may take it. With a cold cache that order reads the
+    // inode table front to back, a few blocks per share and the rest ahead of
+    // time, where the listing's own (hashed) order would read a block for
+    // nearly every entry. The window grows with the listing, so the first
+    // shares go out soon.
     const bool mayHandOut = f.pathLength <= kShareablePathLength;
-    std::string names;              // of the share being gathered
-    std::size_t untilDecision = 0;  // names before the next look for idle walkers
-    bool handingOut = false;
-    const auto listedOne = [&](const char* name) {
+    window_.clear();
+    windowNames_.clear();
+    const auto flush = [&] {
+      std::sort(window_.begin(), window_.end());
+      for (std::size_t at = 0; at < window_.size(); at += kNamesPerShare) {
+        const std::size_t end = std::min(window_.size(), at + kNamesPerShare);
+        if (shareWouldBeTaken(job)) {
+          std::string names;
+          for (std::size_t k = at; k < end; ++k) names.append(windowNames_.data() + window_[k].second).push_back('\0');
+          handOut(job, f, names);
+        } else {
+          for (std::size_t k = at; k < end; ++k) state(f, windowNames_.data() + window_[k].second);
+        }
+      }
+      window_.clear();
+      windowNames_.clear();
+    };
+    const auto listedOne = [&](const char* name, std::uint64_t inode) {
       ++listed_;
       if (--untilOffer == 0) {
         untilOffer = kEntriesBetweenOffers;
         share(job);
       }
-      if (mayHandOut && listed_ > pool_.sharedListingAfter) {
-        if (untilDecision == 0) {
-          handingOut = shareWouldBeTaken(job);
-          untilDecision = kNamesPerShare;
-        }
-        --untilDecision;
-        if (handingOut) {
-          names.append(name);
-          names += '\0';
-          if (untilDecision == 0) handOut(job, f, names);
-          return;
-        }
+      if (!mayHandOut || listed_ <= pool_.sharedListingAfter) {
+        state(f, name);
+        return;
       }
-      state(f, name);
+      window_.emplace_back(inode, static_cast<std::uint32_t>(windowNames_.size()));
+      windowNames_.append(name).push_back('\0');
+      if (window_.size() >= std::min(kMostInWindow, std::max(pool_.sharedListingAfter, listed_ / 2))) flush();
     };
-    // A share begun when the listing ended is left to this walker.
     const auto ended = [&](bool complete) {
-      stateNames(f, names);
+      flush();
+      if (window_.capacity() > kNamesPerShare) {  // the room one huge folder took goes back
+        decltype(window_)().swap(window_);
+        std::string().swap(windowNames_);
+      }
       return complete;
     };
 #if VORN_LINUX_FAST_PATHS
@@ -591,16 +611,17 @@ class Walker {
       for (ssize_t at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
         at += entry->d_reclen;
-        if (!isDotOrDotDot(entry->d_name)) listedOne(entry->d_name);
+        if (!isDotOrDotDot(entry->d_name)) listedOne(entry->d_name, entry->d_ino);
       }
       // What the listing had left would have fitted: there was none.
       if (f.readsWhole && static_cast<std::size_t>(n) + sizeof(dirent64) <= kListingBufferSize) return ended(true);
     }
 #else
     // A full table gives up held folders for the listing's copy of the
-    // descriptor, as opening one does.
+    // descriptor, as opening one does. The portable listing says no inode:
+    // the window keeps the listing's order.
     return ended(forEachEntry(
-        f.fd, [&](const char* name, unsigned char) { listedOne(name); }, [&] { return closeShallowest(); }));
+        f.fd, [&](const char* name, unsigned char) { listedOne(name, 0); }, [&] { return closeShallowest(); }));
 #endif
   }
 
@@ -797,7 +818,10 @@ class Walker {
   int open_ = 0;                // descriptors held by frames (the root not counted)
   std::string path_;            // of the deepest folder, relative to the root
   std::int64_t bytes_ = 0;
-  std::vector<LinkedFile> linked_;  // files of several links met in this walk
+  std::vector<LinkedFile> linked_;
+  // A long listing's entries still to state: inode and offset of the name.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> window_;
+  std::string windowNames_;  // files of several links met in this walk
   bool errors_ = false;
 #if VORN_LINUX_FAST_PATHS
   std::unique_ptr<char[]> buffer_;
