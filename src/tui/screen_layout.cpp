@@ -278,19 +278,31 @@ std::int64_t totalOf(const std::vector<CleanTarget>& targets) {
   return total;
 }
 
+// A sentence as lines of the screen, cut at spaces where it is too long.
+std::vector<Line> paragraph(std::string_view said, Paint paint, std::size_t columns) {
+  std::vector<Line> lines;
+  for (const auto& piece : wrapped(said, columns - 1))
+    lines.push_back(text(" " + std::string(trimWhitespace(piece)), paint));
+  return lines;
+}
+
+void append(std::vector<Line>& out, std::vector<Line> lines) {
+  for (auto& line : lines) out.push_back(std::move(line));
+}
+
 void confirmBody(const ScreenModel& m, std::size_t columns, int height, std::vector<Line>& out) {
   const auto& chosen = m.confirming();
   const std::int64_t total = totalOf(chosen);
-  out.push_back(text(" " + counted(m.dryRun() ? "tui.confirm.dryRun" : "tui.confirm.title",
-                                   static_cast<int>(chosen.size()), Format::bytes(total)),
-                     Paint::bold));
-  std::vector<std::string> permanent;
-  for (const auto& t : chosen) {
-    if (t.reversibility() == Reversibility::userData) permanent.push_back(shown(t.name()));
-  }
+  append(out, paragraph(counted(m.dryRun() ? "tui.confirm.dryRun" : "tui.confirm.title",
+                                static_cast<int>(chosen.size()), Format::bytes(total)),
+                        Paint::bold, columns));
+  int permanent = 0;
+  for (const auto& t : chosen) permanent += t.reversibility() == Reversibility::userData ? 1 : 0;
+  std::vector<Line> closing{text("")};
+  if (permanent > 0) append(closing, paragraph(counted("tui.confirm.permanent", permanent), Paint::warning, columns));
+  append(closing, paragraph(L10n::t("tui.confirm.ask"), Paint::bold, columns));
   // Room for the list: what is left after the question and its closing lines.
-  const int closing = permanent.empty() ? 2 : 3;
-  const int room = std::max(1, height - 1 - closing);
+  const int room = std::max(1, height - static_cast<int>(out.size() + closing.size()));
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     if (static_cast<int>(i) == room - 1 && chosen.size() > static_cast<std::size_t>(room)) {
       out.push_back(text("   " + L10n::t("tui.confirm.more", static_cast<int>(chosen.size() - i)), Paint::dim));
@@ -303,11 +315,7 @@ void confirmBody(const ScreenModel& m, std::size_t columns, int height, std::vec
     for (auto& s : riskSpans(t)) line.spans.push_back(std::move(s));
     out.push_back(std::move(line));
   }
-  out.push_back(text(""));
-  if (!permanent.empty()) {
-    out.push_back(text(" " + counted("tui.confirm.permanent", static_cast<int>(permanent.size())), Paint::warning));
-  }
-  out.push_back(text(" " + L10n::t("tui.confirm.ask"), Paint::bold));
+  append(out, std::move(closing));
 }
 
 void removingBody(const ScreenModel& m, std::size_t columns, std::vector<Line>& out, bool asking) {
@@ -336,9 +344,9 @@ void removingBody(const ScreenModel& m, std::size_t columns, std::vector<Line>& 
   out.push_back(text(" " + L10n::t("tui.removing.freed", Format::bytes(p.freedBytes), Format::bytes(total))));
   out.push_back(text(""));
   if (asking) {
-    out.push_back(text(" " + L10n::t("tui.quit.question"), Paint::warning));
+    append(out, paragraph(L10n::t("tui.quit.question"), Paint::warning, columns));
   } else {
-    out.push_back(text(" " + L10n::t("tui.removing.stopHint"), Paint::dim));
+    append(out, paragraph(L10n::t("tui.removing.stopHint"), Paint::dim, columns));
   }
 }
 

@@ -158,5 +158,37 @@ TEST(ScreenLayout, EveryLineFitsAndTooSmallWindowsSayOnlyThat) {
   }
 }
 
+// At the narrowest size drawn whole, the screen's own words are never cut:
+// where a text does not fit, its short form or the next line takes it. Only
+// names (here far too long) end in an ellipsis.
+TEST(ScreenLayout, TheNarrowestScreensCutOnlyNames) {
+  ScreenModel m(Tab::devCaches, true);
+  m.setTargets(Tab::devCaches, {CleanTarget("long", std::string(120, 'n'), Family::devMisc, CleanKind::path({"/p"}),
+                                            1 << 30, Reversibility::regenerable, RegenCost::rebuild, Level::safe, ""),
+                                CleanTarget("mine", "Mine", Family::appLeftovers, CleanKind::path({"/q"}), 1 << 20,
+                                            Reversibility::userData, RegenCost::rebuild, Level::moderate, "")});
+  m.setFreeSpace(DiskSpace{std::int64_t{999} << 30, std::int64_t{1} << 40});
+  m.setBodyHeight(bodyHeight(16));
+  const std::vector<std::pair<std::string, std::vector<Key>>> views{
+      {"the list", {}},
+      {"the filter", {Key::of('/')}},
+      {"the keys", {Key::of(C::escape), Key::of('?')}},
+      {"the confirmation", {Key::of('q'), Key::of(C::end), Key::of(' '), Key::of('d')}},
+      {"the removal", {Key::of('y')}},
+      {"the question while removing", {Key::of('q')}},
+  };
+  for (const auto& [what, keys] : views) {
+    SCOPED_TRACE(what);
+    for (const Key& key : keys) m.press(key);
+    const Frame frame = layout(m, kMinColumns, kMinLines);
+    for (const auto& line : frame.lines) {
+      const std::string shown = plainText(line);
+      if (shown.find("nnn") == std::string::npos) {
+        EXPECT_EQ(shown.find("\u2026"), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn::tui
