@@ -14,6 +14,8 @@
 #include "cli/fixture_home.hpp"
 #include "cli/interrupted_run.hpp"
 #include "cli/tmux_pane.hpp"
+#include "journal/removal_journal.hpp"
+#include "support/interrupted_removal.hpp"
 
 namespace vorn::test {
 namespace {
@@ -575,13 +577,45 @@ TEST(InteractiveCommand, RefusesWhereNoFullScreenCanBeDrawn) {
   EXPECT_NE(alone.err.find("a command is needed"), std::string::npos) << alone.err;
 }
 
-TEST(InteractiveCommand, VornAloneOnATerminalStartsThePicker) {
+TEST(InteractiveCommand, VornAloneOnATerminalStartsThePickerAndDomainChoosesTheFirstTab) {
   const FixtureHome fixture;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> starts{
+      {{VORN_CLI_PATH}, "[Dev caches]"},
+      {{VORN_CLI_PATH, "i", "--domain", "prepare"}, "[Apps & data]"},
+  };
+  for (const auto& [argv, tab] : starts) {
+    SCOPED_TRACE(tab);
+    TempTree folder;
+    TmuxPane pane(folder.root(), paneEnvironment(fixture), argv);
+    ASSERT_TRUE(pane.waitForText(tab)) << pane.screen();
+    pane.keys({"q"});
+    EXPECT_EQ(pane.exitStatus(), 0);
+  }
+}
+
+// What an interrupted run set aside shows as a target of its own, and the
+// next removal finishes it first, whatever was ticked, and says so.
+TEST(InteractiveCommand, ARemovalFirstFinishesWhatAnInterruptedRunSetAside) {
+  const FixtureHome fixture;
+  const RemovalJournal journal(removalJournalOf(fixture));
+  const fs::path tombstone =
+      setAsideAsInterrupted(journal, fixture.home(), fixture.konan(), "konan", "Kotlin/Native toolchains");
+  ASSERT_FALSE(tombstone.empty());
   TempTree folder;
-  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH});
+  TmuxPane pane(folder.root(), paneEnvironment(fixture), {VORN_CLI_PATH, "interactive"});
+  ASSERT_TRUE(pane.waitForText("Unfinished removals")) << pane.screen();
   ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
-  EXPECT_TRUE(holds(pane.screen(), "[Dev caches]"));
-  pane.keys({"q"});
+  // Only the npm cache.
+  play(pane, {"n", "/", "=npm", "Enter", "j", "Space", "d"});
+  ASSERT_TRUE(pane.waitForText("Remove 1 target")) << pane.screen();
+  pane.keys({"y"});
+  ASSERT_TRUE(pane.waitForText("Finished an interrupted removal: Kotlin/Native toolchains")) << pane.screen();
+  EXPECT_TRUE(holds(pane.screen(), "Deleted (1):")) << pane.screen();
+  EXPECT_FALSE(fs::exists(tombstone));
+  EXPECT_FALSE(fs::exists(removalJournalOf(fixture)));
+  EXPECT_FALSE(fs::exists(fixture.npmCache()));
+  EXPECT_TRUE(fs::exists(fixture.cargoRegistry()));
+  pane.keys({"q", "q"});
   EXPECT_EQ(pane.exitStatus(), 0);
 }
 

@@ -93,6 +93,38 @@ TEST(ScreenModel, KeysMoveFilterSortCollapseAndSwitchTabs) {
   }
 }
 
+TEST(ScreenModel, MovingKeysPlaceTheCursorAndKeepItOnTheScreen) {
+  // One family header, then 50 targets; ten rows on the screen.
+  std::vector<CleanTarget> many;
+  for (int i = 0; i < 50; ++i) many.push_back(target("t" + std::to_string(i), Family::devMisc, 1000 - i));
+  struct Case {
+    std::string what;
+    std::vector<Key> keys;
+    std::size_t cursor;
+  };
+  const std::vector<Case> cases{
+      {"down and j", {Key::of(C::down), Key::of('j')}, 2},
+      {"k and up stop at the top", {Key::of(C::down), Key::of('k'), Key::of(C::up)}, 0},
+      {"a page down is the screen less one row", {Key::of(C::pageDown)}, 9},
+      {"and a page up goes back", {Key::of(C::pageDown), Key::of(C::pageDown), Key::of(C::pageUp)}, 9},
+      {"End", {Key::of(C::end)}, 50},
+      {"Home", {Key::of(C::end), Key::of(C::home)}, 0},
+      {"the wheel moves three", {Key{C::wheelDown, 0, 4}, Key{C::wheelDown, 0, 4}, Key{C::wheelUp, 0, 4}}, 3},
+      {"a click on a row", {Key{C::click, 0, 7}}, 7},
+      {"a click below the list does nothing", {Key{C::click, 0, 10}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenModel m;
+    m.setBodyHeight(10);
+    m.setTargets(Tab::devCaches, many);
+    for (const auto& k : c.keys) m.press(k);
+    EXPECT_EQ(m.cursor(), c.cursor);
+    EXPECT_LE(m.top(), m.cursor());
+    EXPECT_LT(m.cursor(), m.top() + 10);
+  }
+}
+
 TEST(ScreenModel, SortByLevelPutsSafeFirstAndByNameAlphabetically) {
   ScreenModel m;
   m.setTargets(Tab::devCaches, fixture());
