@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -36,11 +37,32 @@ const QSize panelSize(420, 560);
 // this soon after the popup closed is that same click and must not reopen it.
 constexpr qint64 reopenGuardMs = 300;
 
+// The popup's edge, drawn over whatever screen fills it; clicks go through.
+class PopupBorder : public QWidget {
+ public:
+  explicit PopupBorder(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+};
+
 }  // namespace
 
 PanelWindow::PanelWindow(Kind kind, std::function<void()> terminate) : kind_(kind), terminate_(std::move(terminate)) {
   if (kind == Kind::popup) {
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // No shadow is asked for or drawn here: a compositor gives popups its
+    // own, and without one there is none to imitate.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    border_ = new PopupBorder(this);
+    border_->setGeometry(QRect(QPoint(0, 0), panelSize));
   } else {
     setWindowFlags(Qt::Window);
   }
@@ -52,6 +74,12 @@ PanelWindow::PanelWindow(Kind kind, std::function<void()> terminate) : kind_(kin
 void PanelWindow::hideEvent(QHideEvent* event) {
   hiddenTimer_.start();
   QWidget::hideEvent(event);
+}
+
+void PanelWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The panel came in after the border: the border goes back on top.
+  if (border_) border_->raise();
 }
 
 void PanelWindow::closeEvent(QCloseEvent* event) {

@@ -25,9 +25,11 @@ class PanelView;
 class Updater;
 
 // The window that holds the panel: a frameless popup under the tray icon
-// (no taskbar entry; a click outside or Escape closes it), or, where there is
-// no tray, an ordinary window whose closing asks the program to end (it
-// stays while the program does not).
+// (no taskbar entry; a click outside or Escape closes it) with a 1 px border
+// in the palette's mid colour drawn over its edge, and the shadow the
+// compositor gives popups where one runs; or, where there is no tray, an
+// ordinary window whose closing asks the program to end (it stays while the
+// program does not).
 class PanelWindow : public QWidget {
   Q_OBJECT
  public:
@@ -41,9 +43,11 @@ class PanelWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   Kind kind_;
+  QWidget* border_ = nullptr;  // the popup's, above the panel
   std::function<void()> terminate_;
   QElapsedTimer hiddenTimer_;
 };

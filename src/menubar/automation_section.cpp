@@ -24,7 +24,7 @@ AutomationSection::AutomationSection(QString toolPath, Schedule schedule, QWidge
     : QWidget(parent), toolPath_(std::move(toolPath)), schedule_(std::move(schedule)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setSpacing(Grid::unit);
   auto* title = Controls::label(localized("settings.automation"), TextStyle::subheadline);
   title->setFont(FontTable::font(TextStyle::subheadline, QFont::DemiBold));
   layout->addWidget(title);
@@ -38,7 +38,7 @@ AutomationSection::AutomationSection(QString toolPath, Schedule schedule, QWidge
   scheduleSwitch_->setFont(FontTable::font(TextStyle::callout));
   layout->addWidget(scheduleSwitch_);
   auto* row = new QHBoxLayout();
-  row->setSpacing(6);
+  row->setSpacing(Grid::unit);
   frequency_ = new QComboBox(this);
   frequency_->setObjectName(QStringLiteral("scheduleFrequency"));
   frequency_->addItem(localized("settings.schedule.daily"), QStringLiteral("daily"));

@@ -1,5 +1,6 @@
 #include "controls.hpp"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -38,6 +39,14 @@ class InputHoldOff : public QObject {
 
  private:
   QElapsedTimer since_;
+};
+
+// The style's push button, wider by a unit.
+class PaddedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(Grid::unit, 0); }
+  QSize minimumSizeHint() const override { return QPushButton::minimumSizeHint() + QSize(Grid::unit, 0); }
 };
 
 }  // namespace
@@ -98,7 +107,8 @@ QString buttonText(const QString& text) {
   return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setTextColor(QWidget* widget, const QColor& wanted) {
+  const QColor color = Colors::readable(wanted);
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
   palette.setColor(QPalette::Text, color);
@@ -124,36 +134,45 @@ void styleAsLink(QPushButton* b, TextStyle style) {
   b->setFont(FontTable::font(style));
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
-  QColor disabled = Colors::secondary();
-  disabled.setAlphaF(0.35f);
+  const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; color: %1; background: transparent; }"
                                   "QPushButton:disabled { color: %2; }"
                                   "QPushButton:hover { text-decoration: underline; }"
                                   "QPushButton:focus { text-decoration: underline; }")
-                       .arg(Colors::css(Colors::accent()), Colors::css(disabled)));
+                       .arg(Colors::css(Colors::accentText()), Colors::css(disabled)));
 }
 
 QPushButton* prominentButton(const QString& text, const QColor& tint, bool large, QWidget* parent) {
   auto* b = new QPushButton(buttonText(text), parent);
   b->setFont(FontTable::font(TextStyle::body, QFont::DemiBold));
-  const QColor pressed = tint.darker(120);
-  QColor disabled = tint;
-  disabled.setAlphaF(0.35f);
+  const QColor fill = Colors::fillBehindWhite(tint);
+  const QColor pressed = fill.darker(120);
+  // A disabled button is the palette's, not a paler red that reads as a warning.
+  const QPalette palette = QApplication::palette();
+  QColor disabledText = palette.color(QPalette::Disabled, QPalette::ButtonText);
+  QColor disabledBorder = Colors::secondary();
+  disabledBorder.setAlphaF(0.35f);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                  " padding: %4px 12px; }"
+                                  " padding: %6px %7px; }"
                                   "QPushButton:pressed { background: %2; }"
-                                  "QPushButton:disabled { background: %3; color: rgba(255, 255, 255, 180); }"
-                                  "QPushButton:focus { border: 2px solid palette(text); padding: %5px 10px; }")
-                       .arg(Colors::css(tint), Colors::css(pressed), Colors::css(disabled))
-                       .arg(large ? 8 : 4)
-                       .arg(large ? 6 : 2));
+                                  "QPushButton:disabled { background: %3; color: %4; border: 1px solid %5;"
+                                  " padding: %8px %9px; }"
+                                  "QPushButton:focus { border: 2px solid palette(text); padding: %10px %11px; }")
+                       .arg(Colors::css(fill), Colors::css(pressed), Colors::css(palette.color(QPalette::Button)),
+                            Colors::css(disabledText), Colors::css(disabledBorder))
+                       .arg(large ? Grid::unit : Grid::half)
+                       .arg(Grid::group)
+                       .arg(large ? Grid::unit - 1 : Grid::half - 1)
+                       .arg(Grid::group - 1)
+                       .arg(large ? Grid::unit - 2 : Grid::half - 2)
+                       .arg(Grid::group - 2));
   return b;
 }
 
 QPushButton* button(const QString& text, bool large, QWidget* parent) {
-  auto* b = new QPushButton(buttonText(text), parent);
+  auto* b = new PaddedButton(buttonText(text), parent);
   b->setFont(FontTable::font(TextStyle::body));
-  if (large) b->setMinimumHeight(32);
+  if (large) b->setMinimumHeight(4 * Grid::unit);
   return b;
 }
 
@@ -163,9 +182,11 @@ QToolButton* imageButton(std::string_view symbol, const QColor& color, int side,
   b->setIconSize(QSize(side, side));
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; background: transparent; }"
-                                  "QToolButton:focus { border: 1px solid %1; border-radius: 4px; padding: 0px; }")
-                       .arg(Colors::css(Colors::accent())));
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: %2px; background: transparent; }"
+                                  "QToolButton:focus { border: 2px solid %1; border-radius: 4px; padding: %3px; }")
+                       .arg(Colors::css(Colors::accent()))
+                       .arg(Grid::half)
+                       .arg(Grid::half - 2));
   return b;
 }
 

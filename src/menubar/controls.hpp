@@ -51,6 +51,16 @@ class MiddleElidedLabel : public QLabel {
   QString full_;
 };
 
+// The spacing grid every screen is laid out on: margins and spacings are
+// multiples of its unit, or half of one between a caption and the value it
+// names.
+namespace Grid {
+inline constexpr int unit = 8;
+inline constexpr int half = unit / 2;
+// Between groups, and from a screen's edge.
+inline constexpr int group = 2 * unit;
+}  // namespace Grid
+
 // The small shared vocabulary of the screens.
 namespace Controls {
 
@@ -61,17 +71,21 @@ enum class Emphasis { normal, secondary };
 QString buttonText(const QString& text);
 
 QLabel* label(const QString& text, TextStyle style, Emphasis emphasis = Emphasis::normal, QWidget* parent = nullptr);
-// Sets a label's text colour.
+// Sets a label's text colour, made readable on the palette's window and
+// base (Colors::readable).
 void setTextColor(QWidget* widget, const QColor& color);
 
 // A text-only button drawn like a link in the accent colour.
 QPushButton* linkButton(const QString& text, TextStyle style, QWidget* parent = nullptr);
 void styleAsLink(QPushButton* button, TextStyle style);
-// A button filled with tint and white text; large adds height.
+// A button filled with tint (darkened where white text would not read on
+// it) and white text; large adds height. Disabled, it is drawn as the
+// palette draws a disabled button, not in a paler tint.
 QPushButton* prominentButton(const QString& text, const QColor& tint, bool large, QWidget* parent = nullptr);
-// An ordinary push button; large adds height.
+// An ordinary push button, with a half unit more room either side of its
+// image and text than the style gives; large adds height.
 QPushButton* button(const QString& text, bool large, QWidget* parent = nullptr);
-// A borderless button showing one image.
+// A borderless button showing one image, a half unit inside its edge.
 QToolButton* imageButton(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
 // A label showing one image at side pixels.
 QLabel* image(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);

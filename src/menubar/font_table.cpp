@@ -2,30 +2,38 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <algorithm>
 
 namespace vorn::FontTable {
+
+int bodyPixelSize() { return QFontInfo(QApplication::font()).pixelSize(); }
+
+int captionPixelSize() {
+  // Where the desktop names no small font, Qt answers the application font.
+  return std::min(QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pixelSize(),
+                  bodyPixelSize());
+}
+
+int displayPixelSize() { return 2 * bodyPixelSize(); }
 
 int pixelSize(TextStyle style) {
   switch (style) {
     case TextStyle::title2:
-      return 18;
+    case TextStyle::largeNumber:
+      return displayPixelSize();
     case TextStyle::title3:
-      return 15;
     case TextStyle::headline:
     case TextStyle::body:
-      return 13;
     case TextStyle::subheadline:
     case TextStyle::callout:
-      return 12;
+      return bodyPixelSize();
     case TextStyle::footnote:
     case TextStyle::caption:
-      return 11;
     case TextStyle::caption2:
-      return 10;
-    case TextStyle::largeNumber:
-      return 26;
+      return captionPixelSize();
   }
-  return 13;
+  return bodyPixelSize();
 }
 
 namespace {
@@ -33,6 +41,7 @@ namespace {
 QFont::Weight defaultWeight(TextStyle style) {
   switch (style) {
     case TextStyle::headline:
+    case TextStyle::title3:
       return QFont::DemiBold;
     case TextStyle::largeNumber:
       return QFont::Bold;

@@ -5,7 +5,10 @@
 namespace vorn {
 
 // The text styles the screens are drawn with, named as the designs name them
-// ("title-2", "caption-2", …). Each is a size and weight of the system font.
+// ("title-2", "caption-2", …). Each is a weight of the desktop's font at one
+// of three sizes: the display size (the headline figure and the screens'
+// titles), the body size (the desktop's own font: rows, buttons) and the
+// caption size (the desktop's small font, never smaller).
 enum class TextStyle {
   title2,       // "title-2"
   title3,       // "title-3"
@@ -21,8 +24,7 @@ enum class TextStyle {
 
 namespace FontTable {
 
-// The style in the application's font family. Sizes are in pixels so that
-// the fixed 420 by 560 screens hold the same amount of text on every display.
+// The style in the application's font family, sized in pixels.
 QFont font(TextStyle style);
 
 // The style with the given weight (the designs ask for "semibold" or "bold"
@@ -32,8 +34,14 @@ QFont font(TextStyle style, QFont::Weight weight);
 // The style in the system's fixed-width family (the command line to copy).
 QFont monospaced(TextStyle style);
 
-// Pixel size of a style.
+// Pixel size of a style: one of the three below.
 int pixelSize(TextStyle style);
+// The application font's size in pixels.
+int bodyPixelSize();
+// The desktop's smallest readable font in pixels, at most the body size.
+int captionPixelSize();
+// Twice the body size.
+int displayPixelSize();
 
 }  // namespace FontTable
 }  // namespace vorn

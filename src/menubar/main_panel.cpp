@@ -1,5 +1,6 @@
 #include "main_panel.hpp"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,15 +39,23 @@ QPushButton* segment(const QString& text, bool first, QWidget* parent) {
   b->setCursor(Qt::PointingHandCursor);
   QColor border = Colors::secondary();
   border.setAlphaF(0.35f);
-  QColor disabled = Colors::accent();
-  disabled.setAlphaF(0.45f);
   const QString corners = first ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
                                 : QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;");
-  b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 3px 12px; background: transparent; %2 }"
-                                  "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-                                  "QPushButton:checked:disabled { background: %4; border-color: %4; }"
-                                  "QPushButton:focus { border: 2px solid palette(text); padding: 2px 11px; }")
-                       .arg(Colors::css(border), corners, Colors::css(Colors::accent()), Colors::css(disabled)));
+  // Disabled, the chosen half keeps its place in the palette's disabled colours.
+  const QPalette palette = QApplication::palette();
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { border: 1px solid %1; padding: %5px %6px; background: transparent; %2 }"
+                     "QPushButton:checked { background: %3; color: white; border-color: %3; }"
+                     "QPushButton:disabled { color: %4; }"
+                     "QPushButton:checked:disabled { background: %7; border-color: %1; }"
+                     "QPushButton:focus { border: 2px solid palette(text); padding: %8px %9px; }")
+          .arg(Colors::css(border), corners, Colors::css(Colors::fillBehindWhite(Colors::accent())),
+               Colors::css(palette.color(QPalette::Disabled, QPalette::ButtonText)))
+          .arg(Grid::half - 1)
+          .arg(Grid::group - 4)
+          .arg(Colors::css(palette.color(QPalette::Button)))
+          .arg(Grid::half - 2)
+          .arg(Grid::group - 5));
   return b;
 }
 
@@ -61,7 +70,7 @@ void ConfirmBox::paintEvent(QPaintEvent*) {
   QColor fill = Colors::red();
   fill.setAlphaF(0.08f);
   p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect()), 8, 8);
+  p.drawRoundedRect(QRectF(rect()), Grid::unit, Grid::unit);
 }
 
 MainPanel::MainPanel(AppModel* model, Updater* updater, std::shared_ptr<const HistoryStore> history,
@@ -73,8 +82,8 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::shared_ptr<const Hi
       terminate_(std::move(terminate)) {
   setFixedSize(420, 560);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 12, 12, 12);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Grid::group, Grid::group, Grid::group, Grid::unit);
+  layout->setSpacing(Grid::unit);
   buildHeader(layout);
   // Said above everything else: while the file is not in force, nothing is removed.
   configLine_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
@@ -126,10 +135,10 @@ MainPanel::MainPanel(AppModel* model, Updater* updater, std::shared_ptr<const Hi
 
 void MainPanel::buildHeader(QVBoxLayout* layout) {
   auto* header = new QVBoxLayout();
-  header->setSpacing(10);
+  header->setSpacing(Grid::unit);
 
   auto* top = new QHBoxLayout();
-  top->setSpacing(8);
+  top->setSpacing(Grid::unit);
   top->addStretch(1);
   cleanSegment_ = segment(localized("panel.domain.clean"), true, this);
   cleanSegment_->setObjectName(QStringLiteral("domainClean"));
@@ -158,7 +167,7 @@ void MainPanel::buildHeader(QVBoxLayout* layout) {
   // Both stacks hang from the top, so their captions share one baseline.
   auto* sizes = new QHBoxLayout();
   auto* selected = new QVBoxLayout();
-  selected->setSpacing(2);
+  selected->setSpacing(0);
   selected->addWidget(
       Controls::label(localized("panel.selected"), TextStyle::caption, Controls::Emphasis::secondary, this));
   selectedValue_ = Controls::label(QString(), TextStyle::largeNumber, Controls::Emphasis::normal, this);
@@ -168,7 +177,7 @@ void MainPanel::buildHeader(QVBoxLayout* layout) {
   sizes->setAlignment(selected, Qt::AlignTop);
   sizes->addStretch(1);
   auto* total = new QVBoxLayout();
-  total->setSpacing(2);
+  total->setSpacing(0);
   auto* totalCaption =
       Controls::label(localized("panel.totalRecoverable"), TextStyle::caption, Controls::Emphasis::secondary, this);
   totalCaption->setAlignment(Qt::AlignRight);
@@ -189,7 +198,7 @@ void MainPanel::buildDiskBar(QVBoxLayout* layout) {
   diskBox_->setObjectName(QStringLiteral("diskBox"));
   auto* box = new QVBoxLayout(diskBox_);
   box->setContentsMargins(0, 0, 0, 0);
-  box->setSpacing(3);
+  box->setSpacing(Grid::half);
   diskBar_ = new DiskBar(diskBox_);
   diskBar_->setObjectName(QStringLiteral("diskBar"));
   box->addWidget(diskBar_);
@@ -201,9 +210,9 @@ void MainPanel::buildDiskBar(QVBoxLayout* layout) {
 
 void MainPanel::buildScanRow(QVBoxLayout* layout) {
   auto* rows = new QVBoxLayout();
-  rows->setSpacing(4);
+  rows->setSpacing(Grid::half);
   auto* row = new QHBoxLayout();
-  row->setSpacing(8);
+  row->setSpacing(Grid::unit);
   scanRow_ = row;
   scanButton_ = Controls::button(QString(), false, this);
   scanButton_->setObjectName(QStringLiteral("scanButton"));
@@ -300,7 +309,8 @@ void MainPanel::buildContent(QVBoxLayout* layout) {
 
   auto* empty = new QWidget(content_);
   auto* emptyLayout = new QVBoxLayout(empty);
-  emptyLayout->setSpacing(8);
+  emptyLayout->setContentsMargins(Grid::group, 0, Grid::group, 0);
+  emptyLayout->setSpacing(Grid::unit);
   emptyLayout->addStretch(1);
   emptyImage_ = new QLabel(empty);
   emptyImage_->setObjectName(QStringLiteral("emptyImage"));
@@ -318,13 +328,13 @@ void MainPanel::buildContent(QVBoxLayout* layout) {
 
 void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   auto* footer = new QVBoxLayout();
-  footer->setSpacing(8);
+  footer->setSpacing(Grid::unit);
 
   resultLine_ = new QWidget(this);
   resultLine_->setObjectName(QStringLiteral("resultLine"));
   auto* result = new QHBoxLayout(resultLine_);
   result->setContentsMargins(0, 0, 0, 0);
-  result->setSpacing(6);
+  result->setSpacing(Grid::unit);
   resultImage_ = Controls::image("checkmark.circle.fill", Colors::green(), 14, resultLine_);
   resultImage_->setObjectName(QStringLiteral("resultImage"));
   result->addWidget(resultImage_);
@@ -349,6 +359,7 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   cleaningRow_->setObjectName(QStringLiteral("cleaningRow"));
   auto* cleaning = new QHBoxLayout(cleaningRow_);
   cleaning->setContentsMargins(0, 0, 0, 0);
+  cleaning->setSpacing(Grid::unit);
   cleaning->addWidget(new BusyIndicator(14, cleaningRow_));
   // Beside the spinner: which target, n of m, and the bytes freed so far.
   // Shortened in the middle where it does not fit; the whole line is its tooltip.
@@ -362,8 +373,8 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   confirmBox_ = new ConfirmBox(action_);
   confirmBox_->setObjectName(QStringLiteral("confirmBox"));
   auto* box = new QVBoxLayout(confirmBox_);
-  box->setContentsMargins(10, 10, 10, 10);
-  box->setSpacing(6);
+  box->setContentsMargins(Grid::unit, Grid::unit, Grid::unit, Grid::unit);
+  box->setSpacing(Grid::unit);
   confirmMessage_ = Controls::label(QString(), TextStyle::callout, Controls::Emphasis::secondary, confirmBox_);
   confirmMessage_->setObjectName(QStringLiteral("confirmMessage"));
   confirmMessage_->setAlignment(Qt::AlignCenter);
@@ -378,7 +389,7 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   Controls::setTextColor(confirmPermanent_, Colors::red());
   box->addWidget(confirmPermanent_);
   auto* buttons = new QHBoxLayout();
-  buttons->setSpacing(8);
+  buttons->setSpacing(Grid::unit);
   QPushButton* cancel = Controls::button(localized("panel.cancel"), true, confirmBox_);
   cancel->setObjectName(QStringLiteral("confirmCancelButton"));
   confirmCancel_ = cancel;
@@ -425,7 +436,7 @@ void MainPanel::refreshProgress() {
   scanProgress_->setVisible(model_->phase() == AppModel::Phase::scanning && progress.total > 0);
   scanProgress_->setText(PanelTexts::scanProgress(progress));
   QStringList problems;
-  for (const auto& p : progress.problems) problems << qt(p);
+  for (const auto& p : progress.problems) problems << PanelTexts::withHomeAsTilde(qt(p));
   scanProblems_->setText(problems.join(QLatin1Char('\n')));
   scanProblems_->setVisible(!problems.isEmpty());
   cleaningText_->setFullText(PanelTexts::cleanProgress(model_->cleanProgress()));
@@ -485,8 +496,8 @@ void MainPanel::fillConfirmList() {
   auto* list = new QWidget();
   auto* grid = new QGridLayout(list);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(2);
+  grid->setHorizontalSpacing(Grid::unit);
+  grid->setVerticalSpacing(0);
   grid->setColumnStretch(0, 1);
   QStringList permanent;
   int row = 0;
@@ -518,8 +529,8 @@ void MainPanel::rebuildList() {
   sections_.clear();
   auto* list = new QWidget();
   auto* layout = new QVBoxLayout(list);
-  layout->setContentsMargins(0, 0, 4, 0);
-  layout->setSpacing(4);
+  layout->setContentsMargins(0, 0, Grid::half, 0);
+  layout->setSpacing(Grid::half);
   const auto& targets = model_->targets();
   const auto& selected = model_->selectedIDs();
   for (const Family family : allFamilies()) {
@@ -536,13 +547,15 @@ void MainPanel::rebuildList() {
     auto* header = new QWidget(list);
     header->setObjectName(QStringLiteral("section:") + qt(rawValue(family)));
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 6, 8, 2);
-    headerRow->setSpacing(6);
+    // Its total stands above the rows' sizes.
+    headerRow->setContentsMargins(Grid::unit, Grid::unit, TargetRow::sizeColumnInset(), 0);
+    headerRow->setSpacing(Grid::unit);
     auto* icon = Controls::image(iconName(family), Colors::secondary(), 14, header);
     auto* iconBox = new QWidget(header);
     iconBox->setFixedWidth(16);
     auto* iconLayout = new QHBoxLayout(iconBox);
     iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->setSpacing(0);
     iconLayout->addWidget(icon, 0, Qt::AlignCenter);
     headerRow->addWidget(iconBox);
     // The family's name exactly as written, never upper-cased.
@@ -552,14 +565,16 @@ void MainPanel::rebuildList() {
     headerRow->addStretch(1);
     auto* size = Controls::label(bytesText(familyBytes), TextStyle::caption, Controls::Emphasis::secondary, header);
     size->setFont(FontTable::font(TextStyle::caption, QFont::DemiBold));
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     headerRow->addWidget(size);
     layout->addWidget(header);
 
     auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(QStringLiteral("QFrame#card { background: palette(base); border-radius: 8px; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#card { background: palette(base); border-radius: %1px; }").arg(Grid::unit));
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(2, 3, 2, 3);
+    cardLayout->setContentsMargins(0, Grid::half, 0, Grid::half);
     cardLayout->setSpacing(0);
     for (const auto& t : targets) {
       if (t.family() != family) continue;
@@ -653,7 +668,7 @@ void MainPanel::refresh() {
     }
   }
   const QString details = report ? PanelTexts::resultDetails(*report, reportTargets_) : QString();
-  resultDetails_->setText(details);
+  resultDetails_->setText(PanelTexts::withHomeAsTilde(details));
   resultDetailsArea_->setVisible(report.has_value() && !confirming_ && !details.isEmpty());
   if (!details.isEmpty()) {
     // Up to four lines; a longer list scrolls.
@@ -675,10 +690,11 @@ void MainPanel::refresh() {
   confirmDelete_->setEnabled(!selectedIDs.empty() && !isBusy && mayRemove);
   const QString configFile = qt(Config::filePath(Environment::currentHome()).string());
   if (!mayRemove) {
-    configLine_->setText(localized("panel.configProblem", configFile.toStdString(), configProblem));
+    configLine_->setText(
+        PanelTexts::withHomeAsTilde(localized("panel.configProblem", configFile.toStdString(), configProblem)));
     Controls::setTextColor(configLine_, Colors::red());
   } else if (const auto& kept = model_->configKeptAs()) {
-    configLine_->setText(localized("panel.configKept", kept->string()));
+    configLine_->setText(PanelTexts::withHomeAsTilde(localized("panel.configKept", kept->string())));
     Controls::setTextColor(configLine_, Colors::secondary());
   }
   configLine_->setVisible(!mayRemove || model_->configKeptAs().has_value());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QStyleHints>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "app_model.hpp"
 #include "app_shell.hpp"
+#include "colors.hpp"
 #include "image_table.hpp"
 #include "model/environment.hpp"
 #include "screenshot.hpp"
@@ -100,6 +102,11 @@ int runMenuBar(int argc, char** argv) {
   // The tray icon outlives every window it opens.
   QApplication::setQuitOnLastWindowClosed(false);
   ImageTable::configureThemeLookup();
+  Colors::followColorScheme();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  QObject::connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, &app,
+                   [] { Colors::followColorScheme(); });
+#endif
 
   if (screenshot) {
     QString error;

@@ -20,19 +20,20 @@ OnboardingView::OnboardingView(AppModel* model, std::function<void()> onOpenSett
     : QWidget(parent), model_(model), onOpenSettings_(std::move(onOpenSettings)), onDone_(std::move(onDone)) {
   setFixedSize(420, 560);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(14);
+  layout->setContentsMargins(3 * Grid::unit, 3 * Grid::unit, 3 * Grid::unit, 3 * Grid::unit);
+  layout->setSpacing(Grid::group);
   layout->addStretch(1);
   layout->addWidget(Controls::image("sparkles", Colors::accent(), 42, this), 0, Qt::AlignHCenter);
   auto* welcome = Controls::label(localized("onboarding.welcome"), TextStyle::title2);
   welcome->setFont(FontTable::font(TextStyle::title2, QFont::Bold));
   welcome->setAlignment(Qt::AlignCenter);
+  welcome->setWordWrap(true);
   layout->addWidget(welcome);
   auto* description =
       Controls::label(localized("onboarding.description"), TextStyle::callout, Controls::Emphasis::secondary);
   description->setAlignment(Qt::AlignCenter);
   description->setWordWrap(true);
-  description->setContentsMargins(8, 0, 8, 0);
+  description->setContentsMargins(Grid::unit, 0, Grid::unit, 0);
   layout->addWidget(description);
 
   detectingRow_ = new QWidget(this);
@@ -49,7 +50,7 @@ OnboardingView::OnboardingView(AppModel* model, std::function<void()> onOpenSett
   buttons_ = new QWidget(this);
   auto* buttons = new QVBoxLayout(buttons_);
   buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->setSpacing(10);
+  buttons->setSpacing(Grid::unit);
   QPushButton* detect = Controls::prominentButton(localized("onboarding.detect"), Colors::accent(), true, buttons_);
   detect->setObjectName(QStringLiteral("detectButton"));
   detect->setIcon(ImageTable::icon("wand.and.stars", Qt::white));

@@ -1,9 +1,24 @@
 #include "panel_texts.hpp"
 
+#include <QRegularExpression>
+
+#include "model/environment.hpp"
 #include "qt_text.hpp"
 #include "util/format.hpp"
 
 namespace vorn::PanelTexts {
+
+QString withHomeAsTilde(const QString& text) {
+  QString home = qt(Environment::currentHome().string());
+  while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
+  if (home.isEmpty() || home == QStringLiteral("/")) return text;
+  // The home folder itself or a path below it; never a sibling that only
+  // begins with its name ("/home/ann" in "/home/anna").
+  const QRegularExpression pattern(QStringLiteral("(?<![\\w./~-])") + QRegularExpression::escape(home) +
+                                   QStringLiteral("(?![\\w.-])"));
+  QString shown = text;
+  return shown.replace(pattern, QStringLiteral("~"));
+}
 
 QString riskText(const CleanTarget& target) {
   const char* levelKey = "panel.risk.safe";

@@ -35,4 +35,9 @@ QString scanProgress(const ScanProgress& progress);
 // the first target begins.
 QString cleanProgress(const CleanProgress& progress);
 
+// text with the home folder written "~": each path in it that is the home
+// folder or lies below it. For showing only: what is copied or opened is
+// the real path.
+QString withHomeAsTilde(const QString& text);
+
 }  // namespace vorn::PanelTexts

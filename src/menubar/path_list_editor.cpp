@@ -21,7 +21,7 @@ PathListEditor::PathListEditor(const QString& title, std::string_view icon, cons
     : QWidget(parent), icon_(icon) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setSpacing(Grid::unit);
   auto* heading = Controls::label(title, TextStyle::subheadline);
   heading->setFont(FontTable::font(TextStyle::subheadline, QFont::DemiBold));
   layout->addWidget(heading);
@@ -34,11 +34,11 @@ PathListEditor::PathListEditor(const QString& title, std::string_view icon, cons
   rows_ = new QWidget(this);
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(2);
+  rowsLayout_->setSpacing(0);
   layout->addWidget(rows_);
 
   auto* input = new QHBoxLayout();
-  input->setSpacing(6);
+  input->setSpacing(Grid::unit);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("pathField"));
   field_->setPlaceholderText(placeholder);
@@ -109,11 +109,12 @@ void PathListEditor::rebuildRows() {
     auto* row = new QWidget(rows_);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Grid::unit);
     auto* iconBox = new QWidget(row);
     iconBox->setFixedWidth(16);
     auto* iconLayout = new QHBoxLayout(iconBox);
     iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->setSpacing(0);
     iconLayout->addWidget(Controls::image(icon_, Colors::secondary(), 14, iconBox), 0, Qt::AlignCenter);
     layout->addWidget(iconBox);
     auto* text = new MiddleElidedLabel(qt(path), row);
@@ -124,7 +125,8 @@ void PathListEditor::rebuildRows() {
     remove->setIcon(ImageTable::icon("minus.circle.fill", Colors::red()));
     remove->setIconSize(QSize(14, 14));
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 1px; background: transparent; }"));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: %1px; background: transparent; }").arg(Grid::half));
     remove->setProperty("path", qt(path));
     const std::string entry = path;
     // Safe from inside the click: the rebuild only schedules the old rows' deletion.

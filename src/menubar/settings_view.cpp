@@ -57,8 +57,8 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
       cliLink_(std::move(cliLink)) {
   setFixedSize(420, 560);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 12, 12, 12);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Grid::group, Grid::group, Grid::group, Grid::group);
+  layout->setSpacing(Grid::unit);
 
   auto* header = new QHBoxLayout();
   auto* title = Controls::label(localized("settings.title"), TextStyle::headline);
@@ -100,8 +100,8 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* body = new QWidget();
   auto* stack = new QVBoxLayout(body);
-  stack->setContentsMargins(0, 0, 6, 6);
-  stack->setSpacing(14);
+  stack->setContentsMargins(0, 0, Grid::unit, Grid::unit);
+  stack->setSpacing(Grid::group);
   rootsEditor_ =
       new PathListEditor(localized("settings.projectFolders"), "folder", localized("settings.projectFolders.hint"),
                          localized("settings.projectFolders.placeholder"), body);
@@ -172,7 +172,7 @@ QWidget* SettingsView::buildCategories() {
   auto* section = new QWidget();
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setSpacing(Grid::unit);
   auto* top = new QHBoxLayout();
   top->addWidget(sectionTitle(localized("settings.categories")));
   top->addStretch(1);
@@ -209,11 +209,11 @@ QWidget* SettingsView::buildCommandLine() {
   auto* section = new QWidget();
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setSpacing(Grid::unit);
   layout->addWidget(sectionTitle(localized("settings.cli")));
   layout->addWidget(hint(localized("settings.cli.hint")));
   auto* row = new QHBoxLayout();
-  row->setSpacing(6);
+  row->setSpacing(Grid::unit);
   QPushButton* install = Controls::button(localized("settings.cli.install"), false, section);
   install->setObjectName(QStringLiteral("installCliButton"));
   install->setFont(FontTable::font(TextStyle::caption));

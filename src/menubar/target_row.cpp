@@ -26,8 +26,20 @@
 #include "util/format.hpp"
 
 namespace vorn {
+namespace {
 
-RiskDot::RiskDot(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) { setFixedSize(8, 8); }
+constexpr int kCheckSide = 16;
+constexpr int kDotSide = 8;
+constexpr int kChevronSide = 3 * Grid::unit;
+
+}  // namespace
+
+int TargetRow::textColumnInset() { return Grid::unit + kCheckSide + Grid::unit + kDotSide + Grid::unit; }
+int TargetRow::sizeColumnInset() { return Grid::half + kChevronSide + Grid::unit; }
+
+RiskDot::RiskDot(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+  setFixedSize(kDotSide, kDotSide);
+}
 
 void RiskDot::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -48,29 +60,29 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, std::shared_ptr<c
   header_ = new QWidget(this);
   column->addWidget(header_);
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(8, 4, 4, 4);
-  row->setSpacing(8);
+  row->setContentsMargins(Grid::unit, Grid::half, Grid::half, Grid::half);
+  row->setSpacing(Grid::unit);
   check_ = new QLabel(header_);
-  check_->setFixedSize(16, 16);
+  check_->setFixedSize(kCheckSide, kCheckSide);
   row->addWidget(check_, 0, Qt::AlignVCenter);
   row->addWidget(new RiskDot(Colors::forLevel(target.level()), header_), 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(1);
+  texts->setSpacing(0);
   name_ = new MiddleElidedLabel(qt(target.name()), header_);
   name_->setFont(FontTable::font(TextStyle::body));
   // A target the clean run would skip says why in place of its risk.
   const bool refusedNow = !target.refusal().empty();
   // Shortened in the middle where it does not fit (a refusal names a path),
   // so it never widens the row.
-  risk_ = new MiddleElidedLabel(
-      refusedNow ? localized("target.refused", target.refusal()) : PanelTexts::riskText(target), header_);
+  risk_ = new MiddleElidedLabel(refusedNow ? PanelTexts::withHomeAsTilde(localized("target.refused", target.refusal()))
+                                           : PanelTexts::riskText(target),
+                                header_);
   risk_->setFont(FontTable::font(TextStyle::caption2));
   Controls::setTextColor(risk_, refusedNow ? Colors::orange() : Colors::secondary());
   texts->addWidget(name_);
   texts->addWidget(risk_);
   row->addLayout(texts, 1);
-  row->addSpacing(8);
   size_ = Controls::label(qt(Format::bytes(target.sizeBytes())), TextStyle::callout, Controls::Emphasis::secondary,
                           header_);
   size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -84,7 +96,7 @@ TargetRow::TargetRow(const CleanTarget& target, bool selected, std::shared_ptr<c
   chevron_->setArrowType(Qt::RightArrow);
   chevron_->setAutoRaise(true);
   chevron_->setCheckable(true);
-  chevron_->setFixedSize(18, 18);
+  chevron_->setFixedSize(kChevronSide, kChevronSide);
   chevron_->setCursor(Qt::ArrowCursor);
   chevron_->setToolTip(localized("target.detail.show"));
   chevron_->setAccessibleName(localized("target.detail.show"));
@@ -148,9 +160,9 @@ void TargetRow::buildDisclosure() {
   disclosure_->setObjectName(QStringLiteral("disclosure"));
   disclosure_->setCursor(Qt::ArrowCursor);
   auto* column = new QVBoxLayout(disclosure_);
-  // Aligned with the name above it: past the check image and the risk dot.
-  column->setContentsMargins(40, 0, 12, 6);
-  column->setSpacing(2);
+  // The paths stand under the name, their sizes under the row's size.
+  column->setContentsMargins(textColumnInset(), 0, sizeColumnInset(), Grid::unit);
+  column->setSpacing(Grid::half);
   if (target_.kind().isCommand()) {
     auto* command = Controls::label(localized("target.detail.command", target_.kind().commandLine()),
                                     TextStyle::caption, Controls::Emphasis::secondary, disclosure_);
@@ -163,8 +175,8 @@ void TargetRow::buildDisclosure() {
     const QString whole = qt(p.path.string());
     paths_.push_back(whole);
     auto* line = new QHBoxLayout();
-    line->setSpacing(6);
-    auto* shown = new MiddleElidedLabel(qt(p.shownPath().string()), disclosure_);
+    line->setSpacing(Grid::unit);
+    auto* shown = new MiddleElidedLabel(PanelTexts::withHomeAsTilde(qt(p.shownPath().string())), disclosure_);
     shown->setObjectName(QStringLiteral("pathText"));
     shown->setFont(FontTable::font(TextStyle::caption));
     shown->setToolTip(whole);
@@ -172,11 +184,12 @@ void TargetRow::buildDisclosure() {
     auto* size =
         Controls::label(p.sizeBytes < 0 ? localized("target.detail.notMeasured") : qt(Format::bytes(p.sizeBytes)),
                         TextStyle::caption, Controls::Emphasis::secondary, disclosure_);
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(size, 0, Qt::AlignRight);
     column->addLayout(line);
 
     auto* actions = new QHBoxLayout();
-    actions->setSpacing(12);
+    actions->setSpacing(Grid::group);
     auto* open = Controls::linkButton(localized("target.detail.openFolder"), TextStyle::caption2, disclosure_);
     open->setObjectName(QStringLiteral("openFolderButton"));
     connect(open, &QPushButton::clicked, this, [this, whole] { emit openFolderRequested(whole); });

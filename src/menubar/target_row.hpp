@@ -55,6 +55,12 @@ class TargetRow : public QAbstractButton {
 
   QSize sizeHint() const override;
 
+  // Where the row's columns stand, from its left and right edges: the name
+  // (and the opened part's paths) and the right edge of the size (and of the
+  // paths' sizes), so that what stands above or below a row can line up.
+  static int textColumnInset();
+  static int sizeColumnInset();
+
  signals:
   // "Open folder" was pressed for this path.
   void openFolderRequested(const QString& path);

@@ -18,8 +18,8 @@ UpdateRequiredView::UpdateRequiredView(Updater* updater, std::function<void(cons
     : QWidget(parent) {
   setFixedSize(420, 560);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(14);
+  layout->setContentsMargins(3 * Grid::unit, 3 * Grid::unit, 3 * Grid::unit, 3 * Grid::unit);
+  layout->setSpacing(Grid::group);
   layout->addStretch(1);
   layout->addWidget(Controls::image("arrow.down.circle.fill", Colors::orange(), 44, this), 0, Qt::AlignHCenter);
   auto* title = Controls::label(localized("update.required.title"), TextStyle::title3);

@@ -10,6 +10,7 @@
 #include "login_item_service.hpp"
 #include "main_panel.hpp"
 #include "model/config.hpp"
+#include "panel_texts.hpp"
 #include "settings_view.hpp"
 
 namespace vorn {
@@ -40,7 +41,8 @@ TEST(ConfigProblem, RemovalStaysOffUntilTheFileIsFixedAndSavingKeepsItBeside) {
   QLabel* line = child<QLabel>(&panel, "configProblem");
   EXPECT_TRUE(shownIn(line, &panel));
   EXPECT_TRUE(line->text().contains(QString::fromStdString(problem))) << line->text().toStdString();
-  EXPECT_TRUE(line->text().contains(QString::fromStdString(Config::filePath(home.home()).string())));
+  EXPECT_TRUE(line->text().contains(
+      PanelTexts::withHomeAsTilde(QString::fromStdString(Config::filePath(home.home()).string()))));
   EXPECT_FALSE(child<QPushButton>(&panel, "actionButton")->isEnabled());
   // Asked directly, the model removes nothing either.
   model->run(DryRun::no, Force::no);
@@ -72,7 +74,8 @@ TEST(ConfigProblem, RemovalStaysOffUntilTheFileIsFixedAndSavingKeepsItBeside) {
   EXPECT_EQ(model->configKeptAs(), kept[0]);
   // The panel says where the file went, and removal is possible again.
   EXPECT_TRUE(shownIn(line, &panel));
-  EXPECT_TRUE(line->text().contains(QString::fromStdString(kept[0].string()))) << line->text().toStdString();
+  EXPECT_TRUE(line->text().contains(PanelTexts::withHomeAsTilde(QString::fromStdString(kept[0].string()))))
+      << line->text().toStdString();
   EXPECT_TRUE(child<QPushButton>(&panel, "actionButton")->isEnabled());
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOption>
 #include <functional>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "main_panel.hpp"
 #include "onboarding_view.hpp"
 #include "path_list_editor.hpp"
+#include "screen_tour.hpp"
 #include "settings_view.hpp"
 #include "target_row.hpp"
 #include "update_required_view.hpp"
@@ -177,6 +179,29 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
     report.skipped = {{"c", "exec.skip.processRunning"}};
     model->setLastReport(report);
     problems += check(&panel, "result");
+
+    // A long selection, some of it the user's own data: the list scrolls,
+    // and the sizes and the line naming that data fit.
+    std::vector<CleanTarget> many;
+    std::set<std::string> all;
+    for (int i = 0; i < 12; ++i) {
+      const bool own = i % 4 == 0;
+      many.emplace_back(
+          "long-" + std::to_string(i),
+          own ? "Downloaded models of a long-named tool " + std::to_string(i) : "cache " + std::to_string(i),
+          own ? Family::devMisc : Family::otherCaches, CleanKind::path({"/x/" + std::to_string(i)}),
+          (i + 1) * 1000LL * 1000 * 1000, own ? Reversibility::userData : Reversibility::regenerable,
+          RegenCost::redownload, Level::moderate, "");
+      all.insert(many.back().id());
+    }
+    model->setTargets(many);
+    model->setSelectedIDs(all);
+    panel.findChild<QPushButton*>(QStringLiteral("actionButton"))->click();
+    problems += check(&panel, "confirming a long selection");
+    const auto* list = panel.findChild<QScrollArea*>(QStringLiteral("confirmList"));
+    EXPECT_LT(list->viewport()->height(), list->widget()->height()) << "a long selection scrolls";
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("confirmPermanent"))->isVisibleTo(&panel));
+    panel.findChild<QPushButton*>(QStringLiteral("confirmCancelButton"))->click();
     model->setDomain(AppModel::Domain::prepare);
     problems += check(&panel, "prepare domain");
   }
@@ -216,6 +241,7 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
         updates.updater(), [](const QUrl&) {}, [] {});
     problems += check(&update, "update required");
   }
+  test::withQuitQuestion([&](QWidget* box) { problems += check(box, "quit while cleaning"); });
   EXPECT_EQ(problems, "") << "language " << L10n::bundle().language();
   std::cout << "measured in language " << L10n::bundle().language() << "\n";
 }

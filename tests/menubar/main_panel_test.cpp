@@ -118,7 +118,7 @@ TEST_F(MainPanelTest, ScanShowsTargetsGroupedByFamilyInFamilyOrderLargestFirst) 
   EXPECT_FALSE(selected.contains("huggingface-cache"));
   EXPECT_EQ(label("totalValue")->text(), QString::fromStdString(Format::bytes(model->summary().totalBytes)));
   EXPECT_EQ(label("selectedValue")->text(), QString::fromStdString(Format::bytes(panel->selectedBytes())));
-  EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::accent());
+  EXPECT_EQ(label("selectedValue")->palette().color(QPalette::WindowText), Colors::accentText());
 }
 
 TEST_F(MainPanelTest, RowsToggleSelectionAndTheActionFollows) {
@@ -241,8 +241,10 @@ TEST_F(MainPanelTest, TheListShowsWhatACleanWouldReallyDo) {
   const auto& targets = model->targets();
   const auto it = std::ranges::find_if(targets, [](const CleanTarget& t) { return t.id() == "npm-cache"; });
   ASSERT_NE(it, targets.end());
-  EXPECT_TRUE(npm->riskText().contains(QString::fromStdString(it->refusal())));
-  EXPECT_TRUE(npm->hoverText().contains(QString::fromStdString(it->refusal())));
+  // Shown with the home folder as "~".
+  const QString refusal = PanelTexts::withHomeAsTilde(QString::fromStdString(it->refusal()));
+  EXPECT_TRUE(npm->riskText().contains(refusal));
+  EXPECT_TRUE(npm->hoverText().contains(refusal));
   EXPECT_FALSE(npm->selected());
   // Its reason, a path included, is shortened rather than widening the list.
   EXPECT_LE(npm->width(), panel->findChild<QScrollArea*>(QStringLiteral("targetList"))->viewport()->width());
@@ -274,7 +276,7 @@ TEST_F(MainPanelTest, TheListShowsWhatACleanWouldReallyDo) {
   EXPECT_TRUE(shown("resultDetails"));
   const QString details = label("resultDetails")->text();
   for (const auto& skip : model->lastReport()->skipped) {
-    EXPECT_TRUE(details.contains(QString::fromStdString(skip.reason))) << skip.reason;
+    EXPECT_TRUE(details.contains(PanelTexts::withHomeAsTilde(QString::fromStdString(skip.reason)))) << skip.reason;
   }
   EXPECT_TRUE(details.contains(pipName));
   EXPECT_TRUE(fs::exists(home.home() / "pip-moved/http/wheel")) << "nothing through the link";
