@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include "fixture_home.hpp"
 #include "panel_view.hpp"
@@ -197,6 +198,28 @@ TEST(PanelWindow, APopupHasNoFrameAndNoTaskbarEntry) {
   popup.close();
   EXPECT_EQ(terminated, 0) << "closing the popup only hides it";
   EXPECT_GE(popup.msSinceHidden(), 0);
+}
+
+TEST(PanelWindow, APopupDrawsItsBorderOverWhatFillsIt) {
+  PanelWindow popup(PanelWindow::Kind::popup, [] {});
+  // Without a compositor there is no shadow to draw; a compositor gives
+  // popups its own, which is not asked away.
+  EXPECT_FALSE(popup.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+  auto* layout = new QVBoxLayout(&popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* filling = new QWidget(&popup);
+  filling->setAutoFillBackground(true);
+  QPalette white = filling->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  filling->setPalette(white);
+  layout->addWidget(filling);
+  popup.show();
+  const QImage image = popup.grab().toImage();
+  const QColor mid = popup.palette().color(QPalette::Mid);
+  for (const QPoint& edge : {QPoint(0, 200), QPoint(419, 200), QPoint(200, 0), QPoint(200, 559)}) {
+    EXPECT_EQ(image.pixel(edge), mid.rgb()) << edge.x() << "," << edge.y();
+  }
+  EXPECT_EQ(image.pixel(200, 200), QColor(Qt::white).rgb());
 }
 
 }  // namespace
