@@ -20,7 +20,7 @@ namespace {
 
 // Where a widget draws its text, in the screen's coordinates: a label's
 // contents, a button's contents without its bevel, a check box's text.
-QRect textArea(const QWidget* w, const QWidget* screen) {
+QRect textAreaOf(const QWidget* w, const QWidget* screen) {
   QRect area = w->rect();
   if (const auto* label = qobject_cast<const QLabel*>(w)) {
     area = label->contentsRect();
@@ -79,7 +79,7 @@ std::string lowContrastTexts(const QPalette& palette) {
           text = button->text();
         }
         if (text.trimmed().isEmpty()) continue;
-        const QRect area = textArea(w, screen) & image.rect();
+        const QRect area = textAreaOf(w, screen) & image.rect();
         // Scrolled nearly out of view: too little of it shows to measure.
         if (area.height() < w->fontMetrics().ascent()) continue;
         ++measured;

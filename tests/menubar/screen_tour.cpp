@@ -27,13 +27,13 @@ void settle() {
 
 namespace {
 
-void show(QWidget* screen, const std::string& name, const ScreenVisit& visit) {
+void showScreen(QWidget* screen, const std::string& name, const ScreenVisit& visit) {
   screen->show();
   settle();
   visit(name, screen);
 }
 
-QPushButton* button(QWidget* screen, const char* name) {
+QPushButton* namedButton(QWidget* screen, const char* name) {
   return screen->findChild<QPushButton*>(QString::fromUtf8(name));
 }
 
@@ -60,32 +60,32 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     auto model = home.model();
     MainPanel panel(
         model.get(), updates.updater(), [] {}, [] {});
-    show(&panel, "panel-empty", visit);
+    showScreen(&panel, "panel-empty", visit);
     model->startScan();
     if (!waitUntilSettled(*model)) return;
-    show(&panel, "panel", visit);
+    showScreen(&panel, "panel", visit);
     for (TargetRow* row : panel.rows()) {
       if (row->targetId() == "per-project-node_modules") row->setDisclosed(true);
     }
-    show(&panel, "opened-row", visit);
+    showScreen(&panel, "opened-row", visit);
     for (TargetRow* row : panel.rows()) row->setDisclosed(false);
-    button(&panel, "actionButton")->click();
-    show(&panel, "confirm", visit);
+    namedButton(&panel, "actionButton")->click();
+    showScreen(&panel, "confirm", visit);
     home.cleanHold.arm();
     // The hold-off against a double-click has passed by the time a person
     // reads the question.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    button(&panel, "confirmDeleteButton")->click();
-    show(&panel, "cleaning", visit);
+    namedButton(&panel, "confirmDeleteButton")->click();
+    showScreen(&panel, "cleaning", visit);
     home.cleanHold.release();
     if (!waitUntilSettled(*model)) return;
-    show(&panel, "report", visit);
+    showScreen(&panel, "report", visit);
     home.empty();
     model->startScan();
     if (!waitUntilSettled(*model)) return;
-    show(&panel, "nothing", visit);
+    showScreen(&panel, "nothing", visit);
     model->setDomain(AppModel::Domain::prepare);
-    show(&panel, "prepare", visit);
+    showScreen(&panel, "prepare", visit);
   }
   {
     home.tree().write(".config/vorn/config.json", "");
@@ -93,7 +93,7 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     auto model = home.model();
     OnboardingView onboarding(
         model.get(), [] {}, [] {});
-    show(&onboarding, "onboarding", visit);
+    showScreen(&onboarding, "onboarding", visit);
   }
   {
     home.writeConfig();
@@ -103,12 +103,12 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     SettingsView settings(
         model.get(), [] {}, &loginItem, CommandLineLink(QString()));
     settings.loadIfNeeded();
-    show(&settings, "settings", visit);
+    showScreen(&settings, "settings", visit);
   }
   {
     UpdateRequiredView update(
         updates.updater(), [](const QUrl&) {}, [] {});
-    show(&update, "update", visit);
+    showScreen(&update, "update", visit);
   }
   withQuitQuestion([&visit](QWidget* box) { visit("quit", box); });
 }
