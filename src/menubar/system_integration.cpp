@@ -22,6 +22,18 @@ void showFileInFileManager(const QUrl& url) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
 }
 
+bool askStopClean(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, localized("panel.quitWhileCleaning.title"),
+                  localized("panel.quitWhileCleaning.message"), QMessageBox::NoButton, parent);
+  QPushButton* stop =
+      box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.stop")), QMessageBox::AcceptRole);
+  QPushButton* keep =
+      box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.keep")), QMessageBox::RejectRole);
+  box.setDefaultButton(keep);
+  box.exec();
+  return box.clickedButton() == stop;
+}
+
 SystemIntegration SystemIntegration::live() {
   return {
       std::make_shared<AutostartEntry>(AutostartEntry::live()),
@@ -31,17 +43,7 @@ SystemIntegration SystemIntegration::live() {
       },
       [] { QCoreApplication::quit(); },
       showFileInFileManager,
-      [](QWidget* parent) {
-        QMessageBox box(QMessageBox::Question, localized("panel.quitWhileCleaning.title"),
-                        localized("panel.quitWhileCleaning.message"), QMessageBox::NoButton, parent);
-        QPushButton* stop =
-            box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.stop")), QMessageBox::AcceptRole);
-        QPushButton* keep =
-            box.addButton(Controls::buttonText(localized("panel.quitWhileCleaning.keep")), QMessageBox::RejectRole);
-        box.setDefaultButton(keep);
-        box.exec();
-        return box.clickedButton() == stop;
-      },
+      askStopClean,
       std::make_shared<const HistoryStore>(HistoryStore::defaultPath(), HistoryStore::kBrief),
       Schedule(Schedule::userUnitDir(), Schedule::liveSystemctl()),
   };

@@ -35,11 +35,15 @@ struct SystemIntegration {
 
   // The running program's: its XDG autostart entry, the `vorn` beside it
   // linked from /usr/local/bin, the desktop's browser, QCoreApplication::quit,
-  // showFileInFileManager, a question box, the user's history
+  // showFileInFileManager, askStopClean, the user's history
   // (HistoryStore::defaultPath(), waiting briefly for another writer) and
   // the user's systemd units through `systemctl --user`.
   static SystemIntegration live();
 };
+
+// The question before quitting during a clean: a box whose default answer
+// is to keep cleaning; true when the user chose to stop and quit.
+bool askStopClean(QWidget* parent);
 
 // Asks the desktop's file manager to show the item of url selected
 // (showInFileManager: org.freedesktop.FileManager1 ShowItems on the session

@@ -50,7 +50,7 @@ void withQuitQuestion(const std::function<void(QWidget* box)>& look) {
     look(box);
     box->close();
   });
-  SystemIntegration::live().confirmStopClean(&owner);
+  askStopClean(&owner);
 }
 
 void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
@@ -59,7 +59,7 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
   {
     auto model = home.model();
     MainPanel panel(
-        model.get(), updates.updater(), [] {}, [] {});
+        model.get(), updates.updater(), home.history(), [] {}, [] {});
     showScreen(&panel, "panel-empty", visit);
     model->startScan();
     if (!waitUntilSettled(*model)) return;
@@ -101,7 +101,7 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     AutostartEntry loginItem(QString::fromStdString((home.home() / ".config/autostart").string()),
                              QStringLiteral("/opt/vorn/bin/vorn-menubar"));
     SettingsView settings(
-        model.get(), [] {}, &loginItem, CommandLineLink(QString()));
+        model.get(), [] {}, &loginItem, CommandLineLink(QString()), home.schedule());
     settings.loadIfNeeded();
     showScreen(&settings, "settings", visit);
   }

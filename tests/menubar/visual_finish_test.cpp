@@ -74,7 +74,7 @@ TEST(VisualFinish, SizesStandInOneColumnAndPathsShowHomeAsTilde) {
   home.writeConfig();
   auto model = home.model();
   MainPanel panel(
-      model.get(), nullptr, [] {}, [] {});
+      model.get(), nullptr, home.history(), [] {}, [] {});
   panel.show();
   model->startScan();
   ASSERT_TRUE(test::waitUntilSettled(*model));
