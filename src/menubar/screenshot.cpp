@@ -75,13 +75,7 @@ int render(const Request& request) {
   const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());
   std::unique_ptr<QWidget> screen;
   if (request.screen == QStringLiteral("panel")) {
-    auto panel = std::make_unique<MainPanel>(&model, updates.updater(), history, nothing, nothing);
-    for (TargetRow* row : panel->rows()) {
-      if (!request.disclose.isEmpty() && QString::fromStdString(row->targetId()) == request.disclose) {
-        row->setDisclosed(true);
-      }
-    }
-    screen = std::move(panel);
+    screen = std::make_unique<MainPanel>(&model, updates.updater(), history, nothing, nothing);
   } else if (request.screen == QStringLiteral("onboarding")) {
     screen = std::make_unique<OnboardingView>(&model, nothing, nothing);
   } else if (request.screen == QStringLiteral("settings")) {
@@ -92,13 +86,24 @@ int render(const Request& request) {
     screen = std::make_unique<UpdateRequiredView>(
         updates.updater(), [](const QUrl&) {}, nothing);
   }
-  screen->show();
   // Layouts settle in rounds, each one posting the next to its parent; a
   // few rounds let every one of them finish.
-  for (int round = 0; round < 8; ++round) {
-    QEventLoop settle;
-    QMetaObject::invokeMethod(&settle, &QEventLoop::quit, Qt::QueuedConnection);
-    settle.exec();
+  const auto settle = [] {
+    for (int round = 0; round < 8; ++round) {
+      QEventLoop loop;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      loop.exec();
+    }
+  };
+  screen->show();
+  settle();
+  // Opened on the laid-out list, as a click would, so that it is scrolled
+  // into view with its opened part.
+  if (auto* panel = qobject_cast<MainPanel*>(screen.get()); panel && !request.disclose.isEmpty()) {
+    for (TargetRow* row : panel->rows()) {
+      if (QString::fromStdString(row->targetId()) == request.disclose) row->setDisclosed(true);
+    }
+    settle();
   }
   if (!screen->grab().save(request.file, "PNG")) {
     std::cerr << "vorn-menubar: could not write " << request.file.toStdString() << "\n";

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <set>
@@ -85,6 +86,12 @@ TEST(VisualFinish, SizesStandInOneColumnAndPathsShowHomeAsTilde) {
   ASSERT_NE(project, nullptr);
   project->setDisclosed(true);
   test::settle();
+  // The last row opened is scrolled into view whole, its opened part too.
+  const auto* area = panel.findChild<QScrollArea*>(QStringLiteral("targetList"));
+  const auto* opened = project->findChild<QWidget*>(QStringLiteral("disclosure"));
+  ASSERT_NE(opened, nullptr);
+  const QRect inView(opened->mapTo(area->viewport(), QPoint(0, 0)), opened->size());
+  EXPECT_TRUE(area->viewport()->rect().contains(inView)) << inView.bottom() << " > " << area->viewport()->height();
   const auto rightEdge = [&](const QLabel* label) {
     // Where the text ends: right-aligned labels end at their own edge.
     return label->mapTo(&panel, QPoint(label->contentsRect().right(), 0)).x();
