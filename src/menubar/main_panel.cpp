@@ -380,9 +380,18 @@ void MainPanel::buildFooter(QVBoxLayout* layout, Updater* updater) {
   confirmMessage_->setAlignment(Qt::AlignCenter);
   confirmMessage_->setWordWrap(true);
   box->addWidget(confirmMessage_);
-  confirmList_ = Controls::verticalScrollArea(confirmBox_);
+  // The list stands on the palette's base, as the rows it names do.
+  auto* listCard = new QFrame(confirmBox_);
+  listCard->setObjectName(QStringLiteral("confirmListCard"));
+  listCard->setStyleSheet(
+      QStringLiteral("QFrame#confirmListCard { background: palette(base); border-radius: %1px; }").arg(Grid::half));
+  auto* cardLayout = new QVBoxLayout(listCard);
+  cardLayout->setContentsMargins(Grid::unit, Grid::half, Grid::unit, Grid::half);
+  cardLayout->setSpacing(0);
+  confirmList_ = Controls::verticalScrollArea(listCard);
   confirmList_->setObjectName(QStringLiteral("confirmList"));
-  box->addWidget(confirmList_);
+  cardLayout->addWidget(confirmList_);
+  box->addWidget(listCard);
   confirmPermanent_ = Controls::label(QString(), TextStyle::footnote, Controls::Emphasis::normal, confirmBox_);
   confirmPermanent_->setObjectName(QStringLiteral("confirmPermanent"));
   confirmPermanent_->setWordWrap(true);
