@@ -84,11 +84,16 @@ QPalette darkPalette(const QColor& highlight) {
 void followColorScheme() {
   // The desktop's own palette, as it was before any dark one stood in for it.
   static const QPalette desktop = QApplication::palette();
+  // Set only while standing in: a palette the application sets itself no
+  // longer follows the desktop's own changes.
+  static bool standingIn = false;
   const bool desktopDark = desktop.color(QPalette::Window).lightness() < 128;
   if (darkScheme() && !desktopDark) {
     QApplication::setPalette(darkPalette(desktop.color(QPalette::Highlight)));
-  } else {
+    standingIn = true;
+  } else if (standingIn) {
     QApplication::setPalette(desktop);
+    standingIn = false;
   }
 }
 

@@ -185,6 +185,9 @@ TEST(VisualFinish, TheDarkSchemeIsFollowedAndTextColoursStayReadableInIt) {
   }
   QApplication::setPalette(before);
   EXPECT_FALSE(Colors::darkScheme());
+  // A light desktop that asks for nothing else keeps its own palette.
+  Colors::followColorScheme();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
 }
 
 }  // namespace
