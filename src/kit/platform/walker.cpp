@@ -69,6 +69,7 @@
 #include "platform/folder_identity.hpp"
 #include "platform/system_calls.hpp"
 #include "platform/thread_waits.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/walker_pool_state.hpp"
 #include "util/saturating.hpp"
 
@@ -109,11 +110,11 @@ using Clock = StepWaits::Clock;
 constexpr auto kBlockedWindow = std::chrono::milliseconds(2);
 
 // Opens the folder at `relative` below `root` without following any link on
-// the way; `relative` is shorter than PATH_MAX.
+// the way; one longer than PATH_MAX is opened one name at a time.
 int openBeneath(int root, const std::string& relative) {
 #if VORN_LINUX_FAST_PATHS && defined(SYS_openat2)
   static std::atomic<bool> haveOpenat2{true};
-  if (haveOpenat2.load(std::memory_order_relaxed)) {
+  if (relative.size() < PATH_MAX && haveOpenat2.load(std::memory_order_relaxed)) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(kFolderFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -163,6 +164,11 @@ class Walker {
     Job* job = nullptr;
     Item item;
     while (take(job, item)) {
+      if (job->search != nullptr) {
+        visitCaught(*job, item);
+        finishVisit(*job);
+        continue;
+      }
       bytes_ = 0;
       errors_ = false;
       linked_.clear();
@@ -183,6 +189,28 @@ class Walker {
     job.hadErrors = errors_;
     job.outstanding = 0;
     releaseRoot();
+  }
+
+  // Visits a search's tree no walker thread knows of, alone on the calling
+  // thread; the search's lock is the pool's, as when walkers visit.
+  void searchAlone(Job& job) {
+    for (;;) {
+      Item item;
+      {
+        const std::lock_guard lock(pool_.lock);
+        if (job.queue.empty()) {
+          releaseRoot();
+          completeIfDone(job);  // also when the root never opened
+          return;
+        }
+        item = std::move(job.queue.back());
+        job.queue.pop_back();
+      }
+      visitCaught(job, item);
+      const std::lock_guard lock(pool_.lock);
+      queueEntered(job);
+      --job.outstanding;
+    }
   }
 
  private:
@@ -229,14 +257,20 @@ class Walker {
       }
       Job* found = nullptr;
       for (Job* j : pool_.jobs) {
-        if (j->queue.empty()) continue;
+        if (j->queue.empty() || (j->search != nullptr && !j->search->hasRoom())) continue;
         if (found == nullptr || j == rootJob_) found = j;
         if (j == rootJob_) break;
       }
       if (found != nullptr) {
         if (rootJob_ != found) releaseRoot();
-        item = std::move(found->queue.front());
-        found->queue.pop_front();
+        if (found->search != nullptr) {
+          ++found->search->visiting;
+          item = std::move(found->queue.back());  // depth first
+          found->queue.pop_back();
+        } else {
+          item = std::move(found->queue.front());
+          found->queue.pop_front();
+        }
         found->queued.fetch_sub(1, std::memory_order_relaxed);
         job = found;
         budget_ = pool_.budget;
@@ -269,6 +303,10 @@ class Walker {
     std::erase(pool_.jobs, &job);
     job.done = true;
     // Under the lock: the caller cannot return (and free job) before we let go.
+    if (job.search != nullptr) {
+      if (--job.search->unfinished == 0) job.search->finished.notify_all();
+      return;
+    }
     if (job.batch == nullptr) {
       job.finished.notify_all();
       return;
@@ -328,6 +366,98 @@ class Walker {
       }
       depth_ = 0;
       errors_ = true;
+    }
+  }
+
+  // One folder of a search: opened, visited, closed. What the visit entered
+  // is kept in entered_ until finishVisit queues it. A visit that throws
+  // ends the search (see dropSearch).
+  void visitCaught(Job& job, const Item& item) noexcept {
+    entered_.clear();
+    try {
+      visit(job, item);
+    } catch (...) {
+      entered_.clear();
+      const std::unique_lock lock = lockPool();
+      dropSearch(*job.search, std::current_exception());
+    }
+  }
+
+  void visit(Job& job, const Item& item) {
+    if (!holdRoot(job)) return;
+    const Clock::time_point start = adaptive_ ? Clock::now() : Clock::time_point();
+    const bool owned = !item.relative.empty();
+    const UniqueFd opened(owned ? openBeneath(rootFd_, item.relative) : -1);
+    const int fd = owned ? opened.get() : rootFd_;
+    if (fd < 0) {
+      listed_ = 0;
+      stepDone(start);
+      return;
+    }
+    Visit folder(*this, job, item, fd, start);
+    job.search->visit(folder);
+  }
+
+  // What a visit sees of its folder.
+  class Visit final : public SearchedFolder {
+   public:
+    Visit(Walker& walker, const Job& job, const Item& item, int fd, Clock::time_point start)
+        : walker_(walker), job_(job), item_(item), fd_(fd), start_(start) {}
+    int fd() const override { return fd_; }
+    std::size_t root() const override { return job_.tree; }
+    const std::string& relative() const override { return item_.relative; }
+    const std::shared_ptr<const void>& context() const override { return item_.context; }
+    void listed(std::size_t entries) override {
+      walker_.listed_ = entries;
+      walker_.stepDone(start_);
+    }
+    void enter(std::string relative, std::shared_ptr<const void> context) override {
+      walker_.entered_.push_back({std::move(relative), {}, std::string(), std::move(context)});
+    }
+
+   private:
+    Walker& walker_;
+    const Job& job_;
+    const Item& item_;
+    const int fd_;
+    const Clock::time_point start_;
+  };
+
+  // After a visit: queues what it entered, and lets the job end when nothing is left.
+  void finishVisit(Job& job) {
+    std::size_t wake = 0;
+    {
+      const std::unique_lock lock = lockPool();
+      wake = std::min<std::size_t>(entered_.empty() ? 0 : entered_.size() - 1,
+                                   pool_.hungry.load(std::memory_order_relaxed));
+      queueEntered(job);
+      --job.search->visiting;
+      --job.outstanding;
+      if (rootJob_ == &job && job.outstanding == 0) releaseRoot();
+      completeIfDone(job);
+    }
+    // This walker takes one of them itself.
+    for (std::size_t k = 0; k < wake; ++k) pool_.work.notify_one();
+  }
+
+  // Pool lock held. Nothing is queued once the search has failed.
+  void queueEntered(Job& job) {
+    if (job.search->failure) entered_.clear();
+    for (Item& it : entered_) job.queue.push_back(std::move(it));
+    job.queued.fetch_add(entered_.size(), std::memory_order_relaxed);
+    job.outstanding += entered_.size();
+    entered_.clear();
+  }
+
+  // Pool lock held. Ends a search that a visit failed in: keeps the first
+  // failure for its caller, and drops every folder not yet visited.
+  void dropSearch(WalkerPool::Search::Jobs& search, std::exception_ptr failure) {
+    if (!search.failure) search.failure = std::move(failure);
+    for (Job& j : search.all) {
+      j.outstanding -= j.queue.size();
+      j.queue.clear();
+      j.queued.store(0, std::memory_order_relaxed);
+      completeIfDone(j);
     }
   }
 
@@ -818,10 +948,11 @@ class Walker {
   int open_ = 0;                // descriptors held by frames (the root not counted)
   std::string path_;            // of the deepest folder, relative to the root
   std::int64_t bytes_ = 0;
-  std::vector<LinkedFile> linked_;
+  std::vector<LinkedFile> linked_;  // files of several links met in this walk
   // A long listing's entries still to state: inode and offset of the name.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> window_;
-  std::string windowNames_;  // files of several links met in this walk
+  std::string windowNames_;
+  std::vector<Item> entered_;  // what the visit at hand entered
   bool errors_ = false;
 #if VORN_LINUX_FAST_PATHS
   std::unique_ptr<char[]> buffer_;
@@ -833,5 +964,7 @@ class Walker {
 void runWalker(WalkerPool::State& pool, unsigned index) { Walker(pool, index).run(); }
 
 void walkAlone(WalkerPool::State& pool, Job& job) { Walker(pool, 0).walkAlone(job); }
+
+void searchAlone(WalkerPool::State& pool, Job& job) { Walker(pool, 0).searchAlone(job); }
 
 }  // namespace vorn::walking

@@ -38,10 +38,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/descriptor_table.hpp"
@@ -206,6 +209,57 @@ std::vector<WalkerPool::Total> WalkerPool::Batch::wait() {
   totals.reserve(jobs_->all.size());
   for (const Job& job : jobs_->all) totals.push_back(walking::totalOf(job));
   return totals;
+}
+
+WalkerPool::Search::Search(WalkerPool& pool, std::function<void(SearchedFolder&)> visit, std::size_t mostAtOnce)
+    : pool_(pool), jobs_(std::make_unique<Jobs>()) {
+  jobs_->visit = std::move(visit);
+  jobs_->mostAtOnce = mostAtOnce;
+}
+
+WalkerPool::Search::~Search() {
+  State& state = *pool_.state_;
+  if (state.callersWalk) {
+    for (Job& job : jobs_->all) {
+      if (!job.done) walking::searchAlone(state, job);
+    }
+  }
+  std::unique_lock lock(state.lock);
+  jobs_->finished.wait(lock, [&] { return jobs_->unfinished == 0; });
+}
+
+void WalkerPool::Search::add(const std::filesystem::path& folder, FolderIdentity identity,
+                             std::shared_ptr<const void> context) {
+  State& state = *pool_.state_;
+  const std::lock_guard lock(state.lock);
+  Job& job = jobs_->all.emplace_back();
+  job.tree = jobs_->all.size() - 1;
+  job.search = jobs_.get();
+  job.start(folder, identity, std::move(context));
+  ++jobs_->unfinished;
+  if (jobs_->failure) {  // a visit of an earlier tree has failed: nothing more is visited
+    job.queue.clear();
+    job.outstanding = 0;
+    job.done = true;
+    --jobs_->unfinished;
+    return;
+  }
+  // Where callers walk alone, wait() visits the trees.
+  if (state.callersWalk) return;
+  state.jobs.push_back(&job);
+  state.work.notify_one();
+}
+
+void WalkerPool::Search::wait() {
+  State& state = *pool_.state_;
+  if (state.callersWalk) {
+    for (Job& job : jobs_->all) {
+      if (!job.done) walking::searchAlone(state, job);
+    }
+  }
+  std::unique_lock lock(state.lock);
+  jobs_->finished.wait(lock, [&] { return jobs_->unfinished == 0; });
+  if (jobs_->failure) std::rethrow_exception(std::exchange(jobs_->failure, nullptr));
 }
 
 namespace {

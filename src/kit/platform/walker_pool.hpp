@@ -2,12 +2,38 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/folder_identity.hpp"
 
 namespace vorn {
+
+// One folder of a WalkerPool::Search, as its visit sees it.
+class SearchedFolder {
+ public:
+  // The folder, open for listing and for openat; closed after the visit.
+  virtual int fd() const = 0;
+  // The tree it lies in: its root's index in the order the roots were added.
+  virtual std::size_t root() const = 0;
+  // Its path below the root ("/"-separated); empty for the root itself.
+  virtual const std::string& relative() const = 0;
+  // What the visit that entered it handed down (for a root, what it was
+  // added with).
+  virtual const std::shared_ptr<const void>& context() const = 0;
+  // Says that the folder's listing is read, `entries` in all: the walker
+  // tells from the time since it began to open the folder whether that
+  // waited for the disk, and lets more walkers run while such steps do.
+  virtual void listed(std::size_t entries) = 0;
+  // Visits the sub-folder at `relative` below the root later, on any walker,
+  // with `context`.
+  virtual void enter(std::string relative, std::shared_ptr<const void> context) = 0;
+
+ protected:
+  ~SearchedFolder() = default;
+};
 
 struct WalkerPoolOptions {
   unsigned walkers = 0;                 // 0: one per core this process may run on
@@ -86,6 +112,42 @@ class WalkerPool {
     std::size_t add(const std::filesystem::path& folder, FolderIdentity identity);
     // Waits until every folder added so far is walked.
     std::vector<Total> wait();
+
+    struct Jobs;  // defined beside the walkers
+
+   private:
+    WalkerPool& pool_;
+    std::unique_ptr<Jobs> jobs_;
+  };
+
+  // A search of folder trees on the walkers, for a caller that decides
+  // folder by folder what to do and where to go on (the trees are not
+  // summed). Every folder entered is visited once, on some walker, while
+  // other walkers visit others and measure: a visit opens the folder below
+  // its root (itself opened by path, following a link there, and checked to
+  // be the folder its identity names) without following any link, calls
+  // visit with it and closes it. A folder that cannot be opened is not
+  // visited. Folders entered are taken last in, first out, so a search goes
+  // depth first. The walkers' descriptors are their own (see walker_pool.cpp):
+  // a visit must close what it opens, and a descriptor it is given means
+  // nothing on another thread. The search must not outlive its pool; its
+  // destructor waits for what is left.
+  class Search {
+   public:
+    // At most mostAtOnce walkers visit at once; 0: as many as the pool lets
+    // take work. visit may be called from several walkers at once.
+    Search(WalkerPool& pool, std::function<void(SearchedFolder&)> visit, std::size_t mostAtOnce = 0);
+    ~Search();
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    // Adds a tree, whose root folder is visited with `context`; its index
+    // is the number of trees added before it.
+    void add(const std::filesystem::path& folder, FolderIdentity identity, std::shared_ptr<const void> context);
+    // Waits until every folder entered has been visited. A visit that threw
+    // ends the search: the folders not yet visited are dropped, and its
+    // exception is thrown here (only once).
+    void wait();
 
     struct Jobs;  // defined beside the walkers
 
