@@ -67,6 +67,7 @@
 #include "platform/fast_paths.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/folder_identity.hpp"
+#include "platform/open_beneath.hpp"
 #include "platform/system_calls.hpp"
 #include "platform/thread_waits.hpp"
 #include "platform/unique_fd.hpp"
@@ -75,9 +76,7 @@
 
 #if VORN_LINUX_FAST_PATHS
 #include <linux/magic.h>
-#include <linux/openat2.h>
 #include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #endif
 
@@ -108,37 +107,6 @@ static_assert(kShareablePathLength + 1 + NAME_MAX < PATH_MAX);
 using Clock = StepWaits::Clock;
 // How long a walker counts as blocked after a step that blocked.
 constexpr auto kBlockedWindow = std::chrono::milliseconds(2);
-
-// Opens the folder at `relative` below `root` without following any link on
-// the way; one longer than PATH_MAX is opened one name at a time.
-int openBeneath(int root, const std::string& relative) {
-#if VORN_LINUX_FAST_PATHS && defined(SYS_openat2)
-  static std::atomic<bool> haveOpenat2{true};
-  if (relative.size() < PATH_MAX && haveOpenat2.load(std::memory_order_relaxed)) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(kFolderFlags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd =
-        sys::retryInterrupted([&] { return ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how); });
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
-    haveOpenat2.store(false, std::memory_order_relaxed);  // refused here: walk one name at a time
-  }
-#endif
-  int at = root;
-  std::size_t begin = 0;
-  std::string name;
-  for (;;) {
-    const std::size_t end = std::min(relative.find('/', begin), relative.size());
-    name.assign(relative, begin, end - begin);
-    const int fd = sys::openat(at, name.c_str(), kFolderFlags);
-    const int saved = errno;
-    if (at != root) ::close(at);
-    errno = saved;
-    if (fd < 0 || end == relative.size()) return fd;
-    at = fd;
-    begin = end + 1;
-  }
-}
 
 // One walker's loop and everything it holds. Only its own thread ever touches
 // a Walker, so nothing here is locked but the exchange with the pool.
