@@ -33,7 +33,7 @@ FolderIdentity searchIdentityOf(const fs::path& folder) {
 
 // What a search saw: every folder visited, as "<tree>:<relative>", with the
 // depth its context said.
-struct Visits {
+struct SearchVisits {
   std::mutex lock;
   std::multiset<std::string> seen;
   bool contextsAgree = true;
@@ -41,7 +41,7 @@ struct Visits {
 
 // A visit that enters every sub-folder the listing names, and `alsoEnter` in
 // every folder (a name that may be a link), handing down its depth.
-void enterEverything(SearchedFolder& folder, Visits& visits, const std::string& alsoEnter = {}) {
+void enterEverything(SearchedFolder& folder, SearchVisits& visits, const std::string& alsoEnter = {}) {
   std::vector<std::string> folders;
   std::size_t entries = 0;
   forEachEntry(folder.fd(), [&](const char* name, unsigned char type) {
@@ -81,7 +81,7 @@ TEST(WalkerPoolSearch, VisitsEveryFolderOnceAndFollowsNoLink) {
   for (const auto& options : kSearchPools) {
     for (const std::size_t mostAtOnce : {0, 1}) {
       WalkerPool pool(options);
-      Visits visits;
+      SearchVisits visits;
       WalkerPool::Search search(
           pool, [&](SearchedFolder& f) { enterEverything(f, visits, "escape"); }, mostAtOnce);
       search.add(t / "one", searchIdentityOf(t / "one"), std::make_shared<const int>(0));
@@ -100,7 +100,7 @@ TEST(WalkerPoolSearch, ARootThatIsNotTheFolderNamedIsNotVisited) {
   t.dir("root/sub");
   t.dir("other");
   WalkerPool pool(WalkerPoolOptions{2, true, 0, false});
-  Visits visits;
+  SearchVisits visits;
   WalkerPool::Search search(pool, [&](SearchedFolder& f) { enterEverything(f, visits); });
   search.add(t / "root", searchIdentityOf(t / "other"), std::make_shared<const int>(0));  // replaced since it was seen
   search.add(t / "missing", {}, std::make_shared<const int>(0));
@@ -122,7 +122,7 @@ TEST(WalkerPoolSearch, VisitsFoldersDeeperThanPathMax) {
   ::close(fd);
   for (const auto& options : kSearchPools) {
     WalkerPool pool(options);
-    Visits visits;
+    SearchVisits visits;
     WalkerPool::Search search(pool, [&](SearchedFolder& f) { enterEverything(f, visits); });
     search.add(t.root(), searchIdentityOf(t.root()), std::make_shared<const int>(0));
     search.wait();
@@ -141,7 +141,7 @@ TEST(WalkerPoolSearch, AVisitThatThrowsEndsTheSearchAndThePoolGoesOn) {
       WalkerPool::Search search(pool, [&](SearchedFolder& f) {
         ++visited;
         if (f.relative() == "f7") throw std::runtime_error("no room");
-        Visits ignored;
+        SearchVisits ignored;
         enterEverything(f, ignored);
       });
       search.add(t / "root", searchIdentityOf(t / "root"), std::make_shared<const int>(0));
@@ -161,7 +161,7 @@ TEST(WalkerPoolSearch, MostAtOnceBoundsTheVisitsAtOnce) {
   WalkerPool pool(WalkerPoolOptions{4, true, 0, false});
   std::atomic<int> now{0};
   std::atomic<int> most{0};
-  Visits visits;
+  SearchVisits visits;
   WalkerPool::Search search(
       pool,
       [&](SearchedFolder& f) {
