@@ -217,16 +217,7 @@ WalkerPool::Search::Search(WalkerPool& pool, std::function<void(SearchedFolder&)
   jobs_->mostAtOnce = mostAtOnce;
 }
 
-WalkerPool::Search::~Search() {
-  State& state = *pool_.state_;
-  if (state.callersWalk) {
-    for (Job& job : jobs_->all) {
-      if (!job.done) walking::searchAlone(state, job);
-    }
-  }
-  std::unique_lock lock(state.lock);
-  jobs_->finished.wait(lock, [&] { return jobs_->unfinished == 0; });
-}
+WalkerPool::Search::~Search() { finish(); }
 
 void WalkerPool::Search::add(const std::filesystem::path& folder, FolderIdentity identity,
                              std::shared_ptr<const void> context) {
@@ -251,6 +242,11 @@ void WalkerPool::Search::add(const std::filesystem::path& folder, FolderIdentity
 }
 
 void WalkerPool::Search::wait() {
+  finish();
+  if (jobs_->failure) std::rethrow_exception(std::exchange(jobs_->failure, nullptr));
+}
+
+void WalkerPool::Search::finish() {
   State& state = *pool_.state_;
   if (state.callersWalk) {
     for (Job& job : jobs_->all) {
@@ -259,7 +255,6 @@ void WalkerPool::Search::wait() {
   }
   std::unique_lock lock(state.lock);
   jobs_->finished.wait(lock, [&] { return jobs_->unfinished == 0; });
-  if (jobs_->failure) std::rethrow_exception(std::exchange(jobs_->failure, nullptr));
 }
 
 namespace {

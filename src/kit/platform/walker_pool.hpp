@@ -152,6 +152,10 @@ class WalkerPool {
     struct Jobs;  // defined beside the walkers
 
    private:
+    // Waits for every folder entered to be visited (where callers walk
+    // alone, visits them).
+    void finish();
+
     WalkerPool& pool_;
     std::unique_ptr<Jobs> jobs_;
   };
