@@ -401,7 +401,10 @@ class Walker {
       queueEntered(job);
       --job.search->visiting;
       --job.outstanding;
-      if (rootJob_ == &job && job.outstanding == 0) releaseRoot();
+      // Not kept for the next visit: a walker that goes on to other work
+      // (or waits for the lock) would hold it for nothing, and many walkers
+      // each holding one fill a shared descriptor table.
+      releaseRoot();
       completeIfDone(job);
     }
     // This walker takes one of them itself.
