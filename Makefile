@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands that matter: `make run` and `make test`. Each installs what it
 # needs first (scripts/install-deps, apt-get only, idempotent).
 SHELL := /bin/bash
@@ -64,13 +65,12 @@ uninstall:
 clean:
 	rm -rf build
 
-# The Debian package: both programs, texts, manual pages, completions, desktop
-# entry, icons and metainfo, in build/release/package/vorn_<version>_amd64.deb.
+# The Debian packages, built by dpkg-buildpackage from debian/ into build/deb:
+# vorn (the command-line tool, its texts, manual page and completions) and
+# vorn-menubar (the tray application, its desktop entry, icons, metainfo and
+# manual page), with their debug symbols.
 deb: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target vorn vorn-menubar vorn_docs vorn_package_docs
-	cpack --config build/release/CPackConfig.cmake -G DEB -B build/release/package
-	@ls build/release/package/*.deb
+	packaging/build-deb build/deb $(JOBS)
 
 # The tray application (vorn-menubar), from the release build.
 app: build-release

@@ -1,25 +1,28 @@
+# SPDX-License-Identifier: MIT
 # What an installation holds beyond the programs and their texts: manual
-# pages, shell completions, the desktop entry with its icons and metainfo, the
-# package's documentation; and the Debian package itself (CPack, `make deb`).
-# Everything is laid out in the build tree's share/ as it is installed, so
-# the build tree and an installation look alike.
+# pages, shell completions, the desktop entry with its icons and metainfo, and
+# the licence. Everything is laid out in the build tree's share/ as it is
+# installed, so the build tree and an installation look alike. The Debian
+# packages (debian/, `make deb`) split this one installation in two.
 
-# `make deb` and `make run` build what they need themselves; installing does
-# not first build every test binary.
+# `make run` builds what it needs itself; installing does not first build
+# every test binary.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 find_program(VORN_SCDOC scdoc REQUIRED)
 find_program(VORN_GZIP gzip REQUIRED)
 set(share ${CMAKE_BINARY_DIR}/share)
 
-# Manual pages, from scdoc sources, compressed as Debian installs them.
+# Manual pages, from scdoc sources, compressed as Debian installs them and
+# dated from the source (scdoc reads SOURCE_DATE_EPOCH), not from the build.
 set(manuals "")
 foreach(page vorn.1 vorn-menubar.1)
   set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.scd)
   set(output ${share}/man/man1/${page}.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${share}/man/man1
-    COMMAND sh -c "'${VORN_SCDOC}' < '${source}' | '${VORN_GZIP}' -9n > '${output}'"
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VORN_SOURCE_DATE_EPOCH}
+      sh -c "'${VORN_SCDOC}' < '${source}' | '${VORN_GZIP}' -9n > '${output}'"
     DEPENDS ${source} VERBATIM)
   list(APPEND manuals ${output})
 endforeach()
@@ -51,48 +54,5 @@ install(FILES ${share}/zsh/vendor-completions/_vorn DESTINATION ${CMAKE_INSTALL_
   COMPONENT cli)
 install(FILES ${share}/fish/vendor_completions.d/vorn.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
-
-# The package's own documentation, as Debian policy places it.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  COMMAND sh -c "'${VORN_GZIP}' -9nc '${CMAKE_BINARY_DIR}/packaging/changelog' > '${CMAKE_BINARY_DIR}/packaging/changelog.gz'"
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
-add_custom_target(vorn_package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# One package with both programs. dpkg-shlibdeps computes the dependencies.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorn)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The VORN developers")
-set(CPACK_PACKAGE_CONTACT "The VORN developers <maintainers@vorn.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reclaims the disk space that development tools leave behind")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
-VORN finds what software development leaves behind in a home folder:
-package-manager and tool caches, build products, per-project artefacts
-(node_modules, build, target ...), editor caches, data of removed
-applications and old toolchain versions. It shows what can be reclaimed
-by category, with its size and risk, and removes what the user selects
-after a confirmation, and never anything else.
-.
-This package holds the command-line tool vorn and the tray application
-vorn-menubar.]])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The linked libraries come from dpkg-shlibdeps. Two are loaded at run time,
-# which no tool can see: Qt's SVG image plugin, which the tray's icons need,
-# and libgit2 (Debian's package of it is named after its soname version),
-# which tells the files a work tree tracks. The Adwaita theme supplies the
-# symbols a desktop's own theme may lack.
-string(REGEX MATCH "^[0-9]+\\.[0-9]+" VORN_GIT2_SOVERSION "${GIT2_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libgit2-${VORN_GIT2_SOVERSION}")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORN_WEB_PAGE}")
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-include(CPack)
+# The Debian packages carry debian/copyright in its place.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler settings for VORN's own targets only; third-party code never sees them.
 add_library(vorn_warnings INTERFACE)
 target_compile_options(vorn_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
