@@ -5,7 +5,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 
-.PHONY: deps run install install-files uninstall clean app deb test portable asan tsan fuzz soak bench format format-check build-dev build-release
+.PHONY: deps run install install-files uninstall clean app deb reproducible test portable asan tsan fuzz soak bench format format-check build-dev build-release
 
 deps:
 	@scripts/install-deps
@@ -71,6 +71,11 @@ clean:
 # manual page), with their debug symbols.
 deb: deps
 	packaging/build-deb build/deb $(JOBS)
+
+# The Debian packages built again, elsewhere, and compared byte for byte with
+# those that `make test` left in build/dev/packages (built first if absent).
+reproducible: deps
+	tests/packaging/check_reproducible . build/dev/packages
 
 # The tray application (vorn-menubar), from the release build.
 app: build-release
