@@ -55,4 +55,4 @@ install(FILES ${share}/zsh/vendor-completions/_vorn DESTINATION ${CMAKE_INSTALL_
 install(FILES ${share}/fish/vendor_completions.d/vorn.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
 # The Debian packages carry debian/copyright in its place.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
