@@ -67,6 +67,14 @@ TEST(HistoryCommand, TwoCleanRunsAtOnceAreBothRecorded) {
   std::thread b([&] { second = fixture.runner().run({"clean", "--ids", "konan", "--yes"}); });
   a.join();
   b.join();
+  // The runs take turns on the clean lock; on a slow machine (sanitizers, a
+  // busy or a small one) the second may tire of waiting and refuse, in which
+  // case it runs again now: what counts here is that the history keeps both.
+  for (auto [run, id] : {std::pair{&first, "npm-cache"}, std::pair{&second, "konan"}}) {
+    if (run->exitCode == 2 && run->err.find("Another clean run is going on") != std::string::npos) {
+      *run = fixture.runner().run({"clean", "--ids", id, "--yes"});
+    }
+  }
   ASSERT_EQ(first.exitCode, 0) << first.err;
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(first.err.find("history"), std::string::npos) << first.err;

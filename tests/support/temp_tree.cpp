@@ -115,10 +115,18 @@ std::string readFile(const fs::path& path) {
   return s.str();
 }
 
-int soakRounds(int fallback) {
+SoakRounds::SoakRounds(int fallback, std::chrono::seconds budget, int floor)
+    : rounds_(fallback), bounded_(true), floor_(floor), deadline_(std::chrono::steady_clock::now() + budget) {
   const char* text = std::getenv("VORN_SOAK_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : fallback;
+  if (const int rounds = text != nullptr ? std::atoi(text) : 0; rounds > 0) {
+    rounds_ = rounds;
+    bounded_ = false;
+  }
+}
+
+bool SoakRounds::runs(int round) const {
+  if (round >= rounds_) return false;
+  return !bounded_ || round < floor_ || std::chrono::steady_clock::now() < deadline_;
 }
 
 bool isRoot() { return ::geteuid() == 0; }

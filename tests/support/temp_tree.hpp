@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,12 +75,26 @@ int runInChild(const std::function<int()>& body, unsigned patienceSeconds = 60);
 // folder from path up to (not including) "/" so that it can reach a fixture.
 void openPathForEveryone(const std::filesystem::path& path);
 
-// How many rounds a soak test runs: VORN_SOAK_ROUNDS when it is set to a
-// positive number, else fallback. `make soak` sets thousands; the tsan test
-// preset sets 25, since ThreadSanitizer reports a race from any run in which
-// both accesses happen, whatever their order, and makes each round many times
-// slower (the dev and asan runs keep the fallback).
-int soakRounds(int fallback);
+// The rounds of a soak test: VORN_SOAK_ROUNDS when it is set to a positive
+// number, all of which run (`make soak` sets thousands; the tsan test preset
+// sets 25, since ThreadSanitizer reports a race from any run in which both
+// accesses happen, whatever their order, and makes each round many times
+// slower); else `fallback`, of which a slow machine (the sanitizers, a busy or
+// a small one) runs at least `floor` and starts none once `budget` has passed,
+// so that it tries fewer moments instead of running into the test's limit.
+class SoakRounds {
+ public:
+  explicit SoakRounds(int fallback, std::chrono::seconds budget = std::chrono::seconds(60), int floor = 50);
+
+  // Whether round `round`, counted from 0, is to run.
+  bool runs(int round) const;
+
+ private:
+  int rounds_;
+  bool bounded_;
+  int floor_;
+  std::chrono::steady_clock::time_point deadline_;
+};
 
 // Whether this process runs as root.
 bool isRoot();

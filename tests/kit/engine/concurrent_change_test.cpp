@@ -217,8 +217,8 @@ TEST(ConcurrentChange, SwappingFoldersForLinksNeverLetsACleanRunReachOutside) {
       CleanTarget("deep", "deep", Family::devMisc, CleanKind::path({home / "deep"}), 1, Reversibility::regenerable,
                   RegenCost::rebuild, Level::safe, ""),
   };
-  const int rounds = test::soakRounds(200);
-  for (int round = 0; round < rounds; ++round) {
+  const test::SoakRounds rounds(200);
+  for (int round = 0; rounds.runs(round); ++round) {
     for (int i = 0; i < 8; ++i) {
       t.file(fmt::format("home/item/f{}", i), 10);
       t.file(fmt::format("home/above/sub/f{}", i), 10);

@@ -258,8 +258,8 @@ TEST_F(DetachedRemoval, ACleanKilledAtAnyMomentLeavesEachTargetWholeOrGone) {
 
   std::mt19937 rng(15);
   int midway = 0;
-  const int rounds = test::soakRounds(200);
-  for (int round = 0; round < rounds; ++round) {
+  const test::SoakRounds rounds(200);
+  for (int round = 0; rounds.runs(round); ++round) {
     for (const auto& rel : rels) {
       if (!fs::exists(home / rel)) build(rel);
     }

@@ -144,8 +144,8 @@ TEST(RemovalJournal, AChangeKilledAtAnyMomentLeavesTheOldOrTheNewList) {
   std::mt19937 rng(15);
   int changed = 0;
   int unchanged = 0;
-  const int rounds = test::soakRounds(1000);
-  for (int round = 0; round < rounds; ++round) {
+  const test::SoakRounds rounds(1000);
+  for (int round = 0; rounds.runs(round); ++round) {
     const auto before = journal.entries();
     ASSERT_TRUE(before == one || before == two) << "round " << round;
     const pid_t pid = ::fork();

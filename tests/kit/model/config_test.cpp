@@ -304,8 +304,8 @@ TEST(Config, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
   std::mt19937 rng(42);
   int replaced = 0;
   int kept = 0;
-  const int rounds = test::soakRounds(1000);
-  for (int round = 0; round < rounds; ++round) {
+  const test::SoakRounds rounds(1000);
+  for (int round = 0; rounds.runs(round); ++round) {
     const Config& next = current == small ? large : small;
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

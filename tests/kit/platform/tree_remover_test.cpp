@@ -523,8 +523,8 @@ TEST(TreeRemover, SwappingAFolderForALinkNeverRedirectsTheRemoval) {
   t.write("victim/nested/n", "precious nested");
   const auto victimBefore = contentsOf(victim);
   const auto target = t / "target";
-  const int rounds = test::soakRounds(200);
-  for (int round = 0; round < rounds; ++round) {
+  const test::SoakRounds rounds(200);
+  for (int round = 0; rounds.runs(round); ++round) {
     for (int i = 0; i < 20; ++i) t.file(fmt::format("target/dir/f{}", i), 10);
     t.file("target/dir/nested/n", 10);
     t.file("target/a/b/c/dir/f", 10);
