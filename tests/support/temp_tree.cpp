@@ -83,13 +83,27 @@ fs::path TempTree::link(const fs::path& rel, const fs::path& target) const {
   return p;
 }
 
+namespace {
+// While ext4 writes a new file back, the moment its reserved blocks become
+// allocated ones can show in st_blocks as neither; writing the file system
+// back first settles the figures of the expectation and of the walk after it.
+void writeBack(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;  // a link or a special file: nothing of its own to settle
+  ::syncfs(fd);
+  ::close(fd);
+}
+}  // namespace
+
 std::int64_t allocatedSize(const fs::path& path) {
+  writeBack(path.parent_path());
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
 std::int64_t allocatedBytesBelow(const fs::path& folder) {
+  writeBack(folder);
   std::int64_t total = 0;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
