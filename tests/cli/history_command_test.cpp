@@ -144,10 +144,11 @@ TEST(HistoryCommand, ALockedHistoryDelaysTheCleanOnlyBriefly) {
       ::_exit(1);
     }
     (void)!::write(ready[1], "x", 1);
-    // Held until the test lets go, at most as long as the tool would once
-    // have waited less a little: an impatient tool is done well before.
+    // Held until the test lets go (at most a minute, which no patient tool
+    // would outlast on however slow a machine): the clean must end without
+    // the history, not wait for it.
     pollfd p{release[0], POLLIN, 0};
-    ::poll(&p, 1, 12000);
+    ::poll(&p, 1, 60000);
     ::_exit(0);
   }
   ::close(ready[1]);
