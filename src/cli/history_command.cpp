@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -13,6 +12,7 @@
 #include "model/environment.hpp"
 #include "run_options.hpp"
 #include "table_printer.hpp"
+#include "util/date_text.hpp"
 #include "util/format.hpp"
 #include "util/l10n.hpp"
 
@@ -98,12 +98,8 @@ std::string humanReport(const HistoryReport& report, const std::optional<int>& s
 }  // namespace
 
 std::string timeText(std::chrono::system_clock::time_point at, bool utc) {
-  const std::time_t t = Clock::to_time_t(at);
-  std::tm tm{};
-  utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M", &tm);
-  return buffer;
+  return utc ? DateText::written(at, "%Y-%m-%dT%H:%M:%SZ", DateText::Zone::utc)
+             : DateText::written(at, "%Y-%m-%d %H:%M", DateText::Zone::local);
 }
 
 RunSource runSource() {

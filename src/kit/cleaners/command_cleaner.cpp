@@ -1,13 +1,13 @@
 #include "cleaners/command_cleaner.hpp"
 
-#include <dirent.h>
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "cleaners/shared_folder.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/path_search.hpp"
-#include "platform/system_calls.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -23,20 +23,15 @@ std::string firstWord(const std::string& command) {
 // Whether folder holds an entry matching one of the patterns (of the running
 // user's own, when the folder is shared).
 bool anythingToRemove(const CommandCleaner::Removes& removes) {
-  DIR* dir = ::opendir(removes.folder.c_str());
-  if (dir == nullptr) return false;
   const bool shared = SharedFolder::isShared(removes.folder);
   bool found = false;
-  while (!found) {
-    const dirent* e = sys::readdir(dir);
-    if (e == nullptr) break;
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+  // A listing cut short says no more than the entries it gave.
+  std::ignore = forEachEntryOf(removes.folder, [&](int dirFd, const char* name, unsigned char) {
     found = std::any_of(removes.patterns.begin(), removes.patterns.end(),
-                        [&](const std::string& p) { return ::fnmatch(p.c_str(), e->d_name, FNM_PERIOD) == 0; }) &&
-            (!shared || SharedFolder::isOwnEntry(::dirfd(dir), name));
-  }
-  ::closedir(dir);
+                        [&](const std::string& p) { return ::fnmatch(p.c_str(), name, FNM_PERIOD) == 0; }) &&
+            (!shared || SharedFolder::isOwnEntry(dirFd, name));
+    return !found;
+  });
   return found;
 }
 

@@ -1,6 +1,5 @@
 #include "cleaners/old_copies_cleaner.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,6 +7,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
@@ -25,19 +25,18 @@ struct Copy {
 
 // The real, non-hidden sub-folders of parent whose names start with a prefix.
 void listCopies(const fs::path& parent, const std::vector<std::string>& prefixes, std::vector<Copy>& into) {
-  DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* e = sys::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.starts_with('.')) continue;
+  // A listing cut short gives the copies it named; the newest may then be
+  // among those left unseen, which only keeps one more copy than needed.
+  std::ignore = forEachEntryOf(parent, [&](int dirFd, const char* entry, unsigned char) {
+    const std::string_view name = entry;
+    if (name.starts_with('.')) return;
     if (!prefixes.empty() &&
         std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.starts_with(p); }))
-      continue;
+      return;
     struct stat st {};
-    if (sys::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
-    into.push_back({parent / e->d_name, std::string(name), modificationTime(st)});
-  }
-  ::closedir(dir);
+    if (sys::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return;
+    into.push_back({parent / entry, std::string(name), modificationTime(st)});
+  });
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "cleaners/other_caches_cleaner.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "cleaners/per_project_cleaner.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 #include "util/file_times.hpp"
@@ -34,30 +35,28 @@ constexpr int kMaxDepth = 64;
 std::int64_t seconds(const struct stat& st) { return modificationTime(st).tv_sec; }
 
 // Whether anything below the open folder fd (the folder included, whose
-// stat is given) changed at or after since (seconds since the epoch).
+// stat is given) changed at or after since (seconds since the epoch). What
+// cannot be read counts as unchanged: the walk that measures and removes it
+// cannot read it either.
 bool changedSince(int fd, const struct stat& self, std::int64_t since, int depth) {
   if (seconds(self) >= since) return true;
   if (depth >= kMaxDepth) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return false;
-  }
   bool changed = false;
-  while (const dirent* e = sys::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+  // A listing cut short is taken as far as it went, like an unreadable entry.
+  std::ignore = forEachEntry(fd, [&](const char* name, unsigned char) {
     struct stat st {};
-    if (sys::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (sys::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
     if (S_ISDIR(st.st_mode)) {
-      const int child = sys::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0 && changedSince(child, st, since, depth + 1)) changed = true;
-    } else if (seconds(st) >= since) {
-      changed = true;
+      const int child = sys::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        changed = changedSince(child, st, since, depth + 1);
+        ::close(child);
+      }
+    } else {
+      changed = seconds(st) >= since;
     }
-    if (changed) break;
-  }
-  ::closedir(dir);
+    return !changed;
+  });
   return changed;
 }
 
@@ -74,18 +73,14 @@ bool overlaps(const fs::path& a, const fs::path& b) {
 // The names in the open folder fd (which stays open), "." and ".." left out.
 std::vector<std::string> namesIn(int fd) {
   std::vector<std::string> names;
+  // Listed through a descriptor of its own: reading the listing moves its
+  // position, and the caller lists fd again.
   const int copy = sys::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return names;
-  }
-  while (const dirent* e = sys::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
+  // What cannot be listed cannot be emptied by the removal either, so the
+  // names missing hide no project that a clean run could reach.
+  std::ignore = forEachEntry(copy, [&](const char* name, unsigned char) { names.emplace_back(name); });
+  ::close(copy);
   return names;
 }
 
@@ -127,20 +122,15 @@ OtherCachesCleaner::OtherCachesCleaner(fs::path cacheFolder, std::vector<fs::pat
 std::vector<CleanTarget> OtherCachesCleaner::scan() const {
   const int parentFd = sys::open(cacheFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return {};
-  DIR* dir = ::fdopendir(parentFd);
-  if (dir == nullptr) {
-    ::close(parentFd);
-    return {};
-  }
   std::vector<std::string> candidates;
-  while (const dirent* e = sys::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (std::any_of(kDenied.begin(), kDenied.end(), [&](const Denied& d) { return d.name == name; })) continue;
+  // A listing cut short offers what it named; the rest waits for a later scan.
+  std::ignore = forEachEntry(parentFd, [&](const char* entry, unsigned char) {
+    const std::string name = entry;
+    if (std::any_of(kDenied.begin(), kDenied.end(), [&](const Denied& d) { return d.name == name; })) return;
     const fs::path folder = cacheFolder_ / name;
-    if (std::any_of(known_.begin(), known_.end(), [&](const fs::path& k) { return overlaps(k, folder); })) continue;
+    if (std::any_of(known_.begin(), known_.end(), [&](const fs::path& k) { return overlaps(k, folder); })) return;
     candidates.push_back(name);
-  }
+  });
 
   std::vector<fs::path> roots;
   for (const auto& r : projectRoots_) roots.push_back(resolved(r));
@@ -151,7 +141,7 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
   // Clamped far beyond any calendar, so the product cannot overflow.
   const std::int64_t keep = std::clamp<std::int64_t>(keepRecentDays_, 0, 100'000'000) * 86400;
   for (const auto& name : candidates) {
-    const int fd = sys::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = sys::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;  // a link, a file, or unreadable
     struct stat st {};
     if (sys::fstat(fd, &st) != 0) {
@@ -173,8 +163,9 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
       ::close(fd);
       continue;
     }
-    // changedSince takes the descriptor over.
-    if (changedSince(fd, st, nowSeconds - keep, 0)) continue;
+    const bool changed = changedSince(fd, st, nowSeconds - keep, 0);
+    ::close(fd);
+    if (changed) continue;
     const auto m = DirectorySizer::measure(folder);
     if (m.bytes < minimumBytes) continue;
     std::string notes = L10n::t("cleaner.note.otherCache");
@@ -185,7 +176,7 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
                           .explained({{folder, m.bytes, {}, {}, m.sharedBytes}},
                                      {TargetOrigin::Rule::otherCache, id_, {}, {}, name, {}}));
   }
-  ::closedir(dir);
+  ::close(parentFd);
   return targets;
 }
 

@@ -3,11 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "cleaners/shared_folder.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
 #include "util/directory_sizer.hpp"
 
@@ -16,17 +17,17 @@ namespace {
 
 // Whether the entry is a folder itself (a link to one is not). The listing's
 // type is used where the file system gives one; otherwise the entry is read.
-bool isRealFolder(int dirFd, const dirent& entry) {
+bool isRealFolder(int dirFd, const char* name, [[maybe_unused]] unsigned char type) {
 #if defined(UF_HIDDEN)
   // Entries flagged hidden (a BSD file flag) are left out like dot names.
   struct stat st {};
-  if (sys::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (sys::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   return S_ISDIR(st.st_mode) && (st.st_flags & UF_HIDDEN) == 0;
 #else
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_UNKNOWN) return false;
+  if (type == DT_DIR) return true;
+  if (type != DT_UNKNOWN) return false;
   struct stat st {};
-  return sys::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  return sys::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 #endif
 }
 
@@ -47,20 +48,19 @@ VersionedDirCleaner::VersionedDirCleaner(std::string id, std::string name, Famil
 
 std::vector<CleanTarget> VersionedDirCleaner::scan() const {
   const bool shared = sharedParentRule_ && SharedFolder::isShared(parent_);
-  DIR* dir = ::opendir(parent_.c_str());
-  if (dir == nullptr) return {};
   std::vector<std::string> folders;
-  while (const dirent* e = sys::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.starts_with('.')) continue;  // hidden, and "." and ".."
+  // A listing cut short offers the versions it named; the rest wait for a
+  // later scan.
+  std::ignore = forEachEntryOf(parent_, [&](int dirFd, const char* entry, unsigned char type) {
+    const std::string_view name = entry;
+    if (name.starts_with('.')) return;  // hidden
     if (!prefixes_.empty() &&
         std::none_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return name.starts_with(p); }))
-      continue;
-    if (!isRealFolder(::dirfd(dir), *e)) continue;
-    if (shared && !SharedFolder::isOwnEntry(::dirfd(dir), name)) continue;
+      return;
+    if (!isRealFolder(dirFd, entry, type)) return;
+    if (shared && !SharedFolder::isOwnEntry(dirFd, name)) return;
     folders.emplace_back(name);
-  }
-  ::closedir(dir);
+  });
   if (shared) {
     std::erase_if(folders, [&](const std::string& folder) {
       return SharedFolder::changedWithin(parent_ / folder, sharedParentRule_->keepRecentDays, sharedParentRule_->now);

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "journal/removal_journal.hpp"
+#include "util/date_text.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -28,12 +28,8 @@ std::int64_t nowSeconds() {
 }
 
 std::string utcText(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &tm);
-  return buffer;
+  return DateText::written(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)),
+                           "%Y-%m-%d %H:%M:%S UTC", DateText::Zone::utc);
 }
 
 // "<pid> <started>\n" as the holder wrote it; what does not read stays unknown.

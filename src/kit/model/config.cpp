@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,6 +13,7 @@
 #include "util/atomic_file.hpp"
 #include "util/l10n.hpp"
 #include "util/regular_file.hpp"
+#include "util/set_aside.hpp"
 
 namespace vorn {
 namespace {
@@ -332,31 +331,21 @@ std::string Config::encoded() const {
 
 namespace {
 
-// A free name beside file: "<file>.invalid-<UTC time>", with "-2", "-3", ...
-// after it when two saves fall in one second.
-std::filesystem::path keptName(const std::filesystem::path& file) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  ::gmtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-  const std::string base = file.string() + ".invalid-" + stamp;
-  std::filesystem::path candidate = base;
-  struct stat st {};
-  for (int n = 2; ::lstat(candidate.c_str(), &st) == 0; ++n) candidate = base + "-" + std::to_string(n);
-  return candidate;
-}
-
-// Moves what is at file to a free name beside it. A link to a readable file
-// stays where it is (it is written through) and its content is copied.
+// Moves what is at file to a free name beside it ("<file>.invalid-<UTC
+// time>"). A link to a readable file stays where it is (it is written through)
+// and its content is copied.
 std::error_code keepAside(const std::filesystem::path& file, std::filesystem::path& keptAs) {
-  keptAs = keptName(file);
+  constexpr std::string_view kLabel = "invalid";
   struct stat st {};
   if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (const auto content = readRegularFile(file, kMaxFileBytes)) return writeFileAtomically(keptAs, *content);
+    if (const auto content = readRegularFile(file, kMaxFileBytes)) {
+      keptAs = freeAsideName(file, kLabel);
+      return writeFileAtomically(keptAs, *content);
+    }
   }
-  if (::rename(file.c_str(), keptAs.c_str()) != 0) return {errno, std::generic_category()};
-  return {};
+  std::error_code error;
+  if (auto aside = setAsideFile(file, kLabel, error)) keptAs = std::move(*aside);
+  return error;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <type_traits>
 #include <utility>
 
 #include "platform/fast_paths.hpp"
@@ -18,11 +20,28 @@ inline bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+namespace detail {
+
+// Hands one entry to each; whether the listing goes on. each may return
+// nothing (it takes every entry) or a bool, false when it has seen enough.
+template <class Each>
+bool handOn(Each& each, const char* name, unsigned char type) {
+  if constexpr (std::is_same_v<std::invoke_result_t<Each&, const char*, unsigned char>, bool>) {
+    return each(name, type);
+  } else {
+    each(name, type);
+    return true;
+  }
+}
+
+}  // namespace detail
+
 // Reads the listing of the open folder fd and hands each entry but "." and
 // ".." to each(name, type), type being the listing's d_type (DT_UNKNOWN where
-// the file system does not say). fd stays open and usable for openat; only its
-// read position moves. Returns false when the listing could not be read to
-// its end; the entries read until then have been handed over.
+// the file system does not say); an each that returns false ends the listing
+// there. fd stays open and usable for openat; only its read position moves.
+// Returns false when the listing could not be read as far as each wanted; the
+// entries read until then have been handed over.
 //
 // Linux reads the listing through fd itself (getdents64); elsewhere a
 // directory stream reads it through a copy of fd, since closing the stream
@@ -40,7 +59,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (!isDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+      if (!isDotOrDotDot(entry->d_name) && !detail::handOn(each, entry->d_name, entry->d_type)) return true;
     }
   }
 #else
@@ -59,7 +78,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
       complete = errno == 0;
       break;
     }
-    if (!isDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+    if (!isDotOrDotDot(entry->d_name) && !detail::handOn(each, entry->d_name, entry->d_type)) break;
   }
   ::closedir(dir);
   return complete;
@@ -69,6 +88,27 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
 template <class Each>
 bool forEachEntry(int fd, Each&& each) {
   return forEachEntry(fd, std::forward<Each>(each), [] { return false; });
+}
+
+// The same for the folder at path (a link on the way, or at its end,
+// followed, as opendir follows it): each(dirFd, name, type) is handed the open
+// folder too, for reading its entries relative to it; it is closed once the
+// listing ends. Returns false when the folder cannot be opened or listed as
+// far as each wanted.
+template <class Each>
+bool forEachEntryOf(const std::filesystem::path& folder, Each&& each) {
+  const int fd = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto entry = [&](const char* name, unsigned char type) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Each&, int, const char*, unsigned char>, bool>) {
+      return each(fd, name, type);
+    } else {
+      each(fd, name, type);
+    }
+  };
+  const bool complete = forEachEntry(fd, entry);
+  ::close(fd);
+  return complete;
 }
 
 }  // namespace vorn

@@ -1,18 +1,19 @@
 #include "platform/process_files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "platform/folder_entries.hpp"
+#include "platform/process_folders.hpp"
+#include "platform/system_calls.hpp"
 #include "util/regular_file.hpp"
 
 #if defined(__APPLE__)
@@ -72,14 +73,6 @@ namespace {
 
 #if defined(__linux__)
 
-bool isNumber(const char* name) {
-  if (*name == '\0') return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (std::isdigit(static_cast<unsigned char>(*c)) == 0) return false;
-  }
-  return true;
-}
-
 // The absolute path a /proc link names; nothing for sockets, pipes and other
 // entries without a path. A removed file keeps its old path plus " (deleted)",
 // which names nothing and is harmless.
@@ -126,38 +119,29 @@ void addMapped(int pidFd, std::vector<fs::path>& into) {
 std::vector<fs::path> ofThisUser() {
   std::vector<fs::path> paths;
 #if defined(__linux__)
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return paths;
   const uid_t me = ::getuid();
   const std::string self = std::to_string(::getpid());
-  while (const dirent* e = ::readdir(proc)) {
+  ProcessFolders::forEach([&](int pidFd, std::string_view pid) {
     // This process reads folders while it scans them; that is no use of them.
-    if (!isNumber(e->d_name) || e->d_name == self) continue;
-    const int pidFd = ::openat(::dirfd(proc), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pidFd < 0) continue;
-    struct stat st {};
+    if (pid == self) return true;
     // Only this user's own processes: another user's program is theirs to
     // mind, and its entries are unreadable anyway unless we are privileged.
-    if (::fstat(pidFd, &st) == 0 && st.st_uid == me) {
-      addLink(pidFd, "exe", paths);
-      addLink(pidFd, "cwd", paths);
-      addStartedAs(pidFd, paths);
-      addMapped(pidFd, paths);
-      const int fdDir = ::openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fdDir >= 0) {
-        if (DIR* fds = ::fdopendir(fdDir)) {
-          while (const dirent* f = ::readdir(fds)) {
-            if (isNumber(f->d_name)) addLink(::dirfd(fds), f->d_name, paths);
-          }
-          ::closedir(fds);
-        } else {
-          ::close(fdDir);
-        }
-      }
+    if (ProcessFolders::ownerOf(pidFd) != me) return true;
+    addLink(pidFd, "exe", paths);
+    addLink(pidFd, "cwd", paths);
+    addStartedAs(pidFd, paths);
+    addMapped(pidFd, paths);
+    const int fdDir = sys::openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir >= 0) {
+      // Descriptors opened and closed while they are listed: a listing cut
+      // short still named those that were open.
+      std::ignore = forEachEntry(fdDir, [&](const char* name, unsigned char) {
+        if (ProcessFolders::isNumberName(name)) addLink(fdDir, name, paths);
+      });
+      ::close(fdDir);
     }
-    ::close(pidFd);
-  }
-  ::closedir(proc);
+    return true;
+  });
   // Every process maps the same few libraries.
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());

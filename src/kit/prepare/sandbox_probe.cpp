@@ -8,15 +8,11 @@
 #include "util/text.hpp"
 
 #if defined(__linux__)
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <optional>
-#include <string>
+
+#include "platform/process_folders.hpp"
 #endif
 
 namespace vorn {
@@ -50,14 +46,6 @@ std::optional<std::string> readSmallFile(int dirFd, const char* name) {
   return readRegularFileAt(dirFd, name, 256 * 1024);
 }
 
-bool isProcessFolder(const char* name) {
-  if (*name == '\0') return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (std::isdigit(static_cast<unsigned char>(*c)) == 0) return false;
-  }
-  return true;
-}
-
 // Whether the process's own root holds the "/.flatpak-info" of appID, as
 // every process inside a Flatpak sandbox does.
 bool inFlatpakSandbox(int procFd, std::string_view appID) {
@@ -73,25 +61,16 @@ bool inFlatpakSandbox(int procFd, std::string_view appID) {
 
 bool LiveSandboxProbe::isRunningInSandbox(std::string_view appID) const {
   if (appID.empty() || appID.find('\0') != std::string_view::npos) return false;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
   const uid_t me = ::geteuid();
   bool found = false;
-  while (!found) {
-    const dirent* entry = ::readdir(proc);
-    if (entry == nullptr) break;
-    if (!isProcessFolder(entry->d_name)) continue;
-    const int fd = ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;  // the process has just ended
-    struct stat st {};
+  ProcessFolders::forEach([&](int fd, std::string_view) {
     // Only the running user's processes use the running user's data.
-    if (::fstat(fd, &st) == 0 && st.st_uid == me) {
+    if (ProcessFolders::ownerOf(fd) == me) {
       const auto cgroups = readSmallFile(fd, "cgroup");
       found = (cgroups && LiveSandboxProbe::controlGroupsName(*cgroups, appID)) || inFlatpakSandbox(fd, appID);
     }
-    ::close(fd);
-  }
-  ::closedir(proc);
+    return !found;
+  });
   return found;
 }
 

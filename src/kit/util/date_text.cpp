@@ -1,6 +1,7 @@
 #include "util/date_text.hpp"
 
 #include <cstddef>
+#include <ctime>
 
 namespace vorn::DateText {
 namespace {
@@ -68,6 +69,19 @@ std::optional<TimePoint> parseInternetDateTime(std::string_view text) {
   if (text.size() == 20 && text[19] == 'Z') return representable(*local);
   if (text.size() != 25 || text[22] != ':') return std::nullopt;
   return withOffset(*local, text[19], digits(text, 20, 2), digits(text, 23, 2));
+}
+
+std::string written(TimePoint at, const char* pattern, Zone zone) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(at);
+  std::tm tm{};
+  if (zone == Zone::utc) {
+    gmtime_r(&t, &tm);
+  } else {
+    localtime_r(&t, &tm);
+  }
+  char buffer[64];
+  const std::size_t n = std::strftime(buffer, sizeof buffer, pattern, &tm);
+  return std::string(buffer, n);
 }
 
 }  // namespace vorn::DateText

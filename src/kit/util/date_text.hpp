@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorn::DateText {
@@ -17,5 +18,11 @@ std::optional<TimePoint> parseSpotlightDate(std::string_view text);
 // "+hh:mm" / "-hh:mm"; no fractional seconds, no lower-case letters, no
 // surrounding space. Anything else gives nothing. No locale.
 std::optional<TimePoint> parseInternetDateTime(std::string_view text);
+
+enum class Zone { utc, local };
+
+// The second of `at`, written by a strftime pattern of numeric fields (%Y, %m,
+// %d, %H, %M, %S) and plain text, in UTC or in the local time zone; no locale.
+std::string written(TimePoint at, const char* pattern, Zone zone);
 
 }  // namespace vorn::DateText

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "support/temp_tree.hpp"
@@ -53,6 +55,29 @@ TEST(FolderEntries, AFileIsNoListing) {
   EXPECT_FALSE(forEachEntry(fd, [&](const char*, unsigned char) { ++handed; }));
   EXPECT_EQ(handed, 0u);
   ::close(fd);
+}
+
+// A folder named by its path is listed through a descriptor of its own, which
+// each may read relative to; an each that returns false ends the listing.
+TEST(FolderEntries, AFolderByPathIsListedThroughItsOwnDescriptorAndEndsWhenEachHasSeenEnough) {
+  TempTree tree;
+  for (int i = 0; i < 50; ++i) tree.file("top/f" + std::to_string(i), 1);
+  tree.link("reached", "top");
+
+  std::set<std::string> readable;
+  EXPECT_TRUE(forEachEntryOf(tree / "reached", [&](int dirFd, const char* name, unsigned char) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) readable.insert(name);
+  }));
+  EXPECT_EQ(readable.size(), 50u);
+
+  std::size_t handed = 0;
+  EXPECT_TRUE(forEachEntryOf(tree / "top", [&](int, const char*, unsigned char) { return ++handed < 3; }));
+  EXPECT_EQ(handed, 3u);
+
+  EXPECT_FALSE(forEachEntryOf(tree / "missing", [&](int, const char*, unsigned char) { ++handed; }));
+  EXPECT_FALSE(forEachEntryOf(tree / "top/f1", [&](int, const char*, unsigned char) { ++handed; }));
+  EXPECT_EQ(handed, 3u);
 }
 
 }  // namespace
