@@ -36,7 +36,7 @@ RunCommand cleanCommandRunner(const Environment& env) {
 }
 
 Domain::Domain(DomainKind kind, const Environment& env, std::optional<std::set<Family>> only, RegistryPlatform platform)
-    : journal_(RemovalJournal::defaultFile(env.resolved().home, env.resolved().stateHome)) {
+    : journal_(RemovalJournal::defaultFile(env.resolved().stateFolder())) {
   if (kind == DomainKind::clean) {
     Environment restricted = env;
     if (only) restricted.enabledFamilies = only;

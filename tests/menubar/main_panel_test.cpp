@@ -440,7 +440,7 @@ TEST_F(MainPanelTest, ConfirmedRunRemovesTheSelectionAndReportsIt) {
 TEST_F(MainPanelTest, ARunWhileAnotherCleanRunsRemovesNothingAndNamesIt) {
   scan();
   const Environment env = Environment::live();
-  const auto held = CleanRunLock::acquire(CleanRunLock::defaultFile(env.home, env.stateHome));
+  const auto held = CleanRunLock::acquire(CleanRunLock::defaultFile(env.stateFolder()));
   ASSERT_TRUE(std::holds_alternative<CleanRunLock>(held));
   const std::size_t rows = panel->rows().size();
   button("actionButton")->click();

@@ -193,6 +193,8 @@ Schedule::Disabled Schedule::disable() const {
       result.problem = fmt::format("{} cannot be removed: {}", file.string(), ec.message());
     }
   }
+  // The timer is stopped and disabled already; the reload only makes systemd
+  // forget the files removed, as it does at its next start anyway.
   if (!result.removed.empty() && systemdAnswers()) (void)systemctl_({"daemon-reload"});
   return result;
 }

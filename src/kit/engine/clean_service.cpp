@@ -84,7 +84,7 @@ ExecutionReport CleanService::finishInterrupted(DryRun dryRun, CleanControl* con
 }
 
 RemovalJournal CleanService::removalJournal() const {
-  return RemovalJournal(RemovalJournal::defaultFile(env_.home, env_.stateHome));
+  return RemovalJournal(RemovalJournal::defaultFile(env_.stateFolder()));
 }
 
 }  // namespace vorn

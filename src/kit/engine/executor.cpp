@@ -215,6 +215,8 @@ std::optional<Executor::Removal> Executor::detachAndRemove(const fs::path& root,
   if (journal_->add({path, tombstone, identity.device, identity.inode, target.id(), target.name(), nowSeconds()})) {
     return std::nullopt;
   }
+  // An entry the journal fails to drop names a tombstone that is not there
+  // (or no more); the next run finds it gone and drops it then.
   if (TreeRemover::renameWithin(root, path, name, identity) != 0) {
     (void)journal_->drop(tombstone);
     return std::nullopt;
@@ -321,6 +323,7 @@ ExecutionReport Executor::finishInterrupted(CleanControl* control) const {
       report.failedRemovals.push_back(id);
     }
   }
+  // Kept entries are of tombstones that are gone: the next run drops them.
   if (!dry) (void)journal_->drop(done);
   if (removedAny) (leftAny ? report.partial : report.deleted).push_back(id);
   return report;

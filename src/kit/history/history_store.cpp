@@ -78,6 +78,9 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   int prepared() const { return rc_; }
+  // A bind fails only for an index the statement does not have, which the
+  // tests of every statement would meet, or for want of memory, which the
+  // step that follows reports.
   void bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
   void bind(int i, std::string_view v) {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -527,6 +530,8 @@ std::optional<std::int64_t> HistoryStore::lastScanBytes() const {
 
 std::vector<std::string> HistoryStore::takeNotices() const {
   std::vector<std::string> notices;
+  // Notices are a courtesy: a history that does not answer has none to give,
+  // and the recording that went before has said why it does not.
   (void)withDatabase(file_, busyTimeout_, [&](Connection& c) {
     notices.clear();
     return inTransaction(c, [&]() -> std::optional<Failure> {

@@ -93,9 +93,9 @@ class HistoryStore {
 
   // Records one clean run with its targets. Returns what went wrong; nothing
   // on success.
-  std::optional<std::string> recordRun(const RunRecord& run) const;
+  [[nodiscard]] std::optional<std::string> recordRun(const RunRecord& run) const;
   // Records the size of every target one scan found.
-  std::optional<std::string> recordScan(const std::vector<CleanTarget>& targets, TimePoint at) const;
+  [[nodiscard]] std::optional<std::string> recordScan(const std::vector<CleanTarget>& targets, TimePoint at) const;
 
   // Runs at or after since (every run when absent), their total, and the
   // targets that grew back fastest between the scans of that window (at most

@@ -61,13 +61,14 @@ std::string CleanRunLock::Busy::message() const {
   return L10n::t("clean.busy", static_cast<long long>(*pid), startedAt ? utcText(*startedAt) : std::string("?"));
 }
 
-fs::path CleanRunLock::defaultFile(const fs::path& home, const std::optional<fs::path>& stateHome) {
+fs::path CleanRunLock::defaultFile(const fs::path& stateFolder) {
   // Beside the journal, in the same state folder.
-  return RemovalJournal::defaultFile(home, stateHome).parent_path() / "clean.lock";
+  return RemovalJournal::defaultFile(stateFolder).parent_path() / "clean.lock";
 }
 
 std::variant<CleanRunLock, CleanRunLock::Busy> CleanRunLock::acquire(const fs::path& file,
                                                                      std::chrono::milliseconds wait) {
+  // A folder that cannot be made is told by the open that follows.
   std::error_code ec;
   if (fs::create_directories(file.parent_path(), ec)) fs::permissions(file.parent_path(), fs::perms::owner_all, ec);
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -87,6 +88,8 @@ std::variant<CleanRunLock, CleanRunLock::Busy> CleanRunLock::acquire(const fs::p
     std::this_thread::sleep_for(kRetry);
   }
   const std::string record = fmt::format("{} {}\n", static_cast<long long>(::getpid()), nowSeconds());
+  // The record only names the holder to a run that waits for it; without it
+  // that run says that another run is going on, as it is.
   if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, record.data(), record.size(), 0);
   return CleanRunLock(fd);
 }

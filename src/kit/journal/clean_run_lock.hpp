@@ -33,8 +33,7 @@ class CleanRunLock {
   };
 
   // clean.lock beside the removal journal (RemovalJournal::defaultFile()).
-  static std::filesystem::path defaultFile(const std::filesystem::path& home,
-                                           const std::optional<std::filesystem::path>& stateHome);
+  static std::filesystem::path defaultFile(const std::filesystem::path& stateFolder);
 
   // Takes the lock, first creating the folder (private to the user), waiting
   // up to `wait` while another process holds it, and records this process

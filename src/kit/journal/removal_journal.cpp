@@ -104,10 +104,7 @@ std::error_code ensureFolder(const fs::path& file) {
 
 RemovalJournal::RemovalJournal(fs::path file) : file_(std::move(file)) {}
 
-fs::path RemovalJournal::defaultFile(const fs::path& home, const std::optional<fs::path>& stateHome) {
-  const fs::path base = stateHome && stateHome->is_absolute() ? *stateHome : home / ".local" / "state";
-  return base / "vorn" / "removals.json";
-}
+fs::path RemovalJournal::defaultFile(const fs::path& stateFolder) { return stateFolder / "vorn" / "removals.json"; }
 
 std::string RemovalJournal::tombstoneName() {
   static thread_local std::mt19937_64 random{std::random_device{}()};

@@ -51,9 +51,9 @@ class RemovalJournal {
 
   explicit RemovalJournal(std::filesystem::path file);
 
-  // <stateHome>/vorn/removals.json when stateHome is an absolute path, else <home>/.local/state/vorn/removals.json.
-  static std::filesystem::path defaultFile(const std::filesystem::path& home,
-                                           const std::optional<std::filesystem::path>& stateHome);
+  // <stateFolder>/vorn/removals.json, stateFolder being the user's state
+  // folder (Environment::stateFolder).
+  static std::filesystem::path defaultFile(const std::filesystem::path& stateFolder);
 
   // The hidden name an item is moved aside under: ".vorn-removing-" and 16
   // random hexadecimal digits. No cleaner, artefact rule or scan takes it.

@@ -91,6 +91,12 @@ std::filesystem::path Environment::currentXdgFolder(XdgFolder folder) {
   return xdgFolder(folder, currentHome(), XdgDirs::fromEnvironment());
 }
 
+std::optional<std::filesystem::path> Environment::currentRuntimeFolder() {
+  auto value = variable("XDG_RUNTIME_DIR");
+  if (!value || !value->starts_with('/')) return std::nullopt;
+  return std::filesystem::path(std::move(*value));
+}
+
 namespace {
 
 // The folder as the file system resolves it, when it is an absolute path;
@@ -108,6 +114,11 @@ Environment Environment::resolved() const {
   env.tmpDir = resolvedFolder(tmpDir);
   if (flutterBinCache) env.flutterBinCache = resolvedFolder(*flutterBinCache);
   return env;
+}
+
+std::filesystem::path Environment::stateFolder() const {
+  if (stateHome && stateHome->is_absolute()) return *stateHome;
+  return xdgFolder(XdgFolder::state, home, XdgDirs{});
 }
 
 bool Environment::isUsableHome(const std::filesystem::path& home) {

@@ -41,7 +41,7 @@ struct Environment {
   std::vector<std::string> extraExclusions;              // as written in the configuration
   std::optional<std::set<Family>> enabledFamilies;       // absent: every family
   // Where this program keeps its state (live(): xdgFolder(XdgFolder::state));
-  // absent or relative: <home>/.local/state.
+  // absent or relative: <home>/.local/state (stateFolder() tells).
   std::optional<std::filesystem::path> stateHome;
   // Why the configuration file, which exists, is not in force (it does not
   // decode, or is no regular file), in one line; empty when it is in force or
@@ -61,6 +61,10 @@ struct Environment {
   // to /var/home, /tmp to /private/tmp) is ordinary and only links below it
   // meet the link checks. The services resolve the environment they are given.
   Environment resolved() const;
+
+  // The state folder in force: stateHome when it is an absolute path,
+  // otherwise the default of xdgFolder(XdgFolder::state) below home.
+  std::filesystem::path stateFolder() const;
 
   // Whether a home folder can bear a clean run: an absolute path that is not
   // the file-system root (a home of "/" would make the whole system a root).
@@ -96,6 +100,10 @@ struct Environment {
   static std::filesystem::path xdgRelative(XdgFolder folder, const std::filesystem::path& home, const XdgDirs& xdg);
   // xdgFolder() of the running user: currentHome() and this process's variables.
   static std::filesystem::path currentXdgFolder(XdgFolder folder);
+  // The running user's runtime folder (sockets, locks), $XDG_RUNTIME_DIR when
+  // it is an absolute path; nothing otherwise. It lies outside home by
+  // design, so the rule of the other folders does not apply.
+  static std::optional<std::filesystem::path> currentRuntimeFolder();
 };
 
 // The path with "." removed and ".." folded, without a trailing "/";

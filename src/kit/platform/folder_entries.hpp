@@ -49,7 +49,7 @@ bool handOn(Each& each, const char* name, unsigned char type) {
 // that copy, makeRoom() may close descriptors of the caller's and say so
 // (true), and the copy is tried again.
 template <class Each, class MakeRoom>
-bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
+[[nodiscard]] bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
 #if VORN_LINUX_FAST_PATHS
   alignas(dirent64) char buffer[32 * 1024];
   for (;;) {
@@ -86,7 +86,7 @@ bool forEachEntry(int fd, Each&& each, [[maybe_unused]] MakeRoom&& makeRoom) {
 }
 
 template <class Each>
-bool forEachEntry(int fd, Each&& each) {
+[[nodiscard]] bool forEachEntry(int fd, Each&& each) {
   return forEachEntry(fd, std::forward<Each>(each), [] { return false; });
 }
 
@@ -96,7 +96,7 @@ bool forEachEntry(int fd, Each&& each) {
 // listing ends. Returns false when the folder cannot be opened or listed as
 // far as each wanted.
 template <class Each>
-bool forEachEntryOf(const std::filesystem::path& folder, Each&& each) {
+[[nodiscard]] bool forEachEntryOf(const std::filesystem::path& folder, Each&& each) {
   const int fd = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   auto entry = [&](const char* name, unsigned char type) {

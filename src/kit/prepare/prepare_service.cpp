@@ -84,7 +84,7 @@ ExecutionReport PrepareService::finishInterrupted(DryRun dryRun, CleanControl* c
 }
 
 RemovalJournal PrepareService::removalJournal() const {
-  return RemovalJournal(RemovalJournal::defaultFile(env_.home, env_.stateHome));
+  return RemovalJournal(RemovalJournal::defaultFile(env_.stateFolder()));
 }
 
 }  // namespace vorn

@@ -25,7 +25,7 @@ DomainService domainOf(std::shared_ptr<const Service> service) {
   domain.finishInterrupted = [service](DryRun dryRun, CleanControl* control) {
     return service->finishInterrupted(dryRun, control);
   };
-  domain.runLock = CleanRunLock::defaultFile(service->env().home, service->env().stateHome);
+  domain.runLock = CleanRunLock::defaultFile(service->env().stateFolder());
   return domain;
 }
 

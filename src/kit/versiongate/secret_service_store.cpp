@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/environment.hpp"
 #include "util/text.hpp"
 
 namespace vorn {
@@ -35,10 +36,10 @@ bool sessionBusConfigured() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
     return true;
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] != '/') return false;
+  const auto runtime = Environment::currentRuntimeFolder();
+  if (!runtime) return false;
   struct stat st {};
-  return ::stat((std::filesystem::path(runtime) / "bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  return ::stat((*runtime / "bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 // A cancellable that cancels itself when the operation using it has not

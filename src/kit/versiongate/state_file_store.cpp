@@ -62,6 +62,8 @@ void StateFileStore::set(std::optional<std::string> value, std::string_view key)
   if (std::filesystem::create_directories(folder, ec)) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
   }
+  // A store that cannot write keeps its old state (KeyValueStore's contract):
+  // the version check then asks again next time.
   if (ec) return;
   (void)writeFileAtomically(file_, doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }

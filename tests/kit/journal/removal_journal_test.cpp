@@ -102,9 +102,7 @@ TEST(RemovalJournal, TombstoneNamesAreHiddenAndRecognised) {
   for (const char* other : {"node_modules", ".vorn-removing-", ".vorn-removing-12", "cache"}) {
     EXPECT_FALSE(RemovalJournal::isTombstoneName(other)) << other;
   }
-  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", std::nullopt), "/home/u/.local/state/vorn/removals.json");
-  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", fs::path("/xdg")), "/xdg/vorn/removals.json");
-  EXPECT_EQ(RemovalJournal::defaultFile("/home/u", fs::path("relative")), "/home/u/.local/state/vorn/removals.json");
+  EXPECT_EQ(RemovalJournal::defaultFile("/xdg"), "/xdg/vorn/removals.json");
 }
 
 // A process killed at a random moment while it changes the journal, again and

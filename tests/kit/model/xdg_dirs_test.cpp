@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "automation/schedule.hpp"
 #include "history/history_store.hpp"
+#include "journal/removal_journal.hpp"
 #include "model/environment.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
@@ -60,11 +66,36 @@ TEST(XdgDirs, FoldersOutsideHomeAreIgnoredEverywhere) {
     const std::string label = c.value.value_or("(unset)");
     EXPECT_EQ(Environment::xdgRelative(XdgFolder::state, home, XdgDirs::fromEnvironment()), c.expected) << label;
     const auto state = home / c.expected;
-    EXPECT_EQ(Environment::live().stateHome, state) << label;  // the removal journal's folder
+    EXPECT_EQ(Environment::live().stateHome, state) << label;
+    EXPECT_EQ(RemovalJournal::defaultFile(Environment::live().stateFolder()), state / "vorn/removals.json") << label;
     EXPECT_EQ(HistoryStore::defaultPath(), state / "vorn/history.sqlite") << label;
     EXPECT_EQ(StateFileStore::defaultPath(), state / "vorn/store.json") << label;
     const auto configFolder = c.expected == ".local/state" ? home / ".config" : state;
     EXPECT_EQ(Schedule::userUnitDir(), configFolder / "systemd/user") << label;
+  }
+}
+
+// An environment built by hand without an absolute state folder keeps its
+// state in the default one below its home.
+TEST(XdgDirs, TheStateFolderInForceIsAnAbsoluteStateHomeOrTheDefault) {
+  Environment env;
+  env.home = "/home/u";
+  EXPECT_EQ(env.stateFolder(), "/home/u/.local/state");
+  env.stateHome = "relative";
+  EXPECT_EQ(env.stateFolder(), "/home/u/.local/state");
+  env.stateHome = "/xdg";
+  EXPECT_EQ(env.stateFolder(), "/xdg");
+}
+
+TEST(XdgDirs, TheRuntimeFolderIsTakenOnlyAsAnAbsolutePath) {
+  for (const auto& [value, expected] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+           {"/run/user/1000", "/run/user/1000"},
+           {"", std::nullopt},
+           {"run/user", std::nullopt},
+           {std::nullopt, std::nullopt}}) {
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", value);
+    const auto folder = Environment::currentRuntimeFolder();
+    EXPECT_EQ(folder ? std::optional(folder->string()) : std::nullopt, expected) << value.value_or("(unset)");
   }
 }
 
