@@ -90,7 +90,7 @@ std::optional<Identity> identify(const std::filesystem::path& root, const std::f
 // nothing is there, EEXIST when newName is taken, and whatever renameat2 says
 // (EBUSY for a mount point, EACCES or EPERM for a folder we may not change,
 // EINVAL where the file system has no such rename).
-int renameWithin(const std::filesystem::path& root, const std::filesystem::path& path, const std::string& newName,
-                 const std::optional<Identity>& expected = std::nullopt);
+[[nodiscard]] int renameWithin(const std::filesystem::path& root, const std::filesystem::path& path,
+                               const std::string& newName, const std::optional<Identity>& expected = std::nullopt);
 
 }  // namespace vorn::TreeRemover

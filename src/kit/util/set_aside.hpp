@@ -16,9 +16,10 @@ std::string compactUtcStamp(std::chrono::system_clock::time_point at);
 // "-3", ... added when that name is taken), so that a file this program cannot
 // use is kept for its owner instead of being overwritten. Returns the new
 // path; nothing when the rename failed, error then saying why.
-std::optional<std::filesystem::path> setAsideFile(const std::filesystem::path& file, std::string_view label,
-                                                  std::error_code& error);
-std::optional<std::filesystem::path> setAsideFile(const std::filesystem::path& file, std::string_view label);
+[[nodiscard]] std::optional<std::filesystem::path> setAsideFile(const std::filesystem::path& file,
+                                                                std::string_view label, std::error_code& error);
+[[nodiscard]] std::optional<std::filesystem::path> setAsideFile(const std::filesystem::path& file,
+                                                                std::string_view label);
 
 // The first of those names beside file that nothing has now, for a copy kept
 // where the file itself must stay (a link written through).
