@@ -44,10 +44,10 @@ struct SearchVisits {
 void enterEverything(SearchedFolder& folder, SearchVisits& visits, const std::string& alsoEnter = {}) {
   std::vector<std::string> folders;
   std::size_t entries = 0;
-  forEachEntry(folder.fd(), [&](const char* name, unsigned char type) {
+  EXPECT_TRUE(forEachEntry(folder.fd(), [&](const char* name, unsigned char type) {
     ++entries;
     if (type == DT_DIR) folders.emplace_back(name);
-  });
+  }));
   folder.listed(entries);
   if (!alsoEnter.empty()) folders.push_back(alsoEnter);
   const int depth = *std::static_pointer_cast<const int>(folder.context());
