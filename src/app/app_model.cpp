@@ -23,6 +23,10 @@ constexpr std::array kDomains{AppModel::Domain::clean, AppModel::Domain::prepare
 // the bound only guards against runaway thread creation.
 constexpr int kMaxWorkThreads = 256;
 
+// A pool's thread that has had nothing to do for this long ends: the tray
+// runs for days, and threads kept for the next scan would idle all along.
+constexpr int kIdleThreadExpiryMs = 3000;
+
 // Runs work on pool and hands its result to apply on context's thread.
 // Neither work nor the result touch context from the worker; the model waits
 // for its pools before it goes, so context outlives the posted call.
@@ -54,6 +58,8 @@ AppModel::AppModel(AppServices services, std::optional<VersionGate> versionGate,
       rebuild_(std::move(rebuild)) {
   workPool_.setMaxThreadCount(kMaxWorkThreads);
   cleanPool_.setMaxThreadCount(1);
+  workPool_.setExpiryTimeout(kIdleThreadExpiryMs);
+  cleanPool_.setExpiryTimeout(kIdleThreadExpiryMs);
   // Removal is what the user is waiting for; it goes before background work.
   cleanPool_.setThreadPriority(QThread::HighPriority);
   // A few times a second while a clean runs: often enough to follow, seldom

@@ -19,6 +19,7 @@
 #include "journal/clean_run_lock.hpp"
 #include "model/environment.hpp"
 #include "panel_texts.hpp"
+#include "support/thread_count.hpp"
 #include "target_row.hpp"
 #include "util/format.hpp"
 #include "util/l10n.hpp"
@@ -566,6 +567,21 @@ TEST_F(MainPanelTest, AppsAndDataListsLinuxLeftoversAndOldToolchainsUnticked) {
   EXPECT_FALSE(fs::exists(home.home() / ".var/app/org.example.Gone"));
   EXPECT_TRUE(fs::exists(home.home() / ".nvm/versions/node/v16.20.2"));
   EXPECT_EQ(panel->rows().size(), 1u);
+}
+
+// The threads a scan started (its worker, the sizer's walkers) end within
+// seconds of it: the tray keeps no idle threads while it waits.
+TEST(ScanThreads, EndSoonAfterAScan) {
+  test::FixtureHome home;
+  home.writeConfig();
+  auto model = home.model();
+  const int before = test::threadCount();
+  model->scan();
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  ASSERT_FALSE(model->targets().empty());
+  // A little room for what the platform starts on its own.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::threadCount() <= before + 2; }, 20000))
+      << test::threadCount() << " threads, " << before << " before the scan";
 }
 
 TEST_F(MainPanelTest, SettingsAndQuitButtonsCallTheirActions) {

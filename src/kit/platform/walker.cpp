@@ -121,6 +121,7 @@ class Walker {
   Walker& operator=(const Walker&) = delete;
 
   void run() {
+    // started and privateTables count every walker thread ever started.
     const bool isPrivate = pool_.wantPrivateTables && usePrivateDescriptorTable();
     {
       std::lock_guard lock(pool_.lock);
@@ -206,6 +207,7 @@ class Walker {
   // root of another job is let go first, and so is any root before sleeping.
   bool take(Job*& job, Item& item) {
     std::unique_lock lock = lockPool();
+    bool idle = false;  // the last wait lasted the whole linger
     for (;;) {
       if (pool_.stopping) {
         releaseRoot();
@@ -219,8 +221,9 @@ class Walker {
         if (std::any_of(pool_.jobs.begin(), pool_.jobs.end(), [](const Job* j) { return !j->queue.empty(); })) {
           pool_.work.notify_one();
         }
+        if (idle) return endIdle();
         waited();
-        pool_.parked[index_]->wait(lock);
+        idle = !waitForWork(*pool_.parked[index_], lock);
         continue;
       }
       Job* found = nullptr;
@@ -248,11 +251,37 @@ class Walker {
         releaseRoot();
         continue;
       }
+      if (idle) return endIdle();
       pool_.hungry.fetch_add(1, std::memory_order_relaxed);
       waited();
-      pool_.work.wait(lock);
+      idle = !waitForWork(pool_.work, lock);
       pool_.hungry.fetch_sub(1, std::memory_order_relaxed);
     }
+  }
+
+  // Pool lock held. False when the pool's linger passed without a wake-up.
+  bool waitForWork(std::condition_variable& wake, std::unique_lock<std::mutex>& lock) {
+    if (pool_.linger.count() == 0) {
+      wake.wait(lock);
+      return true;
+    }
+    return wake.wait_for(lock, pool_.linger) == std::cv_status::no_timeout;
+  }
+
+  // Pool lock held, no root held and nothing queued that this walker may
+  // take: its thread leaves the pool's threads and ends, without taking the
+  // lock again. Work added later starts the walker anew.
+  bool endIdle() {
+    setBlockedLocked(false);
+    pool_.running[index_] = 0;
+    --pool_.runningCount;
+    const auto self = std::find_if(pool_.threads.begin(), pool_.threads.end(),
+                                   [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+    if (self != pool_.threads.end()) {
+      pool_.retired.push_back(std::move(*self));
+      pool_.threads.erase(self);
+    }
+    return false;
   }
 
   void finish(Job& job) {
@@ -891,7 +920,9 @@ class Walker {
     const unsigned before = pool_.allowed();
     pool_.blocked.fetch_add(1, std::memory_order_relaxed);
     const unsigned after = pool_.allowed();
-    if (after > pool_.started && !pool_.extrasClaimed) {
+    const auto from = pool_.running.begin() + std::min(pool_.base, after);
+    const bool extraEnded = std::any_of(from, pool_.running.begin() + after, [](char runs) { return runs == 0; });
+    if (extraEnded && !pool_.extrasClaimed) {
       pool_.extrasClaimed = true;
       startsExtras_ = true;  // once the lock is let go
     }

@@ -62,6 +62,10 @@ using walking::kMaxBudget;
 // while nothing blocks, and no more than kMostWalkers in all.
 constexpr unsigned kWalkersPerProcessorWhenBlocked = 4;
 constexpr unsigned kMostWalkers = 64;
+// How long the shared pool's walkers wait for work before their threads end:
+// long enough to carry one scan's measurements, short enough that a program
+// that stays running keeps no idle walkers between its scans.
+constexpr auto kSharedIdleLinger = std::chrono::seconds(3);
 // Whether a walker can tell that it waited for the disk (see StepWaits).
 constexpr bool kAdaptive = VORN_LINUX_FAST_PATHS != 0;
 
@@ -77,27 +81,16 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   }
   if (options.callerWalks) wanted = 0;
   state_->wantPrivateTables = options.privateDescriptorTables;
+  state_->linger = options.idleLinger;
+  state_->running.assign(wanted, 0);
   state_->base = base;
   state_->most = wanted;
   for (unsigned i = 0; i < wanted; ++i) state_->parked.push_back(std::make_unique<std::condition_variable>());
   std::unique_lock lock(state_->lock);
-  // Walkers take no asynchronous signals: one meant for the process goes to a
-  // thread that expects it and never interrupts a walk. Faults still reach
-  // their handlers.
-  sigset_t all;
-  sigset_t before;
-  ::sigfillset(&all);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) ::sigdelset(&all, fault);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
   // The walkers beyond the base start only when one blocks (startExtraWalkers).
   for (unsigned i = 0; i < base; ++i) {
-    try {
-      state_->threads.emplace_back([s = state_.get(), i] { walking::runWalker(*s, i); });
-    } catch (const std::system_error&) {
-      break;  // as many as the system gives; with none, callers walk alone
-    }
+    if (!state_->startWalker(i)) break;  // as many as the system gives; with none, callers walk alone
   }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const auto count = static_cast<unsigned>(state_->threads.size());
   state_->callersWalk = count == 0;
   state_->most = count < base ? count : wanted;
@@ -114,22 +107,47 @@ WalkerPool::WalkerPool(const WalkerPoolOptions& options) : state_(std::make_uniq
   if (options.sharedListingAfter > 0) state_->sharedListingAfter = options.sharedListingAfter;
 }
 
-// On a walker's thread, so the new walkers block signals as it does.
+bool WalkerPool::State::startWalker(unsigned index) {
+  for (auto& ended : retired) ended.join();
+  retired.clear();
+  // Walkers take no asynchronous signals: one meant for the process goes to a
+  // thread that expects it and never interrupts a walk. Faults still reach
+  // their handlers.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) ::sigdelset(&all, fault);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  bool startedOne = true;
+  try {
+    threads.emplace_back([this, index] { walking::runWalker(*this, index); });
+    running[index] = 1;
+    ++runningCount;
+  } catch (const std::system_error&) {
+    startedOne = false;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return startedOne;
+}
+
+bool WalkerPool::State::wakeBase() {
+  for (unsigned i = 0; i < base && !stopping; ++i) {
+    if (running[i] == 0) startWalker(i);
+  }
+  return runningCount > 0;
+}
+
 void WalkerPool::State::startExtraWalkers() {
   std::unique_lock guard(lock);
   for (unsigned i = base; i < most && !stopping; ++i) {
-    guard.unlock();
-    std::thread walker;
-    try {
-      walker = std::thread([this, i] { walking::runWalker(*this, i); });
-    } catch (const std::system_error&) {
-      guard.lock();
+    if (running[i] != 0) continue;
+    if (!startWalker(i)) {
       most = i;  // the walkers there are must do
       break;
     }
-    guard.lock();
-    threads.push_back(std::move(walker));
   }
+  // Extras that end idle are started again by the next walker that blocks.
+  extrasClaimed = false;
 }
 
 WalkerPool::~WalkerPool() {
@@ -150,11 +168,17 @@ WalkerPool::~WalkerPool() {
     }
     walker.join();
   }
+  for (auto& ended : state_->retired) ended.join();
 }
 
 unsigned WalkerPool::walkers() const { return state_->base; }
 
 unsigned WalkerPool::maxWalkers() const { return state_->most; }
+
+unsigned WalkerPool::runningWalkers() const {
+  const std::lock_guard lock(state_->lock);
+  return state_->runningCount;
+}
 
 unsigned WalkerPool::peakWalkers() const { return state_->peak.load(std::memory_order_relaxed); }
 
@@ -172,6 +196,11 @@ WalkerPool::Total WalkerPool::sumBelow(const std::filesystem::path& folder, Fold
     walking::walkAlone(*state_, job);
   } else {
     std::unique_lock lock(state_->lock);
+    if (!state_->wakeBase()) {
+      lock.unlock();
+      walking::walkAlone(*state_, job);
+      return walking::totalOf(job);
+    }
     state_->jobs.push_back(&job);
     state_->work.notify_one();
     job.finished.wait(lock, [&] { return job.done; });
@@ -191,7 +220,7 @@ std::size_t WalkerPool::Batch::add(const std::filesystem::path& folder, FolderId
   Job& job = jobs_->all.emplace_back();
   const std::size_t ticket = jobs_->all.size() - 1;
   job.start(folder, identity);
-  if (state.callersWalk) {
+  if (state.callersWalk || !state.wakeBase()) {
     lock.unlock();
     walking::walkAlone(state, job);
     return ticket;
@@ -222,7 +251,7 @@ WalkerPool::Search::~Search() { finish(); }
 void WalkerPool::Search::add(const std::filesystem::path& folder, FolderIdentity identity,
                              std::shared_ptr<const void> context) {
   State& state = *pool_.state_;
-  const std::lock_guard lock(state.lock);
+  std::unique_lock lock(state.lock);
   Job& job = jobs_->all.emplace_back();
   job.tree = jobs_->all.size() - 1;
   job.search = jobs_.get();
@@ -237,6 +266,12 @@ void WalkerPool::Search::add(const std::filesystem::path& folder, FolderIdentity
   }
   // Where callers walk alone, wait() visits the trees.
   if (state.callersWalk) return;
+  if (!state.wakeBase()) {
+    // No walker runs and none can be started: this caller visits the tree.
+    lock.unlock();
+    walking::searchAlone(state, job);
+    return;
+  }
   state.jobs.push_back(&job);
   state.work.notify_one();
 }
@@ -290,6 +325,7 @@ WalkerPool& WalkerPool::shared() {
   if (sharedPool == nullptr) {
     WalkerPoolOptions options;
     options.callerWalks = forkedChild;
+    options.idleLinger = kSharedIdleLinger;
     sharedPool = new WalkerPool(options);
   }
   return *sharedPool;

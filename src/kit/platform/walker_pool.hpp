@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,9 @@ struct WalkerPoolOptions {
   // Entries of one listing a walker states alone; past them, the rest of that
   // listing goes out in shares to idle walkers. 0: the pool's own threshold.
   std::size_t sharedListingAfter = 0;
+  // How long a walker waits for work before its thread ends; the pool starts
+  // it again when work comes. 0: walkers wait for as long as the pool lives.
+  std::chrono::milliseconds idleLinger{0};
 };
 
 // Threads dedicated to walking folder trees, summing the allocated size of
@@ -74,7 +78,9 @@ class WalkerPool {
   WalkerPool(const WalkerPool&) = delete;
   WalkerPool& operator=(const WalkerPool&) = delete;
 
-  // The process's pool, started on first use; never destroyed. In a forked
+  // The process's pool, started on first use; never destroyed. Its walkers
+  // end after a few seconds without work (a long-running program keeps no
+  // idle threads between scans) and start again with the next measurement. In a forked
   // child, where the parent's walker threads do not exist, it is replaced by
   // one whose callers walk alone.
   static WalkerPool& shared();
@@ -167,6 +173,8 @@ class WalkerPool {
   unsigned peakWalkers() const;
   // Shares of large listings handed to idle walkers so far.
   std::size_t listingShares() const;
+  // The walker threads running now (idle ones included).
+  unsigned runningWalkers() const;
   // Whether every walker runs with a descriptor table of its own.
   bool privateDescriptorTables() const;
 

@@ -25,6 +25,7 @@
 #include "platform/process.hpp"
 #include "platform/walker_pool.hpp"
 #include "support/temp_tree.hpp"
+#include "support/thread_count.hpp"
 
 namespace vorn {
 namespace {
@@ -505,6 +506,34 @@ TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
       EXPECT_FALSE(totals[i].hadErrors);
     }
   }
+}
+
+// Walkers that waited the pool's linger for work end their threads, and the
+// next walk starts them again with the same answer.
+TEST(WalkerPool, IdleWalkersEndAndTheNextWalkStartsThemAgain) {
+  TempTree t;
+  for (int i = 0; i < 60; ++i) t.file("d" + std::to_string(i % 6) + "/f" + std::to_string(i), 4096 * (i + 1));
+  const int before = test::threadCount();
+  WalkerPoolOptions options{3, false, 0, false};
+  options.idleLinger = std::chrono::milliseconds(50);
+  WalkerPool pool(options);
+  const auto first = pool.sumBelow(t.root(), identityOf(t.root()));
+  EXPECT_GT(first.bytes, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((pool.runningWalkers() > 0 || test::threadCount() > before) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(pool.runningWalkers(), 0u);
+  EXPECT_LE(test::threadCount(), before);
+  for (int round = 0; round < 3; ++round) {
+    const auto again = pool.sumBelow(t.root(), identityOf(t.root()));
+    EXPECT_EQ(again.bytes, first.bytes);
+    EXPECT_FALSE(again.hadErrors);
+    WalkerPool::Batch batch(pool);
+    batch.add(t.root(), identityOf(t.root()));
+    EXPECT_EQ(batch.wait().at(0).bytes, first.bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 * round));
+  }
+  EXPECT_GT(pool.walkers(), 0u);
 }
 
 // Walkers that share the process's descriptor table with a budget so small
