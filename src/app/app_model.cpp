@@ -328,9 +328,10 @@ QFuture<void> AppModel::checkMinimumVersion() {
   promise->start();
   QFuture<void> future = promise->future();
   inBackground(
-      workPool_, this, [gate = *versionGate_] { return gate.check(); },
-      [this, promise](VersionStatus status) {
-        setUpdateRequired(status == VersionStatus::mustUpdate);
+      workPool_, this, [gate = *versionGate_] { return gate.verdict(); },
+      [this, promise](VersionGate::Verdict verdict) {
+        requiredVersion_ = std::move(verdict.minimum);
+        setUpdateRequired(verdict.status == VersionStatus::mustUpdate);
         promise->finish();
       });
   return future;

@@ -102,6 +102,12 @@ class AppModel final : public QObject {
   const std::optional<DiskSpace>& disk() const { return disk_; }
   // The running version is older than the published minimum.
   bool updateRequired() const { return updateRequired_; }
+  // The version the minimum-version check compares (the gate's; without a
+  // gate, currentVersion()).
+  std::string runningVersion() const { return versionGate_ ? versionGate_->currentVersion : currentVersion(); }
+  // The published minimum the last check compared with; empty before the
+  // first check and when none is known.
+  const std::string& requiredVersion() const { return requiredVersion_; }
   // How far the running scan has come: parts finished of total, bytes found
   // so far (before double counting is removed). Zero when a scan starts.
   const ScanProgress& scanProgress() const { return scanProgress_; }
@@ -171,7 +177,8 @@ class AppModel final : public QObject {
   // The result is delivered on the main thread, through the future and
   // through categoriesDetected().
   QFuture<std::set<Family>> detectCategories();
-  // Asks the gate on a worker thread, then sets updateRequired; without a
+  // Asks the gate on a worker thread, then sets requiredVersion and
+  // updateRequired; without a
   // gate it does nothing. The future finishes once updateRequired is set.
   QFuture<void> checkMinimumVersion();
   // Writes the configuration with the given families enabled (none: every
@@ -244,6 +251,7 @@ class AppModel final : public QObject {
   std::optional<ExecutionReport> lastReport_;
   std::optional<DiskSpace> disk_;
   bool updateRequired_ = false;
+  std::string requiredVersion_;
   ScanProgress scanProgress_;
   CleanProgress cleanProgress_;
   std::string configProblem_;

@@ -56,7 +56,7 @@ void PanelView::refreshScreen() {
   switch (next) {
     case Screen::updateRequired:
       if (!update_) {
-        update_ = new UpdateRequiredView(updater_, system_.openWebPage, system_.terminate, this);
+        update_ = new UpdateRequiredView(model_, updater_, system_.openWebPage, system_.terminate, this);
         stack_->addWidget(update_);
       }
       stack_->setCurrentWidget(update_);

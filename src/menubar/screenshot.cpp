@@ -84,7 +84,7 @@ int render(const Request& request) {
     screen = std::move(settings);
   } else {
     screen = std::make_unique<UpdateRequiredView>(
-        updates.updater(), [](const QUrl&) {}, nothing);
+        &model, updates.updater(), [](const QUrl&) {}, nothing);
   }
   // Layouts settle in rounds, each one posting the next to its parent; a
   // few rounds let every one of them finish.

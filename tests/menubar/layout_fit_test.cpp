@@ -236,10 +236,17 @@ TEST_F(LayoutFit, DISABLED_EveryScreenInTheProcessLanguage) {
     EXPECT_TRUE(test::waitFor([&] { return !settings.scanningCategories(); }));
   }
   {
+    auto model = home.model(test::gateWithMinimum("12.345.6789"));
+    model->checkMinimumVersion();
+    ASSERT_TRUE(test::waitFor([&] { return model->updateRequired(); }));
     UpdaterController updates(QUrl(), QStringLiteral("0"), nullptr, true);
     UpdateRequiredView update(
-        updates.updater(), [](const QUrl&) {}, [] {});
+        model.get(), updates.updater(), [](const QUrl&) {}, [] {});
     problems += check(&update, "update required");
+    update.findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    ASSERT_TRUE(
+        test::waitFor([&] { return update.findChild<QPushButton*>(QStringLiteral("retryButton"))->isEnabled(); }));
+    problems += check(&update, "update required, checked again");
   }
   test::withQuitQuestion([&](QWidget* box) { problems += check(box, "quit while cleaning"); });
   EXPECT_EQ(problems, "") << "language " << L10n::bundle().language();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "update_required_view.hpp"
 #include "updater.hpp"
 #include "util/build_settings.hpp"
+#include "util/l10n.hpp"
 
 namespace vorn {
 namespace {
@@ -186,6 +188,40 @@ TEST_F(PanelViewTest, TheCheckRunsEachTimeThePanelAppears) {
   ASSERT_TRUE(test::waitFor([&] { return model->updateRequired(); }));
   EXPECT_EQ(fetches(), 2);
   EXPECT_EQ(panel->screen(), Screen::updateRequired);
+}
+
+// The update screen is no dead end: it says which version runs and which is
+// needed, how to update by hand, and its Check again asks anew: still
+// required, it says so; lowered, the panel goes back to the main screen.
+TEST_F(PanelViewTest, TheUpdateScreenSaysTheVersionsHowToUpdateAndChecksAgain) {
+  home.writeConfig();
+  auto published = std::make_shared<std::string>("9.0.0");
+  auto mutex = std::make_shared<std::mutex>();
+  VersionGate gate("0.1.0", nullptr, [published, mutex] {
+    std::lock_guard lock(*mutex);
+    return std::optional<std::string>(R"({"minVersion": ")" + *published + R"("})");
+  });
+  const auto model = home.model(gate);
+  const auto panel = makePanel(model.get());
+  ASSERT_TRUE(test::waitFor([&] { return panel->screen() == Screen::updateRequired; }));
+  UpdateRequiredView* view = panel->updateRequiredView();
+  EXPECT_EQ(child<QLabel>(view, "versionsLine")->text().toStdString(),
+            L10n::t("update.required.versions", "0.1.0", "9.0.0"));
+  EXPECT_EQ(child<QLabel>(view, "packageCommand")->text(), QStringLiteral("sudo apt install --only-upgrade vorn"));
+  EXPECT_TRUE(child<QLabel>(view, "howToUpdate")->isVisibleTo(view));
+  auto* retry = child<QPushButton>(view, "retryButton");
+  ASSERT_TRUE(retry->isVisibleTo(view));
+  retry->click();
+  ASSERT_TRUE(test::waitFor([&] { return retry->isEnabled(); }));
+  EXPECT_TRUE(child<QLabel>(view, "checkResult")->isVisibleTo(view));
+  EXPECT_EQ(panel->screen(), Screen::updateRequired);
+  {
+    std::lock_guard lock(*mutex);
+    *published = "0.0.9";
+  }
+  retry->click();
+  ASSERT_TRUE(test::waitFor([&] { return panel->screen() == Screen::main; }));
+  EXPECT_FALSE(model->updateRequired());
 }
 
 TEST_F(PanelViewTest, UpdateButtonWithoutUpdaterOpensTheWebPage) {

@@ -56,17 +56,23 @@ std::shared_ptr<KeyValueStore> VersionGate::liveStore() {
       std::make_shared<SecretServiceStore>(std::string(BuildSettings::bundleId)), std::make_shared<StateFileStore>()});
 }
 
-VersionStatus VersionGate::check() const {
+VersionStatus VersionGate::check() const { return verdict().status; }
+
+VersionGate::Verdict VersionGate::verdict() const {
+  const auto judged = [this](std::string minimum) {
+    const auto status = isOlder(currentVersion, minimum) ? VersionStatus::mustUpdate : VersionStatus::ok;
+    return Verdict{status, std::move(minimum)};
+  };
   const auto bytes = fetch ? fetch() : std::nullopt;
   if (bytes) {
-    if (const auto info = MinVersionInfo::decode(*bytes)) {
+    if (auto info = MinVersionInfo::decode(*bytes)) {
       if (store) store->set(info->minVersion, cacheKey);
-      return isOlder(currentVersion, info->minVersion) ? VersionStatus::mustUpdate : VersionStatus::ok;
+      return judged(std::move(info->minVersion));
     }
   }
-  const auto cached = store ? store->string(cacheKey) : std::nullopt;
-  if (!cached) return VersionStatus::ok;
-  return isOlder(currentVersion, *cached) ? VersionStatus::mustUpdate : VersionStatus::ok;
+  auto cached = store ? store->string(cacheKey) : std::nullopt;
+  if (!cached) return {};
+  return judged(std::move(*cached));
 }
 
 bool VersionGate::isOlder(std::string_view a, std::string_view b) {

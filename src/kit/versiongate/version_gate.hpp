@@ -55,6 +55,14 @@ struct VersionGate {
   // do, so callers run it off the user-interface thread. Never fails.
   VersionStatus check() const;
 
+  // What check() decides, with the minimum it compared the running version
+  // with (empty when it knew none).
+  struct Verdict {
+    VersionStatus status = VersionStatus::ok;
+    std::string minimum;
+  };
+  Verdict verdict() const;
+
   // Whether version a is strictly older than b. Both are split at ".", empty
   // pieces dropped; each piece is a signed 64-bit decimal ("+" or "-" and
   // ASCII digits only), anything else counting as 0. Components compare as
