@@ -178,8 +178,8 @@ class AppModel final : public QObject {
   // through categoriesDetected().
   QFuture<std::set<Family>> detectCategories();
   // Asks the gate on a worker thread, then sets requiredVersion and
-  // updateRequired; without a
-  // gate it does nothing. The future finishes once updateRequired is set.
+  // updateRequired; without a gate it does nothing. The future finishes once
+  // updateRequired is set.
   QFuture<void> checkMinimumVersion();
   // Writes the configuration with the given families enabled (none: every
   // family), keeping its other settings, then reloads it. A file that cannot
