@@ -26,6 +26,7 @@
 #include "panel_view.hpp"
 #include "popup_placement.hpp"
 #include "qt_text.hpp"
+#include "single_instance.hpp"
 
 namespace vorn {
 namespace {
@@ -129,7 +130,7 @@ void AppShell::start() {
   tray_ = new QSystemTrayIcon(ImageTable::trayIcon(), this);
   tray_->setToolTip(QStringLiteral("VORN Cleaner"));
   menu_ = std::make_unique<QMenu>();
-  menu_->addAction(localized("panel.open"), this, [this] { openPanel(QRect(), QCursor::pos()); });
+  menu_->addAction(localized("panel.open"), this, [this] { openPanelAtIcon(); });
   menu_->addAction(localized("panel.quit"), this, [this] { quit(); });
   tray_->setContextMenu(menu_.get());
   connect(tray_, &QSystemTrayIcon::activated, this, &AppShell::activated);
@@ -140,8 +141,7 @@ void AppShell::start() {
 void AppShell::startLowSpaceWatch() {
   notifier_ = DesktopNotifier::live(tray_);
   if (notifier_) {
-    connect(notifier_.get(), &DesktopNotifier::openRequested, this,
-            [this] { openPanel(tray_ ? tray_->geometry() : QRect(), QCursor::pos()); });
+    connect(notifier_.get(), &DesktopNotifier::openRequested, this, [this] { openPanelAtIcon(); });
   }
   const auto history = system_.history;
   // What the last scan found is read from the history off the thread that
@@ -270,6 +270,18 @@ void AppShell::openPanel(const QRect& iconGeometry, const QPoint& cursor) {
   window_->show();
   window_->raise();
   window_->activateWindow();
+}
+
+QRect AppShell::iconGeometry() const {
+  if (!tray_) return {};
+  const QRect geometry = tray_->geometry();
+  return geometry.isValid() && !geometry.isEmpty() ? geometry : QRect();
+}
+
+void AppShell::openPanelAtIcon() { openPanel(iconGeometry(), QCursor::pos()); }
+
+void AppShell::answerLaterStarts(SingleInstance& instance) {
+  connect(&instance, &SingleInstance::showRequested, this, &AppShell::openPanelAtIcon);
 }
 
 void AppShell::closePanel() {

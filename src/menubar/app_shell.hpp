@@ -22,6 +22,7 @@ namespace vorn {
 
 class AppModel;
 class PanelView;
+class SingleInstance;
 class Updater;
 
 // The window that holds the panel: a frameless popup under the tray icon
@@ -74,6 +75,16 @@ class AppShell : public QObject {
   // or closes it when it is open.
   void togglePanel(const QRect& iconGeometry, const QPoint& cursor);
   void openPanel(const QRect& iconGeometry, const QPoint& cursor);
+  // Opens the panel at the tray icon where the tray tells where it is, else
+  // at the cursor: for what comes from elsewhere (a later start, the menu, a
+  // notification).
+  void openPanelAtIcon();
+  // A later start's request (SingleInstance::showRequested) opens the panel
+  // at the tray icon.
+  void answerLaterStarts(SingleInstance& instance);
+  // The tray icon's place on the screen; empty without a tray or where the
+  // tray does not tell.
+  QRect iconGeometry() const;
   void closePanel();
   bool panelOpen() const;
 

@@ -1,7 +1,6 @@
 #include "menubar_main.hpp"
 
 #include <QApplication>
-#include <QCursor>
 #include <QStyleHints>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +124,7 @@ int runMenuBar(int argc, char** argv) {
   UpdaterController updates(true);
   AppShell shell([] { return std::make_unique<AppModel>(Environment::live()); }, SystemIntegration::live(),
                  updates.updater());
-  QObject::connect(&instance, &SingleInstance::showRequested, &shell,
-                   [&shell] { shell.openPanel(QRect(), QCursor::pos()); });
+  shell.answerLaterStarts(instance);
   shell.start();
   const int status = QApplication::exec();
   if (shell.workPending()) {

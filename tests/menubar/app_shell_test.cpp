@@ -7,6 +7,8 @@
 
 #include "fixture_home.hpp"
 #include "panel_view.hpp"
+#include "single_instance.hpp"
+#include "support/temp_tree.hpp"
 
 namespace vorn {
 namespace {
@@ -186,6 +188,22 @@ TEST_F(AppShellTest, QuitEndsWhenTheCleanEndedWhileTheQuestionWasOpen) {
   shell.quit();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(terminated, 1);
+}
+
+// A later start hands over to the running program, whose panel opens: at
+// the tray icon where there is one (without a tray, as the window).
+TEST_F(AppShellTest, ALaterStartOpensThePanel) {
+  AppShell shell = makeShell();
+  test::TempTree folder;
+  SingleInstance running(QString::fromStdString(folder.root().string()));
+  ASSERT_TRUE(running.claim());
+  shell.answerLaterStarts(running);
+  EXPECT_FALSE(shell.panelOpen());
+  EXPECT_TRUE(shell.iconGeometry().isNull());
+  SingleInstance later(QString::fromStdString(folder.root().string()));
+  EXPECT_FALSE(later.claim());
+  ASSERT_TRUE(test::waitFor([&] { return shell.panelOpen(); }));
+  shell.closePanel();
 }
 
 TEST(PanelWindow, APopupHasNoFrameAndNoTaskbarEntry) {
