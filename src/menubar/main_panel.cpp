@@ -593,8 +593,8 @@ void MainPanel::rebuildList() {
       connect(row, &TargetRow::clicked, this, [this, id, row] {
         if (!row->refused()) model_->toggle(id);
       });
-      connect(row, &TargetRow::openFolderRequested, this, [this](const QString& path) {
-        if (openFolder_) openFolder_(QUrl::fromLocalFile(path));
+      connect(row, &TargetRow::openFolderRequested, this, [this, row](const QString& path) {
+        if (openFolder_ && !openFolder_(QUrl::fromLocalFile(path))) row->sayCannotOpen(path);
       });
       rowsById_[id] = row;
       cardLayout->addWidget(row);

@@ -52,8 +52,9 @@ class MainPanel : public QWidget {
 
   // The rows of the list, in the order shown.
   std::vector<TargetRow*> rows() const;
-  // What "Open folder" in a row's disclosure calls, with the path's file URL.
-  void setOpenFolder(std::function<void(const QUrl&)> openFolder) { openFolder_ = std::move(openFolder); }
+  // What "Open folder" in a row's disclosure calls, with the path's file URL;
+  // false (nothing could show it) is said in the row, with the path to copy.
+  void setOpenFolder(std::function<bool(const QUrl&)> openFolder) { openFolder_ = std::move(openFolder); }
   // The families whose sections are shown, in order.
   std::vector<Family> sections() const;
 
@@ -87,7 +88,7 @@ class MainPanel : public QWidget {
   std::shared_ptr<const HistoryStore> history_;
   std::function<void()> onOpenSettings_;
   std::function<void()> terminate_;
-  std::function<void(const QUrl&)> openFolder_;
+  std::function<bool(const QUrl&)> openFolder_;
   bool confirming_ = false;
   // The targets shown are what a scan or a clean run left: an empty list
   // then means there is nothing to reclaim, not that no scan ran.

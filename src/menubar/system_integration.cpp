@@ -14,12 +14,12 @@
 
 namespace vorn {
 
-void showFileInFileManager(const QUrl& url) {
-  if (!url.isLocalFile()) return;
+bool showFileInFileManager(const QUrl& url) {
+  if (!url.isLocalFile()) return false;
   // The same request the command line's picker makes (the file manager's
   // D-Bus interface, then xdg-open); Qt's own opener where neither answers.
-  if (showInFileManager(std::filesystem::path(url.toLocalFile().toStdString()))) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+  if (showInFileManager(std::filesystem::path(url.toLocalFile().toStdString()))) return true;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
 }
 
 bool askStopClean(QWidget* parent) {

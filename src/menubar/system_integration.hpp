@@ -22,8 +22,9 @@ struct SystemIntegration {
   std::function<void(const QUrl&)> openWebPage;  // only ever given http and https addresses
   std::function<void()> terminate;
   // Shows the file or folder of a file URL in the desktop's file manager,
-  // selected in its parent folder where the file manager can.
-  std::function<void(const QUrl&)> openFolder;
+  // selected in its parent folder where the file manager can; false when
+  // nothing on the desktop could show it.
+  std::function<bool(const QUrl&)> openFolder;
   // Asked when the user quits while a clean runs: true to stop the clean and
   // quit once it has stopped, false to go on. Unset answers true.
   std::function<bool(QWidget* parent)> confirmStopClean;
@@ -48,7 +49,7 @@ bool askStopClean(QWidget* parent);
 // Asks the desktop's file manager to show the item of url selected
 // (showInFileManager: org.freedesktop.FileManager1 ShowItems on the session
 // bus, else xdg-open of its folder); where neither answers, opens the item's
-// parent folder with QDesktopServices.
-void showFileInFileManager(const QUrl& url);
+// parent folder with QDesktopServices. False when none of them could.
+bool showFileInFileManager(const QUrl& url);
 
 }  // namespace vorn

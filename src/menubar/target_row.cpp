@@ -192,7 +192,10 @@ void TargetRow::buildDisclosure() {
     actions->setSpacing(Grid::group);
     auto* open = Controls::linkButton(localized("target.detail.openFolder"), TextStyle::caption2, disclosure_);
     open->setObjectName(QStringLiteral("openFolderButton"));
-    connect(open, &QPushButton::clicked, this, [this, whole] { emit openFolderRequested(whole); });
+    connect(open, &QPushButton::clicked, this, [this, whole] {
+      cannotOpen_->hide();
+      emit openFolderRequested(whole);
+    });
     auto* copy = Controls::linkButton(localized("target.detail.copyPath"), TextStyle::caption2, disclosure_);
     copy->setObjectName(QStringLiteral("copyPathButton"));
     connect(copy, &QPushButton::clicked, this, [copy, whole] {
@@ -207,6 +210,14 @@ void TargetRow::buildDisclosure() {
     actions->addStretch(1);
     column->addLayout(actions);
   }
+  cannotOpen_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, disclosure_);
+  cannotOpen_->setObjectName(QStringLiteral("cannotOpenLine"));
+  cannotOpen_->setWordWrap(true);
+  cannotOpen_->setTextFormat(Qt::PlainText);
+  cannotOpen_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Controls::setTextColor(cannotOpen_, Colors::orange());
+  cannotOpen_->hide();
+  column->addWidget(cannotOpen_);
   QStringList reason;
   if (const std::string origin = target_.origin().description(); !origin.empty()) reason << qt(origin);
   reason << qt(PlanSelection::preselectionReason(target_));
@@ -285,6 +296,12 @@ void TargetRow::leaveEvent(QEvent* event) {
   hovered_ = false;
   update();
   QAbstractButton::leaveEvent(event);
+}
+
+void TargetRow::sayCannotOpen(const QString& path) {
+  if (!cannotOpen_) return;
+  cannotOpen_->setText(localized("target.detail.cannotOpen", path.toStdString()));
+  cannotOpen_->show();
 }
 
 }  // namespace vorn

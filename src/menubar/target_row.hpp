@@ -50,6 +50,10 @@ class TargetRow : public QAbstractButton {
   // first opened, and for a command target), and its reason text.
   QStringList disclosedPaths() const { return paths_; }
   QString reasonText() const;
+  // Says in the disclosure that no file manager could show path, with the
+  // path to select and copy; the next opening of a folder clears it.
+  void sayCannotOpen(const QString& path);
+  QLabel* cannotOpenLine() const { return cannotOpen_; }
   // Whether the disclosure still waits for the history's word on growth.
   bool growthPending() const { return growthPending_; }
 
@@ -87,6 +91,7 @@ class TargetRow : public QAbstractButton {
   QToolButton* chevron_;
   QWidget* disclosure_ = nullptr;
   QLabel* reason_ = nullptr;
+  QLabel* cannotOpen_ = nullptr;
   QStringList paths_;
   bool growthPending_ = false;
 };

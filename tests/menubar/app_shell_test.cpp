@@ -26,7 +26,7 @@ class AppShellTest : public ::testing::Test {
   AppShell makeShell() {
     return AppShell([this] { return home.model(); },
                     {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
-                     [this] { ++terminated; }, [](const QUrl&) {},
+                     [this] { ++terminated; }, [](const QUrl&) { return true; },
                      [this](QWidget*) {
                        ++asked;
                        return stopAnswer;
@@ -168,7 +168,7 @@ TEST_F(AppShellTest, QuitEndsWhenTheCleanEndedWhileTheQuestionWasOpen) {
   home.writeConfig();
   AppShell shell([this] { return home.model(); },
                  {std::make_shared<NoLoginItem>(), CommandLineLink(QString(), QString()), [](const QUrl&) {},
-                  [this] { ++terminated; }, [](const QUrl&) {},
+                  [this] { ++terminated; }, [](const QUrl&) { return true; },
                   [&](QWidget*) {
                     ++asked;
                     shell.quit();

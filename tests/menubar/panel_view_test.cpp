@@ -45,7 +45,10 @@ class PanelViewTest : public ::testing::Test {
                             QString::fromStdString((home.home() / "bin").string())),
             [this](const QUrl& url) { opened.push_back(url); },
             [this] { ++terminated; },
-            [this](const QUrl& url) { folders.push_back(url); },
+            [this](const QUrl& url) {
+              folders.push_back(url);
+              return fileManager;
+            },
             [](QWidget*) { return true; },
             home.history(),
             home.schedule()};
@@ -59,6 +62,7 @@ class PanelViewTest : public ::testing::Test {
   test::FixtureHome home;
   std::vector<QUrl> opened;
   std::vector<QUrl> folders;  // what "Open folder" asked the desktop to show
+  bool fileManager = true;    // what "Open folder" answers
   int terminated = 0;
 };
 
@@ -88,6 +92,13 @@ TEST_F(PanelViewTest, OpenFolderInARowsDisclosureAsksTheDesktopForThatPath) {
   row->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
   EXPECT_EQ(folders, std::vector<QUrl>{QUrl::fromLocalFile(row->disclosedPaths().front())});
   EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(row->cannotOpenLine()->isVisibleTo(row));
+  // Where nothing on the desktop can show a folder, the row says so, with
+  // the path to copy.
+  fileManager = false;
+  row->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
+  ASSERT_TRUE(row->cannotOpenLine()->isVisibleTo(row));
+  EXPECT_TRUE(row->cannotOpenLine()->text().contains(row->disclosedPaths().front()));
   EXPECT_EQ(panel->width(), 420);
 }
 
