@@ -106,8 +106,11 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     showScreen(&settings, "settings", visit);
   }
   {
+    auto model = home.model(gateWithMinimum("0.2.0"));
+    model->checkMinimumVersion();
+    waitFor([&] { return model->updateRequired(); });
     UpdateRequiredView update(
-        updates.updater(), [](const QUrl&) {}, [] {});
+        model.get(), updates.updater(), [](const QUrl&) {}, [] {});
     showScreen(&update, "update", visit);
   }
   withQuitQuestion([&visit](QWidget* box) { visit("quit", box); });
