@@ -35,11 +35,10 @@ class PerProjectCleaner final : public Cleaner {
   };
 
   // Artefacts modified less than keepRecentDays before now are left alone.
-  // When two specs share a dirName the first one counts. The walk runs on up
-  // to maxThreads threads; 0 means one per core, at most eight, and up to four
-  // times as many while listings wait on the disk. The folders found are
-  // measured by the sizer's walkers beside the walk, maxThreads at once (0:
-  // as many as keep the walkers busy).
+  // When two specs share a dirName the first one counts. The walk runs on the
+  // sizer's walkers, up to maxThreads of them at once; 0 means one per core,
+  // at most eight. The folders found are measured by the other walkers beside
+  // the walk, maxThreads at once (0: as many as keep the walkers busy).
   PerProjectCleaner(std::vector<std::filesystem::path> roots, std::vector<ArtifactSpec> specs,
                     std::int64_t keepRecentDays, std::chrono::system_clock::time_point now, unsigned maxThreads = 0);
 

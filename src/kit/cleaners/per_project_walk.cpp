@@ -58,6 +58,7 @@
 #include "cleaners/per_project_archives.hpp"
 #include "platform/system_calls.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/usable_processors.hpp"
 #include "platform/walker_pool.hpp"
 #include "util/file_times.hpp"
 
@@ -65,6 +66,9 @@ namespace vorn::per_project {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The most walkers that search at once unless told.
+constexpr unsigned kSearchingWalkers = 8;
 
 std::string joinRelative(const std::string& rel, const std::string& name) {
   return rel.empty() ? name : rel + "/" + name;
@@ -257,8 +261,13 @@ std::vector<Candidate> findArtefacts(const std::vector<Spec>& specs, const Searc
   std::vector<std::size_t> rootOf;
   for (const Start& s : starts) rootOf.push_back(s.root);
   Walk walk(specs, scope, std::move(rootOf), sizing);
+  // A few walkers search while the others measure what they find from the
+  // start (as many searching as walkers ran the search alone before: on a
+  // busy machine fewer folders then wait for a walker).
+  const std::size_t searching =
+      scope.maxThreads != 0 ? scope.maxThreads : std::min(usableProcessors(), kSearchingWalkers);
   WalkerPool::Search search(
-      WalkerPool::shared(), [&](SearchedFolder& folder) { walk.folder(folder); }, scope.maxThreads);
+      WalkerPool::shared(), [&](SearchedFolder& folder) { walk.folder(folder); }, searching);
   for (const Start& s : starts) {
     search.add(scope.roots[s.root], s.identity, std::make_shared<const WorkTree>(scope.roots[s.root], "", true));
   }

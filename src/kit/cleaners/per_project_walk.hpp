@@ -100,7 +100,7 @@ struct SearchScope {
   const std::unordered_set<std::string>& exclusions;        // normal forms
   std::int64_t keepRecentDays;
   std::chrono::system_clock::time_point now;
-  unsigned maxThreads;  // walkers at once; 0: as many as the pool lets take work
+  unsigned maxThreads;  // walkers searching at once; 0: one per processor, at most eight
 };
 
 // Walks every root for the artefact folders of specs, handing each that
