@@ -17,8 +17,8 @@ namespace vorn {
 
 QString UpdateRequiredView::packageCommand() {
 #if defined(__linux__)
-  // The Debian package holds both programs.
-  return QStringLiteral("sudo apt install --only-upgrade vorn");
+  // The Debian packages: the command-line tool and the tray, one version.
+  return QStringLiteral("sudo apt install --only-upgrade vorn vorn-menubar");
 #else
   return {};
 #endif
