@@ -218,7 +218,8 @@ TEST_F(PanelViewTest, TheUpdateScreenSaysTheVersionsHowToUpdateAndChecksAgain) {
   UpdateRequiredView* view = panel->updateRequiredView();
   EXPECT_EQ(child<QLabel>(view, "versionsLine")->text().toStdString(),
             L10n::t("update.required.versions", "0.1.0", "9.0.0"));
-  EXPECT_EQ(child<QLabel>(view, "packageCommand")->text(), QStringLiteral("sudo apt install --only-upgrade vorn vorn-menubar"));
+  EXPECT_EQ(child<QLabel>(view, "packageCommand")->text(),
+            QStringLiteral("sudo apt install --only-upgrade vorn vorn-menubar"));
   EXPECT_TRUE(child<QLabel>(view, "howToUpdate")->isVisibleTo(view));
   auto* retry = child<QPushButton>(view, "retryButton");
   ASSERT_TRUE(retry->isVisibleTo(view));
