@@ -380,8 +380,10 @@ TEST(Scanner, OneCleanerGivesItsListAfterDedup) {
 
 TEST(Scanner, RunsAllCleanersAtOnce) {
   // Every cleaner waits until all have started, which only a scanner that
-  // runs them at the same time lets happen.
-  constexpr int kCleaners = 16;
+  // runs them at the same time lets happen. The scanner runs at least eight
+  // at once on any machine (more with more processors; further cleaners wait
+  // for a free thread).
+  constexpr int kCleaners = 8;
   std::mutex m;
   std::condition_variable cv;
   int started = 0;
