@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,6 +142,12 @@ SoakRounds::SoakRounds(int fallback, std::chrono::seconds budget, int floor)
 bool SoakRounds::runs(int round) const {
   if (round >= rounds_) return false;
   return !bounded_ || round < floor_ || std::chrono::steady_clock::now() < deadline_;
+}
+
+FolderIdentity folderIdentityOf(const fs::path& folder) {
+  struct stat st {};
+  EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool isRoot() { return ::geteuid() == 0; }

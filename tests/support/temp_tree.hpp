@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder_identity.hpp"
+
 namespace vorn::test {
 
 // A real temporary folder, removed with everything inside when it goes out of
@@ -95,6 +97,10 @@ class SoakRounds {
   int floor_;
   std::chrono::steady_clock::time_point deadline_;
 };
+
+// The identity (device and inode) of a folder, as the walker pool takes it;
+// a test failure when the folder cannot be stated.
+FolderIdentity folderIdentityOf(const std::filesystem::path& folder);
 
 // Whether this process runs as root.
 bool isRoot();

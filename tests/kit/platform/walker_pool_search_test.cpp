@@ -25,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempTree;
 
-FolderIdentity searchIdentityOf(const fs::path& folder) {
-  struct stat st {};
-  EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // What a search saw: every folder visited, as "<tree>:<relative>", with the
 // depth its context said.
 struct SearchVisits {
@@ -84,8 +78,8 @@ TEST(WalkerPoolSearch, VisitsEveryFolderOnceAndFollowsNoLink) {
       SearchVisits visits;
       WalkerPool::Search search(
           pool, [&](SearchedFolder& f) { enterEverything(f, visits, "escape"); }, mostAtOnce);
-      search.add(t / "one", searchIdentityOf(t / "one"), std::make_shared<const int>(0));
-      search.add(t / "two", searchIdentityOf(t / "two"), std::make_shared<const int>(0));
+      search.add(t / "one", test::folderIdentityOf(t / "one"), std::make_shared<const int>(0));
+      search.add(t / "two", test::folderIdentityOf(t / "two"), std::make_shared<const int>(0));
       search.wait();
       EXPECT_EQ(std::set<std::string>(visits.seen.begin(), visits.seen.end()), folders)
           << options.walkers << " walkers, " << mostAtOnce << " at once";
@@ -102,7 +96,8 @@ TEST(WalkerPoolSearch, ARootThatIsNotTheFolderNamedIsNotVisited) {
   WalkerPool pool(WalkerPoolOptions{2, true, 0, false});
   SearchVisits visits;
   WalkerPool::Search search(pool, [&](SearchedFolder& f) { enterEverything(f, visits); });
-  search.add(t / "root", searchIdentityOf(t / "other"), std::make_shared<const int>(0));  // replaced since it was seen
+  search.add(t / "root", test::folderIdentityOf(t / "other"),
+             std::make_shared<const int>(0));  // replaced since it was seen
   search.add(t / "missing", {}, std::make_shared<const int>(0));
   search.wait();
   EXPECT_TRUE(visits.seen.empty());
@@ -124,7 +119,7 @@ TEST(WalkerPoolSearch, VisitsFoldersDeeperThanPathMax) {
     WalkerPool pool(options);
     SearchVisits visits;
     WalkerPool::Search search(pool, [&](SearchedFolder& f) { enterEverything(f, visits); });
-    search.add(t.root(), searchIdentityOf(t.root()), std::make_shared<const int>(0));
+    search.add(t.root(), test::folderIdentityOf(t.root()), std::make_shared<const int>(0));
     search.wait();
     EXPECT_EQ(visits.seen.size(), static_cast<std::size_t>(levels) + 1) << options.walkers << " walkers";
     EXPECT_TRUE(visits.contextsAgree);
@@ -144,12 +139,12 @@ TEST(WalkerPoolSearch, AVisitThatThrowsEndsTheSearchAndThePoolGoesOn) {
         SearchVisits ignored;
         enterEverything(f, ignored);
       });
-      search.add(t / "root", searchIdentityOf(t / "root"), std::make_shared<const int>(0));
+      search.add(t / "root", test::folderIdentityOf(t / "root"), std::make_shared<const int>(0));
       EXPECT_THROW(search.wait(), std::runtime_error);
       search.wait();  // thrown once
     }
     EXPECT_LT(visited.load(), 81);  // what was left when it threw is dropped
-    const auto total = pool.sumBelow(t / "root", searchIdentityOf(t / "root"));
+    const auto total = pool.sumBelow(t / "root", test::folderIdentityOf(t / "root"));
     EXPECT_FALSE(total.hadErrors);
     EXPECT_GE(total.bytes, 40 * 4096);
   }
@@ -173,7 +168,7 @@ TEST(WalkerPoolSearch, MostAtOnceBoundsTheVisitsAtOnce) {
         --now;
       },
       2);
-  search.add(t / "root", searchIdentityOf(t / "root"), std::make_shared<const int>(0));
+  search.add(t / "root", test::folderIdentityOf(t / "root"), std::make_shared<const int>(0));
   search.wait();
   EXPECT_EQ(visits.seen.size(), 129u);
   EXPECT_LE(most.load(), 2);

@@ -18,12 +18,6 @@ using test::allocatedBytesBelow;
 using test::allocatedSize;
 using test::TempTree;
 
-FolderIdentity folderIdentity(const fs::path& folder) {
-  struct stat st {};
-  EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // The pools that share listings (a low threshold, and the pool's own one with
 // a listing above it, over private and shared descriptor tables), and one
 // whose caller walks alone and never does.
@@ -64,11 +58,11 @@ TEST(WalkerPoolShares, AFlatFolderSharedOutSumsExactlyWithHardLinksAndSubFolders
   for (const auto& p : kSharingPools) {
     WalkerPool pool(p.options);
     for (int round = 0; round < 3; ++round) {
-      const auto total = pool.sumBelow(flat, folderIdentity(flat));
+      const auto total = pool.sumBelow(flat, test::folderIdentityOf(flat));
       EXPECT_EQ(total.bytes, inside) << p.name;
       EXPECT_EQ(total.sharedBytes, shared) << p.name;
       EXPECT_FALSE(total.hadErrors) << p.name;
-      const auto above = pool.sumBelow(t / "top", folderIdentity(t / "top"));
+      const auto above = pool.sumBelow(t / "top", test::folderIdentityOf(t / "top"));
       EXPECT_EQ(above.bytes, fromTop) << p.name;
       EXPECT_EQ(above.sharedBytes, shared) << p.name;
     }
@@ -90,14 +84,14 @@ TEST(WalkerPoolShares, FilesRemovedDuringTheWalkAddNothingAndNoError) {
     for (int i = kFiles; i-- > kFiles / 2; removed.fetch_add(1)) ::unlink((flat / ("f" + std::to_string(i))).c_str());
   });
   while (removed.load() < 100) std::this_thread::yield();
-  const auto total = pool.sumBelow(flat, folderIdentity(flat));
+  const auto total = pool.sumBelow(flat, test::folderIdentityOf(flat));
   remover.join();
   EXPECT_FALSE(total.hadErrors);
   // The half left counts whole; of the half removed, what was still there.
   EXPECT_GE(total.bytes, each * (kFiles / 2));
   EXPECT_LE(total.bytes, each * (kFiles - 100));
   EXPECT_EQ(total.bytes % each, 0);
-  EXPECT_EQ(pool.sumBelow(flat, folderIdentity(flat)).bytes, each * (kFiles / 2));
+  EXPECT_EQ(pool.sumBelow(flat, test::folderIdentityOf(flat)).bytes, each * (kFiles / 2));
 }
 
 }  // namespace

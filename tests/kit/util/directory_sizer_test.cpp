@@ -440,12 +440,6 @@ int openDescriptors() {
   return n;
 }
 
-FolderIdentity identityOf(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // Folders handed over from several threads at once, more of them than a
 // batch gives the pool at a time, with files, missing paths and links among
 // them: every ticket gets what measure() says of its path.
@@ -495,9 +489,10 @@ TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
   for (const auto& options : {WalkerPoolOptions{2, false, 4, false}, WalkerPoolOptions{0, false, 4, true}}) {
     WalkerPool pool(options);
     std::vector<WalkerPool::Total> expected;
-    for (const auto& f : folders) expected.push_back(pool.sumBelow(f, identityOf(f)));
+    for (const auto& f : folders) expected.push_back(pool.sumBelow(f, test::folderIdentityOf(f)));
     WalkerPool::Batch batch(pool);
-    for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_EQ(batch.add(folders[i], identityOf(folders[i])), i);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+      EXPECT_EQ(batch.add(folders[i], test::folderIdentityOf(folders[i])), i);
     const auto totals = batch.wait();
     ASSERT_EQ(totals.size(), folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -517,7 +512,7 @@ TEST(WalkerPool, IdleWalkersEndAndTheNextWalkStartsThemAgain) {
   WalkerPoolOptions options{3, false, 0, false};
   options.idleLinger = std::chrono::milliseconds(50);
   WalkerPool pool(options);
-  const auto first = pool.sumBelow(t.root(), identityOf(t.root()));
+  const auto first = pool.sumBelow(t.root(), test::folderIdentityOf(t.root()));
   EXPECT_GT(first.bytes, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while ((pool.runningWalkers() > 0 || test::threadCount() > before) && std::chrono::steady_clock::now() < deadline)
@@ -525,11 +520,11 @@ TEST(WalkerPool, IdleWalkersEndAndTheNextWalkStartsThemAgain) {
   EXPECT_EQ(pool.runningWalkers(), 0u);
   EXPECT_LE(test::threadCount(), before);
   for (int round = 0; round < 3; ++round) {
-    const auto again = pool.sumBelow(t.root(), identityOf(t.root()));
+    const auto again = pool.sumBelow(t.root(), test::folderIdentityOf(t.root()));
     EXPECT_EQ(again.bytes, first.bytes);
     EXPECT_FALSE(again.hadErrors);
     WalkerPool::Batch batch(pool);
-    batch.add(t.root(), identityOf(t.root()));
+    batch.add(t.root(), test::folderIdentityOf(t.root()));
     EXPECT_EQ(batch.wait().at(0).bytes, first.bytes);
     std::this_thread::sleep_for(std::chrono::milliseconds(60 * round));
   }
@@ -551,14 +546,14 @@ TEST(WalkerPool, SharedDescriptorTablesAndATinyBudgetGiveTheSameAnswers) {
     ASSERT_GE(before, 0);
     {
       const FolderChain chain(t / "deep", {600, "level", 10, 1, 3});
-      const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+      const auto total = pool.sumBelow(chain.base(), test::folderIdentityOf(chain.base()));
       EXPECT_EQ(total.bytes, chain.expected());
       EXPECT_FALSE(total.hadErrors);
     }
     for (const auto& c : treeCases()) {
       TempTree each;
       c.build(each);
-      const auto total = pool.sumBelow(each / "m", identityOf(each / "m"));
+      const auto total = pool.sumBelow(each / "m", test::folderIdentityOf(each / "m"));
       EXPECT_EQ(total.bytes, duBelow(each / "m")) << c.name;
     }
     // Every descriptor taken from the process's table was given back.
@@ -597,7 +592,7 @@ TEST(WalkerPool, AFullDescriptorTableCostsHeldFoldersNotAnswers) {
   const int rc = inChild([&] {
     WalkerPool pool(alone);
     if (!fillDescriptorTable(4)) return 2;
-    const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+    const auto total = pool.sumBelow(chain.base(), test::folderIdentityOf(chain.base()));
     return total.bytes == chain.expected() && !total.hadErrors ? 0 : 3;
   });
   EXPECT_EQ(rc, 0);
@@ -606,7 +601,7 @@ TEST(WalkerPool, AFullDescriptorTableCostsHeldFoldersNotAnswers) {
   const int starved = inChild([&] {
     WalkerPool pool(alone);
     if (!fillDescriptorTable(kLinuxFastPaths ? 1 : 2)) return 2;
-    const auto total = pool.sumBelow(chain.base(), identityOf(chain.base()));
+    const auto total = pool.sumBelow(chain.base(), test::folderIdentityOf(chain.base()));
     return total.hadErrors && total.bytes > 0 && total.bytes < chain.expected() ? 0 : 3;
   });
   EXPECT_EQ(starved, 0);
