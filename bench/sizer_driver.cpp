@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/walker_pool.hpp"
-#include "util/directory_sizer.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

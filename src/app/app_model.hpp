@@ -22,7 +22,7 @@
 #include "model/environment.hpp"
 #include "model/family.hpp"
 #include "model/scan_summary.hpp"
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 #include "versiongate/version_gate.hpp"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "model/environment.hpp"
-#include "util/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace vorn {
 

@@ -9,8 +9,8 @@
 #include "engine/scanner.hpp"
 #include "model/clean_target.hpp"
 #include "page_text.hpp"
+#include "platform/disk_space.hpp"
 #include "screen_model.hpp"
-#include "util/disk_space.hpp"
 
 namespace vorn::tui {
 

@@ -11,7 +11,7 @@
 #include "engine/executor.hpp"
 #include "model/clean_target.hpp"
 #include "model/family.hpp"
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 namespace vorn::tui {
 

@@ -10,8 +10,8 @@
 #include "cli/fixture_home.hpp"
 #include "engine/plan_selection.hpp"
 #include "history/history_store.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/sleeping_copy.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/format.hpp"
 #include "util/l10n.hpp"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "model/environment.hpp"
-#include "util/directory_sizer.hpp"
+#include "platform/directory_sizer.hpp"
 
 namespace vorn::test {
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "automation/free_space_goal.hpp"
-#include "util/atomic_file.hpp"
-#include "util/regular_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace vorn {
 namespace {

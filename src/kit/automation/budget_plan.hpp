@@ -5,7 +5,7 @@
 
 #include "automation/free_space_goal.hpp"
 #include "model/clean_target.hpp"
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 namespace vorn {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 namespace vorn {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "model/environment.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/path_search.hpp"
-#include "util/atomic_file.hpp"
-#include "util/regular_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace vorn {
 namespace {

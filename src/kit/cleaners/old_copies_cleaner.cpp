@@ -7,10 +7,10 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/directory_sizer.hpp"
+#include "platform/file_times.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
-#include "util/directory_sizer.hpp"
-#include "util/file_times.hpp"
 
 namespace vorn {
 namespace {

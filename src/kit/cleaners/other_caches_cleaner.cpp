@@ -9,10 +9,10 @@
 #include <tuple>
 
 #include "cleaners/per_project_cleaner.hpp"
+#include "platform/directory_sizer.hpp"
+#include "platform/file_times.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
-#include "util/directory_sizer.hpp"
-#include "util/file_times.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "util/directory_sizer.hpp"
+#include "platform/directory_sizer.hpp"
 #include "util/saturating.hpp"
 
 namespace vorn {

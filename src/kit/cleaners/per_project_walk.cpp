@@ -56,11 +56,11 @@
 #include <utility>
 
 #include "cleaners/per_project_archives.hpp"
+#include "platform/file_times.hpp"
 #include "platform/system_calls.hpp"
 #include "platform/unique_fd.hpp"
 #include "platform/usable_processors.hpp"
 #include "platform/walker_pool.hpp"
-#include "util/file_times.hpp"
 
 namespace vorn::per_project {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cleaners/per_project_rules.hpp"
+#include "platform/directory_sizer.hpp"
 #include "platform/git_index.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn::per_project {
 

@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "cleaners/shared_folder.hpp"
+#include "platform/directory_sizer.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn {
 namespace {

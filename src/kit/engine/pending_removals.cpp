@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "engine/executor.hpp"
-#include "util/directory_sizer.hpp"
+#include "platform/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "model/environment.hpp"
+#include "platform/directory_sizer.hpp"
 #include "platform/usable_processors.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "model/environment.hpp"
+#include "platform/set_aside.hpp"
 #include "platform/system_calls.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
-#include "util/set_aside.hpp"
 
 namespace vorn {
 namespace {

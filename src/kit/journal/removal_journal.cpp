@@ -12,9 +12,9 @@
 #include <random>
 #include <unordered_set>
 
-#include "util/atomic_file.hpp"
-#include "util/regular_file.hpp"
-#include "util/set_aside.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
+#include "platform/set_aside.hpp"
 #include "util/text.hpp"
 
 namespace vorn {

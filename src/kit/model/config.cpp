@@ -10,10 +10,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "util/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
+#include "platform/set_aside.hpp"
 #include "util/l10n.hpp"
-#include "util/regular_file.hpp"
-#include "util/set_aside.hpp"
 
 namespace vorn {
 namespace {

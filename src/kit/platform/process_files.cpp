@@ -13,8 +13,8 @@
 
 #include "platform/folder_entries.hpp"
 #include "platform/process_folders.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/system_calls.hpp"
-#include "util/regular_file.hpp"
 
 #if defined(__APPLE__)
 #include <libproc.h>

@@ -13,7 +13,7 @@
 #include "platform/fast_paths.hpp"
 #include "platform/process.hpp"
 #include "platform/process_folders.hpp"
-#include "util/regular_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace vorn::RunningProcesses {
 

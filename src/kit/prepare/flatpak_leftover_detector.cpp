@@ -5,11 +5,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/process_files.hpp"
 #include "prepare/key_file.hpp"
 #include "prepare/presence.hpp"
 #include "registry/prepare_registry.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/process_files.hpp"
 #include "prepare/presence.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/text.hpp"
 

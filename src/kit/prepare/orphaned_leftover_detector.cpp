@@ -3,8 +3,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/directory_sizer.hpp"
 #include "prepare/app_data.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/regular_file.hpp"
 #include "prepare/key_file.hpp"
-#include "util/regular_file.hpp"
 #include "util/text.hpp"
 
 #if defined(__linux__)

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/process_files.hpp"
 #include "prepare/presence.hpp"
 #include "registry/prepare_registry.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/property_list.hpp"
 #include "prepare/app_data.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 #include "util/saturating.hpp"
 #include "util/text.hpp"

@@ -16,10 +16,10 @@
 #include "journal/clean_run_lock.hpp"
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
+#include "platform/disk_space.hpp"
 #include "prepare/prepare_service.hpp"
 #include "registry/registry_platform.hpp"
 #include "service/run_history.hpp"
-#include "util/disk_space.hpp"
 
 namespace vorn {
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "model/environment.hpp"
-#include "util/atomic_file.hpp"
-#include "util/regular_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace vorn {
 namespace {

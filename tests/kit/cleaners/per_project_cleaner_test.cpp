@@ -13,10 +13,10 @@
 #include <tuple>
 
 #include "engine/plan_selection.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/real_tool.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -10,12 +10,12 @@
 
 #include "automation/budget_plan.hpp"
 #include "engine/plan_selection.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/real_tool.hpp"
 #include "support/running_program.hpp"
 #include "support/scoped_mount.hpp"
 #include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

@@ -21,8 +21,8 @@
 
 #include "engine/clean_service.hpp"
 #include "engine/executor.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn {
 namespace {

@@ -13,9 +13,9 @@
 #include <map>
 #include <memory>
 
+#include "platform/directory_sizer.hpp"
 #include "support/scoped_mount.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

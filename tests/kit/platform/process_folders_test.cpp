@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "util/regular_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace vorn {
 namespace {

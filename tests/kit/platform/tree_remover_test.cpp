@@ -21,10 +21,10 @@
 #include <map>
 #include <thread>
 
+#include "platform/directory_sizer.hpp"
 #include "platform/fast_paths.hpp"
 #include "support/scoped_mount.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 
 namespace vorn {
 namespace {

@@ -5,11 +5,11 @@
 #include "engine/executor.hpp"
 #include "engine/plan_selection.hpp"
 #include "engine/safety_guard.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/real_tool.hpp"
 #include "support/sleeping_copy.hpp"
 #include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

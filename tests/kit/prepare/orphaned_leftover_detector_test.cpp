@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory_sizer.hpp"
 #include "support/target_ids.hpp"
 #include "support/temp_tree.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {

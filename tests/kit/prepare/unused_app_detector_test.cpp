@@ -9,10 +9,10 @@
 #include <climits>
 
 #include "kit/prepare/plist_fixtures.hpp"
+#include "platform/directory_sizer.hpp"
 #include "support/fixed_now.hpp"
 #include "support/sleeping_copy.hpp"
 #include "support/target_ids.hpp"
-#include "util/directory_sizer.hpp"
 #include "util/l10n.hpp"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/disk_space.hpp"
+#include "platform/disk_space.hpp"
 
 #include <sys/statvfs.h>
 

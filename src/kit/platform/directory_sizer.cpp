@@ -1,4 +1,4 @@
-#include "util/directory_sizer.hpp"
+#include "platform/directory_sizer.hpp"
 
 #include <sys/stat.h>
 

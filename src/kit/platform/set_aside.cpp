@@ -1,4 +1,4 @@
-#include "util/set_aside.hpp"
+#include "platform/set_aside.hpp"
 
 #include <cerrno>
 
