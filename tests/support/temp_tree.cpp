@@ -84,17 +84,12 @@ fs::path TempTree::link(const fs::path& rel, const fs::path& target) const {
   return p;
 }
 
-namespace {
-// While ext4 writes a new file back, the moment its reserved blocks become
-// allocated ones can show in st_blocks as neither; writing the file system
-// back first settles the figures of the expectation and of the walk after it.
 void writeBack(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return;  // a link or a special file: nothing of its own to settle
   ::syncfs(fd);
   ::close(fd);
 }
-}  // namespace
 
 std::int64_t allocatedSize(const fs::path& path) {
   writeBack(path.parent_path());

@@ -98,6 +98,12 @@ class SoakRounds {
   std::chrono::steady_clock::time_point deadline_;
 };
 
+// Writes back the file system that holds path. While ext4 writes a new file
+// back, the moment its reserved blocks become allocated ones can show in
+// st_blocks as both or neither; a test that compares sizes of files it has
+// just written settles them first (allocatedSize and allocatedBytesBelow do).
+void writeBack(const std::filesystem::path& path);
+
 // The identity (device and inode) of a folder, as the walker pool takes it;
 // a test failure when the folder cannot be stated.
 FolderIdentity folderIdentityOf(const std::filesystem::path& folder);

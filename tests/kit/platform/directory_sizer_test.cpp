@@ -69,7 +69,13 @@ void socketFile(const fs::path& path) {
 
 struct TreeCase {
   const char* name;
-  std::function<void(const TempTree&)> build;  // builds below "m", the folder measured
+  std::function<void(const TempTree&)> make;  // builds below "m", the folder measured
+
+  // Builds the tree and writes it back, so that its sizes are settled.
+  void build(const TempTree& t) const {
+    make(t);
+    test::writeBack(t.root());
+  }
 };
 
 const std::vector<TreeCase>& treeCases() {
