@@ -91,7 +91,9 @@ std::unique_ptr<CursesScreen> CursesScreen::open(bool colour, std::string& error
   nonl();
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  // Escape alone answers at once, unless the user's ESCDELAY (which ncurses
+  // reads) asks for longer, as on a slow link where sequences arrive apart.
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   curs_set(0);
   mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
   mouseinterval(0);

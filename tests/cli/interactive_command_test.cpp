@@ -441,7 +441,11 @@ TEST(InteractiveCommand, AClickMovesToItsRowAndTheWheelScrolls) {
   for (const std::string term : {"screen-256color", "xterm-256color"}) {
     SCOPED_TRACE(term);
     TempTree folder;
-    TmuxPane pane(folder.root(), paneEnvironment(fixture, false, term), {VORN_CLI_PATH, "interactive"});
+    // tmux hands a sequence on key by key, which on a busy machine can come
+    // apart by more than the picker's 25 ms for a lone Escape.
+    auto env = paneEnvironment(fixture, false, term);
+    env["ESCDELAY"] = "1000";
+    TmuxPane pane(folder.root(), env, {VORN_CLI_PATH, "interactive"});
     ASSERT_TRUE(pane.waitFor(listed)) << pane.screen();
     for (const auto& step : steps) {
       SCOPED_TRACE(step.what);
