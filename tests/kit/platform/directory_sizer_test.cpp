@@ -514,6 +514,9 @@ TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
 TEST(WalkerPool, IdleWalkersEndAndTheNextWalkStartsThemAgain) {
   TempTree t;
   for (int i = 0; i < 60; ++i) t.file("d" + std::to_string(i % 6) + "/f" + std::to_string(i), 4096 * (i + 1));
+  // A sanitizer's own thread starts with the process's first other thread:
+  // counted from here, it is in the count before as after.
+  std::thread([] {}).join();
   const int before = test::threadCount();
   WalkerPoolOptions options{3, false, 0, false};
   options.idleLinger = std::chrono::milliseconds(50);
