@@ -88,7 +88,10 @@ app: build-release
 # Runs a test preset, then lists the tests that skipped with their reasons
 # (tests/support/skip_report; under CI=true a skip that
 # tests/support/allowed_skips does not accept fails the run).
-run_tests = status=0; ctest --preset $(1) -j $(JOBS) || status=$$?; tests/support/skip_report build/$(1) || status=1; exit $$status
+# Many tests mostly wait (on processes, terminals, timeouts), so ctest runs
+# twice as many at once as there are cores (TEST_JOBS).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+run_tests = status=0; ctest --preset $(1) -j $(TEST_JOBS) || status=$$?; tests/support/skip_report build/$(1) || status=1; exit $$status
 
 test: build-dev
 	@$(call run_tests,dev)
