@@ -91,18 +91,21 @@ app: build-release
 # Many tests mostly wait (on processes, terminals, timeouts), so ctest runs
 # twice as many at once as there are cores (TEST_JOBS).
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
-run_tests = status=0; ctest --preset $(1) -j $(TEST_JOBS) || status=$$?; tests/support/skip_report build/$(1) || status=1; exit $$status
+# $(2): more ctest arguments (a label filter).
+run_tests = status=0; ctest --preset $(1) -j $(TEST_JOBS) $(2) || status=$$?; tests/support/skip_report build/$(1) || status=1; exit $$status
 
 test: build-dev
 	@$(call run_tests,dev)
 	@$(MAKE) --no-print-directory format-check
 
 # The kit and the command-line tool built with only POSIX.1-2008 system
-# interfaces (every Linux-only fast path off), and their tests.
+# interfaces (every Linux-only fast path off), and their tests (the picker's
+# screen model and the fuzz replays, which use no system interface, run in the
+# other trees).
 portable: deps
 	cmake --preset portable
-	cmake --build --preset portable -j $(JOBS)
-	@$(call run_tests,portable)
+	cmake --build --preset portable -j $(JOBS) --target kit_tests cli_tests
+	@$(call run_tests,portable,-L '^(kit|cli)$$')
 
 asan: deps
 	cmake --preset asan

@@ -126,7 +126,10 @@ std::string readFile(const fs::path& path) {
 }
 
 SoakRounds::SoakRounds(int fallback, std::chrono::seconds budget, int floor)
-    : rounds_(fallback), bounded_(true), floor_(floor), deadline_(std::chrono::steady_clock::now() + budget) {
+    : rounds_(fallback), bounded_(true), floor_(floor) {
+  if (const char* seconds = std::getenv("VORN_SOAK_SECONDS"); seconds != nullptr && std::atoi(seconds) > 0)
+    budget = std::chrono::seconds(std::atoi(seconds));
+  deadline_ = std::chrono::steady_clock::now() + budget;
   const char* text = std::getenv("VORN_SOAK_ROUNDS");
   if (const int rounds = text != nullptr ? std::atoi(text) : 0; rounds > 0) {
     rounds_ = rounds;

@@ -84,6 +84,8 @@ void openPathForEveryone(const std::filesystem::path& path);
 // slower); else `fallback`, of which a slow machine (the sanitizers, a busy or
 // a small one) runs at least `floor` and starts none once `budget` has passed,
 // so that it tries fewer moments instead of running into the test's limit.
+// VORN_SOAK_SECONDS, when set, is that budget (the sanitizer test presets,
+// whose rounds are slow, spend less of CI's time on each test).
 class SoakRounds {
  public:
   explicit SoakRounds(int fallback, std::chrono::seconds budget = std::chrono::seconds(60), int floor = 50);
