@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 
 #include "budget_run.hpp"
 #include "command_support.hpp"
@@ -247,38 +246,6 @@ class CleanRun {
 };
 
 }  // namespace
-
-void cleanOptions(CLI::App& command, Options& options) {
-  addRunOptions(command, options.run, RootsAs::arguments, Listing::yes);
-  addScanChoiceOptions(command, options, &options.run.roots);
-  addListOption(
-      command, "--ids",
-      "Remove exactly these targets (ids as 'vorn scan' shows them, comma separated; may be repeated) "
-      "instead of the preselected ones",
-      [&options](const std::vector<std::string>& ids) {
-        if (!options.ids) options.ids.emplace();
-        options.ids->insert(options.ids->end(), ids.begin(), ids.end());
-      },
-      &options.run.roots);
-  command
-      .add_option_function<std::string>(
-          "--until-free",
-          [&options](const std::string& goal) {
-            if (!FreeSpaceGoal::parse(goal)) {
-              usageError(fmt::format(
-                  "--until-free takes a size such as 20GiB or 500MB, or a share such as 15%, not \"{}\"", goal));
-            }
-            options.untilFree = goal;
-          },
-          "Take preselected targets, safest first, until the file system holding the home folder has this much "
-          "free: a size (20GiB, 500MB) or a share of it (15%); nothing when it has already. Not with --ids")
-      ->excludes("--ids")
-      ->option_text("GOAL");
-  command.add_flag("-n,--dry-run", options.dryRun, "Report what would be removed; remove nothing");
-  command.add_flag("--force", options.force, "Remove even while the tools that own the data are running");
-  command.add_flag("-y,--yes", options.yes, "Remove without asking (needed when standard input is not a terminal)");
-  addJsonOption(command, options, "Print the execution report as JSON");
-}
 
 int cleanCommand(const Options& options, const Terminal& terminal) {
   if (!Environment::isUsableHome(Environment::currentHome())) {

@@ -6,7 +6,6 @@ namespace vorn::cli {
 
 // `vorn clean`: removes the preselected targets, those --ids names, or what
 // --until-free takes, after a confirmation; recorded in the history.
-void cleanOptions(CLI::App& command, Options& options);
 int cleanCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 
 #include "family_list.hpp"
 #include "model/config.hpp"
@@ -20,26 +19,6 @@ namespace {
 // The error of the first write to standard output that failed (a full disk,
 // a closed pipe), 0 while every write has succeeded.
 int gOutputError = 0;
-
-void addDomainOption(CLI::App& command, Options& options) {
-  addChoiceOption(command, "--domain", {"clean", "prepare"},
-                  "Which data: clean (tool caches and build artefacts, the default) "
-                  "or prepare (applications and their leftovers)",
-                  [&options](const std::string& value) { options.domain = value; });
-}
-
-// spill: where the words after the list go (the command's own words).
-void addOnlyOption(CLI::App& command, Options& options, std::vector<std::string>* spill) {
-  addListOption(
-      command, "--only", "Only these families, comma separated (xcode, js, docker, ...); see 'vorn detect'",
-      [&options](const std::vector<std::string>& words) {
-        if (!options.only) options.only.emplace();
-        for (const auto& word : words) {
-          for (const std::string_view name : splitDroppingEmpty(word, ',')) options.only->emplace_back(name);
-        }
-      },
-      spill);
-}
 
 // The ids of the scan a mistyped id most likely meant: those that hold it
 // (in any letter case) or are a few edits away, nearest first, at most five.
@@ -71,21 +50,6 @@ void print(std::FILE* stream, std::string_view text) {
   if ((!written || !flushed) && stream == stdout && gOutputError == 0) gOutputError = errno != 0 ? errno : EIO;
 }
 
-void addPlatformOption(CLI::App& command, Options& options) {
-  addChoiceOption(command, "--platform",
-                  {std::string(rawValue(RegistryPlatform::macos)), std::string(rawValue(RegistryPlatform::linux))},
-                  fmt::format("Whose folders to look in for tool caches: macos or linux (default: this machine's, {}); "
-                              "macos reads a Mac home folder, say from a mounted disk, given as HOME",
-                              rawValue(currentPlatform())),
-                  [&options](const std::string& raw) {
-                    if (const auto platform = registryPlatformFromRaw(raw)) options.platform = *platform;
-                  });
-}
-
-void addJsonOption(CLI::App& command, Options& options, std::string_view what) {
-  command.add_flag("-j,--json", options.json, std::string(what));
-}
-
 OnlyChoice parseOnly(const Options& options) {
   if (!options.only) return {};
   const FamilyList list = FamilyList::parse(*options.only);
@@ -97,12 +61,6 @@ OnlyChoice parseOnly(const Options& options) {
   }
   if (list.families.empty()) return {std::nullopt, "--only needs at least one family name"};
   return {list.families, {}};
-}
-
-void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill) {
-  addDomainOption(command, options);
-  addOnlyOption(command, options, spill);
-  addPlatformOption(command, options);
 }
 
 std::optional<Domain> makeDomain(const Options& options, const Environment& env) {

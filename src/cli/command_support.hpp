@@ -15,13 +15,9 @@
 #include "run_options.hpp"
 #include "terminal.hpp"
 
-namespace CLI {
-class App;
-}
-
 namespace vorn::cli {
 
-// What the commands that scan share: their options, their output, the
+// What the commands that scan share: their output, the
 // domain they build and the scan they show.
 
 // Writes text to standard output; a failed write is remembered for outputError().
@@ -39,22 +35,12 @@ int outputError();
 // outputError().
 void print(std::FILE* stream, std::string_view text);
 
-// The options that choose what a scan looks at: --domain, --only, --platform.
-// spill takes the command's own words that follow an --only list (its PATHs
-// or ids); without it such a word is a usage error.
-void addScanChoiceOptions(CLI::App& command, Options& options, std::vector<std::string>* spill = nullptr);
-
 // The families of --only, or the error that lists the accepted names.
 struct OnlyChoice {
   std::optional<std::set<Family>> families;
   std::string error;
 };
 OnlyChoice parseOnly(const Options& options);
-
-// --platform: whose folders the clean domain looks in.
-void addPlatformOption(CLI::App& command, Options& options);
-// -j/--json, with what it prints instead.
-void addJsonOption(CLI::App& command, Options& options, std::string_view what);
 
 // The domain of --domain, restricted by --only; nothing (after printing the
 // error) when the options do not make sense.

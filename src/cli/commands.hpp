@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,10 +8,6 @@
 #include "registry/registry_platform.hpp"
 #include "run_options.hpp"
 #include "terminal.hpp"
-
-namespace CLI {
-class App;
-}
 
 namespace vorn::cli {
 
@@ -24,7 +19,7 @@ enum ExitCode : int {
   kRefused = 2,  // a usage error, or a refusal: nothing was done
 };
 
-// Every option of every command; each command registers the ones it takes.
+// Every option of every command, as the command line gives them.
 struct Options {
   std::string domain = "clean";
   std::optional<std::vector<std::string>> only;  // absent: not given
@@ -44,19 +39,5 @@ struct Options {
   RegistryPlatform platform = currentPlatform();  // whose folders the clean domain looks in
   RunOptions run;                                 // scan, show, clean: this run's project folders and overrides
 };
-
-// One subcommand: its name, its one-line help, the options it registers and
-// what it does, and a short name it also answers to. The program is this
-// table plus the parsing around it.
-struct Command {
-  std::string_view name;
-  std::string_view help;
-  void (*addOptions)(CLI::App& command, Options& options);
-  int (*run)(const Options& options, const Terminal& terminal);
-  std::string_view alias = {};
-};
-
-// The table of commands, in the order help lists them.
-std::span<const Command> commands();
 
 }  // namespace vorn::cli

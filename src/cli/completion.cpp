@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 
 #include "model/family.hpp"
 #include "util/text.hpp"
@@ -53,16 +52,16 @@ std::vector<std::string> familyNames() {
   return names;
 }
 
-OptionInfo describe(const CLI::Option& option) {
+OptionInfo describe(const DeclaredOption& option) {
   OptionInfo info;
-  info.positional = option.get_positional() && option.get_lnames().empty() && option.get_snames().empty();
-  info.name = info.positional ? option.get_name() : "--" + option.get_lnames().front();
-  if (!option.get_snames().empty()) info.shortName = "-" + option.get_snames().front();
-  info.help = option.get_description();
-  if (option.get_expected_min() == 0 && !info.positional) return info;
+  info.positional = option.positional && option.longName.empty() && option.shortName.empty();
+  info.name = info.positional ? option.name : "--" + option.longName;
+  if (!option.shortName.empty()) info.shortName = "-" + option.shortName;
+  info.help = option.help;
+  if (!option.takesValue && !info.positional) return info;
   info.kind = ValueKind::free;
   // A value shown as "a|b|c" is one of those words; "PATH" names a folder.
-  const std::string& shown = option.get_option_text();
+  const std::string& shown = option.valueText;
   if (shown.find('|') != std::string::npos && shown.find(' ') == std::string::npos) {
     info.kind = ValueKind::fixed;
     for (const auto piece : splitDroppingEmpty(shown, '|')) info.choices.emplace_back(piece);
@@ -70,9 +69,9 @@ OptionInfo describe(const CLI::Option& option) {
     info.kind = ValueKind::folders;
   } else if (info.name == "--only" || info.name == "families") {
     info.kind = ValueKind::families;
-  } else if (info.positional && option.get_type_name() == "FOLDER") {
+  } else if (info.positional && option.typeName == "FOLDER") {
     info.kind = ValueKind::folders;
-  } else if (info.positional && option.get_type_name() == "PATH") {
+  } else if (info.positional && option.typeName == "PATH") {
     info.kind = ValueKind::paths;
   } else if (info.name == "setting") {
     info.kind = ValueKind::setting;
@@ -82,25 +81,23 @@ OptionInfo describe(const CLI::Option& option) {
   return info;
 }
 
-CommandInfo describeCommand(const CLI::App& sub) {
-  CommandInfo command{sub.get_name(), sub.get_description(), {}, {}};
-  for (const CLI::Option* option : sub.get_options()) {
-    if (option->get_lnames().empty() && !option->get_positional()) continue;
-    if (!option->get_lnames().empty() && option->get_lnames().front() == "help") continue;
-    command.options.push_back(describe(*option));
+CommandInfo describeCommand(const DeclaredCommand& sub) {
+  CommandInfo command{sub.name, sub.help, {}, {}};
+  for (const DeclaredOption& option : sub.options) {
+    if (option.longName.empty() && !option.positional) continue;
+    if (option.longName == "help") continue;
+    command.options.push_back(describe(option));
   }
-  for (const CLI::App* inner : sub.get_subcommands([](const CLI::App*) { return true; })) {
-    command.subcommands.push_back(describeCommand(*inner));
-  }
+  for (const DeclaredCommand& inner : sub.subcommands) command.subcommands.push_back(describeCommand(inner));
   return command;
 }
 
-std::vector<CommandInfo> commandTree(const CLI::App& app) {
+std::vector<CommandInfo> commandTree(const std::vector<DeclaredCommand>& declared) {
   std::vector<CommandInfo> out;
-  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-    CommandInfo command = describeCommand(*sub);
+  for (const DeclaredCommand& sub : declared) {
+    CommandInfo command = describeCommand(sub);
     // A short name completes as the command it stands for.
-    for (const std::string& alias : sub->get_aliases()) {
+    for (const std::string& alias : sub.aliases) {
       CommandInfo shortName = command;
       shortName.name = alias;
       out.push_back(std::move(shortName));
@@ -475,8 +472,8 @@ std::optional<Shell> shellFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string completionScript(const CLI::App& app, Shell shell) {
-  const auto tree = commandTree(app);
+std::string completionScript(const std::vector<DeclaredCommand>& declared, Shell shell) {
+  const auto tree = commandTree(declared);
   switch (shell) {
     case Shell::bash:
       return bashScript(tree);

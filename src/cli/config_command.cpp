@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "command_support.hpp"
@@ -54,7 +53,8 @@ struct Change {
 
 Change refused(std::string error) { return {std::nullopt, {}, std::move(error)}; }
 
-std::string inQuotes(std::string_view text) { return fmt::format("\"{}\"", text); }
+// text in double quotes, unescaped.
+std::string quotedAsIs(std::string_view text) { return fmt::format("\"{}\"", text); }
 
 // The folder a path written on the command line names, compared as the
 // environment resolves it; nothing for a path it cannot expand.
@@ -69,13 +69,13 @@ std::optional<std::filesystem::path> comparable(std::string_view raw, const std:
 std::string pathProblem(std::string_view raw, const std::filesystem::path& home) {
   if (raw.empty()) return "the path is empty; give a folder from / or ~, such as ~/code";
   if (raw.starts_with('~') && !Environment::expand(raw, home)) {
-    return fmt::format("{} cannot be expanded (only ~ and ~/... are); give the folder from / or ~", inQuotes(raw));
+    return fmt::format("{} cannot be expanded (only ~ and ~/... are); give the folder from / or ~", quotedAsIs(raw));
   }
   if (!raw.starts_with('/') && !raw.starts_with('~')) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(std::string(raw), ec);
-    return fmt::format("{} is a relative path; give the folder from / or ~, such as {}", inQuotes(raw),
-                       inQuotes(ec ? "~/" + std::string(raw) : standardized(absolute).string()));
+    return fmt::format("{} is a relative path; give the folder from / or ~, such as {}", quotedAsIs(raw),
+                       quotedAsIs(ec ? "~/" + std::string(raw) : standardized(absolute).string()));
   }
   return {};
 }
@@ -91,9 +91,9 @@ Change removeEntry(Config config, std::vector<std::string> Config::*list, std::s
       entries, [&](const std::string& entry) { return entry == raw || (wanted && comparable(entry, home) == wanted); });
   if (entries.size() == before) {
     std::vector<std::string> shown;
-    for (const auto& entry : config.*list) shown.push_back(inQuotes(entry));
+    for (const auto& entry : config.*list) shown.push_back(quotedAsIs(entry));
     return refused(
-        fmt::format("{} is not among the {} ({}); nothing changed", inQuotes(raw), what,
+        fmt::format("{} is not among the {} ({}); nothing changed", quotedAsIs(raw), what,
                     shown.empty() ? std::string("there are none") : fmt::format("{}", fmt::join(shown, ", "))));
   }
   return {std::move(config), std::move(said), {}};
@@ -104,11 +104,11 @@ Change addRoot(Config config, std::string_view raw, const std::filesystem::path&
   const std::filesystem::path folder = *Environment::expand(raw, home);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
-    return refused(fmt::format("{} cannot be a project folder: {}; add-root takes an existing folder", inQuotes(raw),
+    return refused(fmt::format("{} cannot be a project folder: {}; add-root takes an existing folder", quotedAsIs(raw),
                                std::strerror(errno)));
   }
   if (!S_ISDIR(st.st_mode)) {
-    return refused(fmt::format("{} is not a folder; add-root takes an existing folder", inQuotes(raw)));
+    return refused(fmt::format("{} is not a folder; add-root takes an existing folder", quotedAsIs(raw)));
   }
   std::error_code ec;
   const auto resolved = std::filesystem::canonical(folder, ec);
@@ -116,21 +116,21 @@ Change addRoot(Config config, std::string_view raw, const std::filesystem::path&
     return refused(
         fmt::format("{} is the file-system root, which would make every folder a project folder; "
                     "give a folder below it",
-                    inQuotes(raw)));
+                    quotedAsIs(raw)));
   }
   const auto homeFolder = std::filesystem::canonical(home, ec);
   if (!ec && resolved == homeFolder) {
     return refused(
         fmt::format("{} is the home folder itself, which is never a project folder; give a folder "
                     "inside it, such as ~/code",
-                    inQuotes(raw)));
+                    quotedAsIs(raw)));
   }
   const auto wanted = comparable(raw, home);
   if (std::ranges::any_of(config.projectRoots, [&](const std::string& e) { return comparable(e, home) == wanted; })) {
-    return {std::move(config), fmt::format("{} is a project folder already; nothing changed.", inQuotes(raw)), {}};
+    return {std::move(config), fmt::format("{} is a project folder already; nothing changed.", quotedAsIs(raw)), {}};
   }
   config.projectRoots.emplace_back(raw);
-  return {std::move(config), fmt::format("Added the project folder {}.", inQuotes(raw)), {}};
+  return {std::move(config), fmt::format("Added the project folder {}.", quotedAsIs(raw)), {}};
 }
 
 Change exclude(Config config, std::string_view raw, const std::filesystem::path& home) {
@@ -138,10 +138,10 @@ Change exclude(Config config, std::string_view raw, const std::filesystem::path&
   const auto wanted = comparable(raw, home);
   if (std::ranges::any_of(config.extraExclusions,
                           [&](const std::string& e) { return comparable(e, home) == wanted; })) {
-    return {std::move(config), fmt::format("{} is excluded already; nothing changed.", inQuotes(raw)), {}};
+    return {std::move(config), fmt::format("{} is excluded already; nothing changed.", quotedAsIs(raw)), {}};
   }
   config.extraExclusions.emplace_back(raw);
-  return {std::move(config), fmt::format("Excluded {}: nothing in it or at it is ever removed.", inQuotes(raw)), {}};
+  return {std::move(config), fmt::format("Excluded {}: nothing in it or at it is ever removed.", quotedAsIs(raw)), {}};
 }
 
 Change set(Config config, std::string_view name, std::string_view value) {
@@ -149,7 +149,7 @@ Change set(Config config, std::string_view name, std::string_view value) {
     std::int64_t days = -1;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), days);
     if (ec != std::errc() || end != value.data() + value.size() || days < 0) {
-      return refused(fmt::format("keepRecentDays takes a whole number of days from 0, not {}", inQuotes(value)));
+      return refused(fmt::format("keepRecentDays takes a whole number of days from 0, not {}", quotedAsIs(value)));
     }
     config.keepRecentDays = days;
     return {std::move(config),
@@ -159,7 +159,7 @@ Change set(Config config, std::string_view name, std::string_view value) {
   if (name == "defaultLevel") {
     if (!fromRawValue<Level>(value)) {
       return refused(fmt::format("defaultLevel takes {}, {} or {}, not {}", rawValue(Level::safe),
-                                 rawValue(Level::moderate), rawValue(Level::aggressive), inQuotes(value)));
+                                 rawValue(Level::moderate), rawValue(Level::aggressive), quotedAsIs(value)));
     }
     config.defaultLevel = value;
     return {std::move(config), fmt::format("The default level is {}.", value), {}};
@@ -167,7 +167,7 @@ Change set(Config config, std::string_view name, std::string_view value) {
   return refused(
       fmt::format("{} is no setting of 'vorn config set'; the settings are keepRecentDays and "
                   "defaultLevel (the others have commands of their own: see 'vorn config --help')",
-                  inQuotes(name)));
+                  quotedAsIs(name)));
 }
 
 Change switchFamilies(Config config, const std::vector<std::string>& words, bool on) {
@@ -179,7 +179,7 @@ Change switchFamilies(Config config, const std::vector<std::string>& words, bool
   const char* command = on ? "enable" : "disable";
   if (!list.unknown.empty()) {
     std::vector<std::string> unknown;
-    for (const auto& name : list.unknown) unknown.push_back(inQuotes(name));
+    for (const auto& name : list.unknown) unknown.push_back(quotedAsIs(name));
     return refused(fmt::format("unknown family {} for {}; accepted names: {}", fmt::join(unknown, ", "), command,
                                acceptedFamilyNames()));
   }
@@ -205,30 +205,19 @@ Change change(const Options& options, const Config& current, const std::filesyst
   if (action == "add-root") return addRoot(current, first, home);
   if (action == "remove-root") {
     return removeEntry(current, &Config::projectRoots, first, home, "project folders",
-                       fmt::format("Removed the project folder {}.", inQuotes(first)));
+                       fmt::format("Removed the project folder {}.", quotedAsIs(first)));
   }
   if (action == "exclude") return exclude(current, first, home);
   if (action == "include") {
     return removeEntry(current, &Config::extraExclusions, first, home, "exclusions",
-                       fmt::format("{} is no longer excluded.", inQuotes(first)));
+                       fmt::format("{} is no longer excluded.", quotedAsIs(first)));
   }
   if (action == "set") return set(current, first, words.size() > 1 ? std::string_view(words[1]) : std::string_view());
   if (action == "enable" || action == "disable") return switchFamilies(current, words, action == "enable");
   return {Config::defaults(), "The settings are the defaults again.", {}};
 }
 
-// The setters of `vorn config`, with the one positional each takes.
-struct Setter {
-  const char* name;
-  const char* help;
-  const char* value;  // the positional's name, or nothing
-  const char* valueHelp;
-  const char* valueType;
-  std::size_t words;  // how many words it takes; 0: one or more
-  const char* takes;  // those words, for the message that says they are missing
-  const char* usage;
-};
-constexpr Setter kSetters[] = {
+constexpr ConfigSetter kSetters[] = {
     {"add-root", "Add a project folder: an existing folder, from / or ~ (not / or the home folder)", "path",
      "The folder", "FOLDER", 1, "one folder", "vorn config add-root PATH"},
     {"remove-root", "Remove a project folder", "path", "The folder, as written or as it expands", "FOLDER", 1,
@@ -249,19 +238,7 @@ constexpr Setter kSetters[] = {
 
 }  // namespace
 
-void configOptions(CLI::App& command, Options& options) {
-  command.add_flag("-j,--json", options.json, "Print the file's location and content as JSON");
-  command.require_subcommand(0, 1);
-  for (const Setter& s : kSetters) {
-    CLI::App* sub = command.add_subcommand(s.name, s.help);
-    // --json may follow the setter's words.
-    sub->fallthrough();
-    sub->preparse_callback([&options, name = std::string(s.name)](std::size_t) { options.configAction = name; });
-    if (s.value == nullptr) continue;
-    // The number of words is checked with the setter, to say in its own words what it takes.
-    sub->add_option(s.value, options.configValues, s.valueHelp)->type_name(s.valueType);
-  }
-}
+std::span<const ConfigSetter> configSetters() { return kSetters; }
 
 int configCommand(const Options& options, const Terminal& terminal) {
   const std::filesystem::path home = Environment::currentHome();
@@ -272,7 +249,8 @@ int configCommand(const Options& options, const Terminal& terminal) {
     printError(fmt::format("{} does not decode ({}); the change starts from the defaults", before.path.string(),
                            before.problem));
   }
-  const auto setter = std::ranges::find_if(kSetters, [&](const Setter& s) { return s.name == options.configAction; });
+  const auto setter =
+      std::ranges::find_if(kSetters, [&](const ConfigSetter& s) { return s.name == options.configAction; });
   const std::size_t given = options.configValues.size();
   if (setter->value != nullptr && (setter->words == 0 ? given == 0 : given != setter->words)) {
     printError(fmt::format("{} takes {}: {}", setter->name, setter->takes, setter->usage));

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "command_support.hpp"
@@ -11,11 +10,6 @@
 #include "table_printer.hpp"
 
 namespace vorn::cli {
-
-void detectOptions(CLI::App& command, Options& options) {
-  addPlatformOption(command, options);
-  addJsonOption(command, options, "Print the families as a JSON array of their names");
-}
 
 int detectCommand(const Options& options, const Terminal& terminal) {
   if (const std::string problem = homeProblem(Environment::currentHome()); !problem.empty()) {

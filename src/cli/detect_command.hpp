@@ -5,7 +5,6 @@
 namespace vorn::cli {
 
 // `vorn detect`: the families of reclaimable data found on this machine.
-void detectOptions(CLI::App& command, Options& options);
 int detectCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "command_support.hpp"
@@ -20,11 +19,6 @@ namespace vorn::cli {
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-void print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 template <class T>
 nlohmann::json orNull(const std::optional<T>& value) {
@@ -113,21 +107,6 @@ std::optional<double> growthFromHistory(const CleanTarget& target) {
   return growth ? std::optional(growth->bytesPerDay) : std::nullopt;
 }
 
-void historyOptions(CLI::App& command, Options& options) {
-  command
-      .add_option_function<std::string>(
-          "--since",
-          [&options](const std::string& value) {
-            const auto days = wholeNumber(value, 1);
-            if (!days) usageError(fmt::format("--since takes a whole number of days from 1, not \"{}\"", value));
-            // Beyond a million days every run is in anyway.
-            options.sinceDays = static_cast<int>(std::min<std::int64_t>(*days, 1'000'000));
-          },
-          "Only the last DAYS days")
-      ->option_text("DAYS");
-  command.add_flag("-j,--json", options.json, "Print the history as JSON");
-}
-
 int historyCommand(const Options& options, const Terminal& terminal) {
   if (const std::string problem = homeProblem(Environment::currentHome()); !problem.empty()) {
     printError(problem);
@@ -145,9 +124,10 @@ int historyCommand(const Options& options, const Terminal& terminal) {
     return kCleanErrors;
   }
   if (options.json) {
-    print(toJson(*report, options.sinceDays).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    printOutput(toJson(*report, options.sinceDays).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                "\n");
   } else {
-    print(humanReport(*report, options.sinceDays, terminal.colourOnOutput()));
+    printOutput(humanReport(*report, options.sinceDays, terminal.colourOnOutput()));
   }
   return kSuccess;
 }

@@ -23,7 +23,6 @@ RunSource runSource();
 // bytes a day; nothing when the history has no figure for it.
 std::optional<double> growthFromHistory(const CleanTarget& target);
 
-void historyOptions(CLI::App& command, Options& options);
 int historyCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <CLI/CLI.hpp>
-
 #include "command_support.hpp"
 #include "domain.hpp"
 #include "history_command.hpp"
@@ -94,12 +92,6 @@ class HeldErrors {
 };
 
 }  // namespace
-
-void interactiveOptions(CLI::App& command, Options& options) {
-  addRootOptions(command, options.run, RootsAs::arguments);
-  addScanChoiceOptions(command, options, &options.run.roots);
-  command.add_flag("--dry-run", options.dryRun, "Go through the whole flow but remove nothing");
-}
 
 int interactiveCommand(const Options& options, const Terminal& terminal) {
   const auto setting = environmentFor(options, RootsAs::arguments);

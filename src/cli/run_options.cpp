@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 
 #include "util/format.hpp"
 #include "util/l10n.hpp"
@@ -22,10 +21,6 @@ namespace vorn::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kSortNames[] = {"size", "name", "level"};
-
-std::string inQuotes(std::string_view text) { return fmt::format("\"{}\"", escapeForTerminal(text)); }
 
 bool contains(const fs::path& folder, const fs::path& path) {
   const auto rel = path.lexically_relative(folder);
@@ -43,6 +38,8 @@ std::string shownRoot(const std::string& raw) { return std::string(trimWhitespac
 
 }  // namespace
 
+std::string inQuotes(std::string_view text) { return fmt::format("\"{}\"", escapeForTerminal(text)); }
+
 std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t lowest) {
   text = trimWhitespace(text);
   if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
@@ -50,112 +47,6 @@ std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t lowe
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < lowest) return std::nullopt;
   return value;
-}
-
-void usageError(const std::string& message) { throw CLI::ValidationError(message); }
-
-CLI::Option* addChoiceOption(CLI::App& command, const std::string& name, std::vector<std::string> choices,
-                             const std::string& help, std::function<void(const std::string&)> take) {
-  const std::string text = fmt::format("{}", fmt::join(choices, "|"));
-  return command
-      .add_option_function<std::string>(
-          name,
-          [name, choices, take = std::move(take)](const std::string& value) {
-            if (std::ranges::find(choices, value) == choices.end()) {
-              const std::string last = choices.back();
-              const std::vector<std::string> others(choices.begin(), choices.end() - 1);
-              usageError(
-                  fmt::format("{} takes {} or {}, not {}", name, fmt::join(others, ", "), last, inQuotes(value)));
-            }
-            take(value);
-          },
-          help)
-      ->option_text(text);
-}
-
-CLI::Option* addListOption(CLI::App& command, const std::string& name, const std::string& help,
-                           std::function<void(const std::vector<std::string>&)> take, std::vector<std::string>* spill) {
-  return command
-      .add_option_function<std::vector<std::string>>(
-          name,
-          [name, take = std::move(take), spill](const std::vector<std::string>& words) {
-            std::vector<std::string> list;
-            bool goesOn = true;
-            for (const auto& word : words) {
-              if (goesOn || word.starts_with(',')) {
-                list.push_back(word);
-                goesOn = word.ends_with(',');
-              } else if (spill != nullptr) {
-                spill->push_back(word);
-              } else {
-                usageError(fmt::format("{} takes one list (comma separated), not also {}", name, inQuotes(word)));
-              }
-            }
-            take(list);
-          },
-          help)
-      ->trigger_on_parse()  // one call per occurrence, so that each --ids starts a list of its own
-      ->option_text("LIST");
-}
-
-void addRunOptions(CLI::App& command, RunOptions& options, RootsAs roots, Listing listing) {
-  addRootOptions(command, options, roots);
-  command
-      .add_option_function<std::string>(
-          "--min-size",
-          [&options](const std::string& value) {
-            const auto bytes = Format::parseBytes(value);
-            if (!bytes) {
-              usageError(fmt::format("--min-size takes a size such as 100MB, 1.5GiB or 4096 (powers of 1024), not {}",
-                                     inQuotes(value)));
-            }
-            options.minSizeBytes = *bytes;
-          },
-          "Leave out targets smaller than this (100MB, 1GiB; powers of 1024): they are neither listed nor removed")
-      ->option_text("SIZE");
-  if (listing == Listing::no) return;
-  std::vector<std::string> sorts(std::begin(kSortNames), std::end(kSortNames));
-  addChoiceOption(
-      command, "--sort", sorts,
-      "List the targets as one list, largest first (size), by name or by level (safe first), instead "
-      "of by family",
-      [&options](const std::string& value) {
-        options.sort = value == "size" ? SortOrder::size : value == "name" ? SortOrder::name : SortOrder::level;
-      });
-  command.add_flag("-q,--quiet", options.quiet, "Print only errors and the final line");
-}
-
-void addRootOptions(CLI::App& command, RunOptions& options, RootsAs roots) {
-  const std::string rootsHelp =
-      "This run's project folders, searched for build artefacts instead of the configured ones (the tool caches "
-      "still come from the home folder; --only projects leaves them out)";
-  if (roots == RootsAs::arguments) {
-    command.add_option("paths", options.roots, rootsHelp)->option_text("PATH...");
-  } else {
-    command
-        .add_option_function<std::vector<std::string>>(
-            "--root",
-            [&options](const std::vector<std::string>& given) {
-              options.roots.insert(options.roots.end(), given.begin(), given.end());
-            },
-            rootsHelp + "; may be repeated")
-        ->allow_extra_args(false)
-        ->option_text("PATH");
-  }
-  command
-      .add_option_function<std::string>(
-          "--keep-recent",
-          [&options](const std::string& value) {
-            const auto days = wholeNumber(value, 0);
-            if (!days) {
-              usageError(fmt::format("--keep-recent takes a whole number of days from 0 (0 holds nothing back), not {}",
-                                     inQuotes(value)));
-            }
-            options.keepRecentDays = *days;
-          },
-          "Hold back project artefacts changed within this many days, for this run (0: none; default: the "
-          "configured keepRecentDays)")
-      ->option_text("DAYS");
 }
 
 std::string homeProblem(const fs::path& home) {

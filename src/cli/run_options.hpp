@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +12,6 @@
 #include "model/clean_target.hpp"
 #include "model/environment.hpp"
 
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
-
 namespace vorn::cli {
 
 // The order of a scan's targets: the families' grouping (largest first within
@@ -26,7 +20,7 @@ namespace vorn::cli {
 enum class SortOrder { families, size, name, level };
 
 // What one run of a command that scans may change on top of the
-// configuration. A command takes them with addRunOptions.
+// configuration; the command line fills them in.
 struct RunOptions {
   std::vector<std::string> roots;              // this run's project folders as given; empty: the configured ones
   std::optional<std::int64_t> keepRecentDays;  // absent: the configuration's
@@ -46,34 +40,13 @@ enum class RootsAs { arguments, option };
 // -q/--quiet mean something.
 enum class Listing { yes, no };
 
-// Registers the project folders, --keep-recent DAYS, --min-size SIZE and,
-// for a listing, --sort and -q/--quiet. Bad values are usage errors that name
-// the option and what it accepts.
-void addRunOptions(CLI::App& command, RunOptions& options, RootsAs roots, Listing listing);
-
-// Only the project folders and --keep-recent, for a command that shows its
-// targets its own way (the interactive picker).
-void addRootOptions(CLI::App& command, RunOptions& options, RootsAs roots);
-
-// An option whose value is one of choices ("--domain", {"clean", "prepare"}):
-// help shows them as its value, anything else is a usage error listing them.
-CLI::Option* addChoiceOption(CLI::App& command, const std::string& name, std::vector<std::string> choices,
-                             const std::string& help, std::function<void(const std::string&)> take);
+// text in double quotes with its control characters escaped, as a message
+// quotes a word that was typed.
+std::string inQuotes(std::string_view text);
 
 // text as a whole number of at least lowest, in decimal digits only
 // (surrounding white space aside); nothing for anything else.
 std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t lowest);
-
-// A comma-separated list option (--ids, --only), taken as CLI11 hands its
-// words over: every word up to the next option. The list goes on past a
-// word only after a comma ("a, b", as a shell splits it); the words after it
-// are the command's own (its PATHs or ids) and go to spill, so that
-// "--only projects ~/code" means what it says.
-CLI::Option* addListOption(CLI::App& command, const std::string& name, const std::string& help,
-                           std::function<void(const std::vector<std::string>&)> take, std::vector<std::string>* spill);
-
-// Ends parsing with a usage error that says exactly message (exit status 2).
-[[noreturn]] void usageError(const std::string& message);
 
 // What is wrong with the home folder for a command that looks into it: it
 // does not exist, is no folder or cannot be read. Empty when it can be used.

@@ -1,7 +1,5 @@
 #include "scan_command.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include "command_support.hpp"
 #include "engine/plan_selection.hpp"
 #include "engine/scan_plan_json.hpp"
@@ -9,14 +7,6 @@
 #include "table_printer.hpp"
 
 namespace vorn::cli {
-
-void scanOptions(CLI::App& command, Options& options) {
-  addRunOptions(command, options.run, RootsAs::arguments, Listing::yes);
-  addScanChoiceOptions(command, options, &options.run.roots);
-  addJsonOption(command, options, "Print the scan plan as JSON (targets largest first) instead of the table");
-  command.add_flag("--paths", options.paths,
-                   "Show each target's paths with their sizes; with --json, add them to each target as \"paths\"");
-}
 
 int scanCommand(const Options& options, const Terminal& terminal) {
   const auto setting = lookingSetting(options, RootsAs::arguments);

@@ -6,7 +6,6 @@ namespace vorn::cli {
 
 // `vorn scan`: what can be reclaimed, as a table by family (or one list) or
 // as the scan-plan document, recorded in the history.
-void scanOptions(CLI::App& command, Options& options);
 int scanCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli

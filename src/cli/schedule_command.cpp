@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include <fmt/format.h>
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "automation/automation_settings.hpp"
@@ -18,11 +17,6 @@
 
 namespace vorn::cli {
 namespace {
-
-void print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 // The running program, which the schedule runs again.
 std::filesystem::path thisProgram() {
@@ -76,7 +70,7 @@ int enable(const Options& options, const Schedule& schedule) {
   // Only an installed timer turns the schedule on; a crontab line the user
   // may or may not add is theirs, and the saved switch stays as it was.
   if (!done.systemd) {
-    print(fmt::format(
+    printOutput(fmt::format(
         "No user instance of systemd answers, so no scheduled run was installed and the schedule is not on. To run "
         "it {} all the same, add this line to your crontab (crontab -e):\n{}\n",
         rawValue(setup.frequency), done.cronLine));
@@ -93,7 +87,7 @@ int enable(const Options& options, const Schedule& schedule) {
   std::string out = fmt::format("A {} clean run now keeps {} free (vorn-clean.timer is enabled).\n",
                                 rawValue(setup.frequency), goal->text());
   for (const auto& file : done.written) out += fmt::format("Wrote {}\n", file.string());
-  print(out);
+  printOutput(out);
   return kSuccess;
 }
 
@@ -111,7 +105,7 @@ int disable(const Schedule& schedule) {
                          Schedule::cronLine({settings.scheduleFrequency, *goal, thisProgram()}));
     }
   }
-  print(out);
+  printOutput(out);
   if (settings.scheduleEnabled) {
     settings.scheduleEnabled = false;
     saveSettings(settings, home);
@@ -147,7 +141,7 @@ int status(const Options& options, const Schedule& schedule) {
                              {"lastResult", orNull(s.lastResult)},
                              {"lastScheduledRun", lastRun},
                              {"historyReadable", !unreadable}};
-    print(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    printOutput(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return kSuccess;
   }
   std::string out;
@@ -173,35 +167,11 @@ int status(const Options& options, const Schedule& schedule) {
     out += "Schedule: off ('vorn schedule enable' turns it on)\n";
   }
   out += lastScheduledRunLine();
-  print(out);
+  printOutput(out);
   return kSuccess;
 }
 
 }  // namespace
-
-void scheduleOptions(CLI::App& command, Options& options) {
-  command.require_subcommand(1);
-  CLI::App* on = command.add_subcommand("enable", "Run 'vorn clean --yes --until-free GOAL' daily or weekly");
-  on->preparse_callback([&options](std::size_t) { options.scheduleAction = "enable"; });
-  CLI::Option* daily = on->add_flag_callback(
-      "--daily", [] {}, "Every day (the default)");
-  on->add_flag("--weekly", options.weekly, "Every week")->excludes(daily);
-  on->add_option_function<std::string>(
-        "--until-free", [&options](const std::string& goal) { options.untilFree = goal; },
-        "The free space to keep: a size (20GiB) or a share of the file system (15%); default: the one saved before, "
-        "else 15%")
-      ->check(
-          [](const std::string& goal) {
-            return FreeSpaceGoal::parse(goal) ? std::string() : fmt::format("\"{}\" is no free-space goal", goal);
-          },
-          "GOAL")
-      ->type_name("GOAL");
-  CLI::App* off = command.add_subcommand("disable", "Stop the scheduled runs and remove the files that set them up");
-  off->preparse_callback([&options](std::size_t) { options.scheduleAction = "disable"; });
-  CLI::App* show = command.add_subcommand("status", "Show whether runs are scheduled, the next and the last");
-  show->preparse_callback([&options](std::size_t) { options.scheduleAction = "status"; });
-  show->add_flag("--json", options.json, "Print the state as JSON");
-}
 
 int scheduleCommand(const Options& options, const Terminal&) {
   const Schedule schedule(Schedule::userUnitDir(), Schedule::liveSystemctl());

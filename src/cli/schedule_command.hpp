@@ -4,7 +4,6 @@
 
 namespace vorn::cli {
 
-void scheduleOptions(CLI::App& command, Options& options);
 int scheduleCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli

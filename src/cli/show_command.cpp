@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <CLI/CLI.hpp>
 
 #include "command_support.hpp"
 #include "history_command.hpp"
@@ -12,14 +11,6 @@
 #include "table_printer.hpp"
 
 namespace vorn::cli {
-
-void showOptions(CLI::App& command, Options& options) {
-  addScanChoiceOptions(command, options, &options.showIds);
-  // Not required of CLI11: the words after an --only list are ids too.
-  command.add_option("ids", options.showIds, "The ids of the targets to explain, as 'vorn scan' shows them")
-      ->type_name("ID...");
-  addRunOptions(command, options.run, RootsAs::option, Listing::no);
-}
 
 int showCommand(const Options& options, const Terminal& terminal) {
   if (options.showIds.empty()) {

@@ -6,7 +6,6 @@ namespace vorn::cli {
 
 // `vorn show ID...`: each target's paths with their sizes, why it was found
 // and preselected, and what would stop its removal now.
-void showOptions(CLI::App& command, Options& options);
 int showCommand(const Options& options, const Terminal& terminal);
 
 }  // namespace vorn::cli
