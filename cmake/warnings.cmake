@@ -27,3 +27,12 @@ endif()
 function(vorn_target_settings target)
   target_link_libraries(${target} PRIVATE vorn_warnings vorn_sanitizers)
 endfunction()
+
+# A product target's files compiled in batches under VORN_UNITY, so that the
+# headers they share are compiled once per batch rather than once per file:
+# helpers in a file's anonymous namespace therefore need names of their own.
+function(vorn_unity_settings target)
+  if(VORN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()

@@ -13,8 +13,6 @@
 namespace vorn::tui {
 namespace {
 
-std::string shown(std::string_view raw) { return escapeForTerminal(raw); }
-
 std::string padded(std::string text, std::size_t width) {
   const std::size_t w = textWidth(text);
   if (w < width) text.append(width - w, ' ');
@@ -33,8 +31,8 @@ std::string reversibilityText(Reversibility r) {
 // own target by its name, as a run reports it without having chosen it).
 std::string nameFor(const std::vector<CleanTarget>& targets, const std::string& id) {
   const auto it = std::ranges::find_if(targets, [&](const CleanTarget& t) { return t.id() == id; });
-  if (it != targets.end()) return shown(it->name());
-  return shown(id == ExecutionReport::pendingRemovalsId ? L10n::t("cleaner.pendingRemovals.name") : id);
+  if (it != targets.end()) return escapeForTerminal(it->name());
+  return escapeForTerminal(id == ExecutionReport::pendingRemovalsId ? L10n::t("cleaner.pendingRemovals.name") : id);
 }
 
 }  // namespace
@@ -52,8 +50,8 @@ DetailsPage detailsPage(const CleanTarget& t, const TargetFacts& facts) {
   add("tui.details.size", Format::bytes(t.sizeBytes()));
   add("tui.details.risk",
       levelText(t.level()) + ", " + reversibilityText(t.reversibility()) + ", " + costText(t.regenCost()));
-  if (!t.notes().empty()) add("tui.details.notes", shown(t.notes()));
-  if (const std::string why = t.origin().description(); !why.empty()) add("tui.details.found", shown(why));
+  if (!t.notes().empty()) add("tui.details.notes", escapeForTerminal(t.notes()));
+  if (const std::string why = t.origin().description(); !why.empty()) add("tui.details.found", escapeForTerminal(why));
   add("tui.details.preselection", PlanSelection::preselectionReason(t));
   if (const auto bytes = t.sharedBytes(); bytes > 0) {
     add("tui.details.shared", L10n::t("target.detail.shared", Format::bytes(bytes)));
@@ -64,17 +62,17 @@ DetailsPage detailsPage(const CleanTarget& t, const TargetFacts& facts) {
   if (facts.stoppedBy.empty()) add("tui.details.removalNow", L10n::t("tui.details.nothingStops"));
   for (std::size_t i = 0; i < facts.stoppedBy.size(); ++i) {
     rows.emplace_back(i == 0 ? L10n::t("tui.details.removalNow") : std::string(),
-                      L10n::t("tui.details.wouldSkip", shown(facts.stoppedBy[i])));
+                      L10n::t("tui.details.wouldSkip", escapeForTerminal(facts.stoppedBy[i])));
   }
   std::size_t labelWidth = 0;
   for (const auto& [label, value] : rows) labelWidth = std::max(labelWidth, textWidth(label));
 
   DetailsPage page;
-  page.lines.push_back(shown(t.name()) + "  (" + shown(t.id()) + ")");
+  page.lines.push_back(escapeForTerminal(t.name()) + "  (" + escapeForTerminal(t.id()) + ")");
   for (const auto& [label, value] : rows) page.lines.push_back("  " + padded(label, labelWidth + 2) + value);
   if (t.kind().isCommand()) {
     page.lines.push_back("  " + L10n::t("tui.details.command"));
-    page.lines.push_back("    " + L10n::t("target.detail.command", shown(t.kind().commandLine())));
+    page.lines.push_back("    " + L10n::t("target.detail.command", escapeForTerminal(t.kind().commandLine())));
     page.firstPath = page.lines.size();
     return page;
   }
@@ -87,18 +85,19 @@ DetailsPage detailsPage(const CleanTarget& t, const TargetFacts& facts) {
     const std::string size = sizeText(p.sizeBytes);
     std::string line = "    " + std::string(sizeWidth - textWidth(size), ' ') + size + "  ";
     if (!p.projectRoot.empty()) {
-      line += shown(p.shownPath().string()) + "  " +
-              L10n::t("tui.details.project", shown(p.projectName), shown(p.projectRoot.string()));
+      line +=
+          escapeForTerminal(p.shownPath().string()) + "  " +
+          L10n::t("tui.details.project", escapeForTerminal(p.projectName), escapeForTerminal(p.projectRoot.string()));
     } else {
-      line += shown(p.path.string());
+      line += escapeForTerminal(p.path.string());
     }
     page.lines.push_back(std::move(line));
   }
   if (!t.leftOut().empty()) {
     page.lines.push_back("  " + L10n::t("tui.details.leftOut", static_cast<int>(t.leftOut().size())));
     for (const auto& l : t.leftOut()) {
-      page.lines.push_back("    " + shown(l.path.shownPath().string()) + "  " +
-                           L10n::t("tui.details.leftOutWhy", shown(l.reason)));
+      page.lines.push_back("    " + escapeForTerminal(l.path.shownPath().string()) + "  " +
+                           L10n::t("tui.details.leftOutWhy", escapeForTerminal(l.reason)));
     }
   }
   return page;
@@ -106,14 +105,14 @@ DetailsPage detailsPage(const CleanTarget& t, const TargetFacts& facts) {
 
 std::vector<std::string> reportPage(const ExecutionReport& report, const std::vector<CleanTarget>& targets,
                                     bool dryRun) {
-  if (!report.refused.empty()) return {shown(report.refused)};
+  if (!report.refused.empty()) return {escapeForTerminal(report.refused)};
   std::vector<std::string> lines{
       L10n::t(dryRun ? "tui.report.dryRun" : "tui.report.freed", Format::bytes(report.freedBytes))};
   for (const auto& f : report.finished) {
     const std::string bytes = Format::bytes(f.freedBytes);
-    lines.push_back(shown(dryRun       ? L10n::t("report.wouldFinish", f.targetName, bytes)
-                          : f.complete ? L10n::t("report.finished", f.targetName, bytes)
-                                       : L10n::t("report.finishedPartly", f.targetName, bytes)) +
+    lines.push_back(escapeForTerminal(dryRun       ? L10n::t("report.wouldFinish", f.targetName, bytes)
+                                      : f.complete ? L10n::t("report.finished", f.targetName, bytes)
+                                                   : L10n::t("report.finishedPartly", f.targetName, bytes)) +
                     ".");
   }
   // Names in one column; the reason, where there is one, after the id.
@@ -123,8 +122,8 @@ std::vector<std::string> reportPage(const ExecutionReport& report, const std::ve
   for (const auto& s : report.skipped) widen(s.id);
   for (const auto& e : report.errors) widen(e.id);
   const auto row = [&](const std::string& id, const std::string& why) {
-    std::string line = "  " + padded(nameFor(targets, id), nameWidth) + "  " + shown(id);
-    if (!why.empty()) line += "  " + shown(why);
+    std::string line = "  " + padded(nameFor(targets, id), nameWidth) + "  " + escapeForTerminal(id);
+    if (!why.empty()) line += "  " + escapeForTerminal(why);
     return line;
   };
   const auto section = [&](const char* key, const std::vector<std::string>& ids) {

@@ -102,8 +102,6 @@ Line spread(std::vector<Span> left, std::vector<Span> right, std::size_t columns
   return line;
 }
 
-std::string shown(std::string_view raw) { return escapeForTerminal(raw); }
-
 Line titleLine(const ScreenModel& m, std::size_t columns) {
   std::vector<Span> left{{" VORN ", Paint::bold}};
   for (const Tab t : kTabs) {
@@ -136,7 +134,7 @@ Line statusLine(const ScreenModel& m, std::size_t columns) {
   Line line = text(" " + status);
   if (m.editingFilter() || !m.filter().empty()) {
     line.spans.push_back({"  " + L10n::t("tui.filter") + " ", Paint::bold});
-    line.spans.push_back({shown(m.filter()) + (m.editingFilter() ? "_" : ""), Paint::plain});
+    line.spans.push_back({escapeForTerminal(m.filter()) + (m.editingFilter() ? "_" : ""), Paint::plain});
   }
   // The order last, and only where it fits whole: the narrowest window keeps the progress.
   const std::string order = "  " + L10n::t("tui.sortedBy", sortText(m.sort()));
@@ -174,7 +172,7 @@ Line targetLine(const ScreenModel& m, const CleanTarget& t, std::size_t columns)
   Line line;
   const bool on = m.ticked(m.tab(), t.id());
   line.spans.push_back({on ? "  [x] " : "  [ ] ", on ? Paint::bold : Paint::plain});
-  line.spans.push_back({padRight(shown(t.name()), nameWidth(columns)), Paint::plain});
+  line.spans.push_back({padRight(escapeForTerminal(t.name()), nameWidth(columns)), Paint::plain});
   line.spans.push_back({"  " + padLeft(Format::bytes(t.sizeBytes()), kSizeWidth), Paint::plain});
   for (auto& s : riskSpans(t)) line.spans.push_back(std::move(s));
   return line;
@@ -310,7 +308,8 @@ void confirmBody(const ScreenModel& m, std::size_t columns, int height, std::vec
     }
     const CleanTarget& t = chosen[i];
     Line line;
-    line.spans.push_back({"   " + padRight(shown(t.name()), nameWidth(columns) + kMarkWidth - 3), Paint::plain});
+    line.spans.push_back(
+        {"   " + padRight(escapeForTerminal(t.name()), nameWidth(columns) + kMarkWidth - 3), Paint::plain});
     line.spans.push_back({"  " + padLeft(Format::bytes(t.sizeBytes()), kSizeWidth), Paint::plain});
     for (auto& s : riskSpans(t)) line.spans.push_back(std::move(s));
     out.push_back(std::move(line));
@@ -325,9 +324,9 @@ void removingBody(const ScreenModel& m, std::size_t columns, std::vector<Line>& 
   if (p.count == 0) {
     out.push_back(text(" " + L10n::t("tui.removing.start"), Paint::bold));
   } else {
-    out.push_back(text(
-        " " + L10n::t("tui.removing.target", shown(p.targetName), static_cast<int>(p.index), static_cast<int>(p.count)),
-        Paint::bold));
+    out.push_back(text(" " + L10n::t("tui.removing.target", escapeForTerminal(p.targetName), static_cast<int>(p.index),
+                                     static_cast<int>(p.count)),
+                       Paint::bold));
   }
   // The bar: bytes freed of the selected total, as the removal walk counts them.
   const std::size_t barWidth = columns > 24 ? columns - 24 : 10;
@@ -388,7 +387,8 @@ std::string keysKey(const ScreenModel& m) {
 std::string viewTitle(const ScreenModel& m) {
   switch (m.view()) {
     case View::details:
-      return m.current() != nullptr ? L10n::t("tui.title.details", shown(m.current()->name())) : std::string();
+      return m.current() != nullptr ? L10n::t("tui.title.details", escapeForTerminal(m.current()->name()))
+                                    : std::string();
     case View::help:
       return L10n::t("tui.title.help");
     case View::report:

@@ -32,14 +32,14 @@ constexpr auto kDenied = std::to_array<OtherCachesCleaner::Denied>({
 // holds one descriptor per level.
 constexpr int kMaxDepth = 64;
 
-std::int64_t seconds(const struct stat& st) { return modificationTime(st).tv_sec; }
+std::int64_t modifiedSecond(const struct stat& st) { return modificationTime(st).tv_sec; }
 
 // Whether anything below the open folder fd (the folder included, whose
 // stat is given) changed at or after since (seconds since the epoch). What
 // cannot be read counts as unchanged: the walk that measures and removes it
 // cannot read it either.
 bool changedSince(int fd, const struct stat& self, std::int64_t since, int depth) {
-  if (seconds(self) >= since) return true;
+  if (modifiedSecond(self) >= since) return true;
   if (depth >= kMaxDepth) return false;
   bool changed = false;
   // A listing cut short is taken as far as it went, like an unreadable entry.
@@ -53,7 +53,7 @@ bool changedSince(int fd, const struct stat& self, std::int64_t since, int depth
         ::close(child);
       }
     } else {
-      changed = seconds(st) >= since;
+      changed = modifiedSecond(st) >= since;
     }
     return !changed;
   });

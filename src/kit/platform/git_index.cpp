@@ -11,12 +11,11 @@
 namespace vorn {
 namespace fs = std::filesystem;
 
-namespace {
-
 // libgit2 is loaded when an index is first asked for, not when the process
 // starts: with the libraries it depends on (TLS, SSH, Kerberos) it costs every
 // process about 6 ms to load and relocate here, half of a command's start-up,
 // while most processes never read an index. Only the calls below are used.
+// Outside the anonymous namespace, since GitIndex::Handles holds one.
 struct LibGit2 {
   decltype(&::git_libgit2_init) init = nullptr;
   decltype(&::git_libgit2_opts) opts = nullptr;
@@ -29,6 +28,8 @@ struct LibGit2 {
   decltype(&::git_index_get_bypath) entryByPath = nullptr;
   decltype(&::git_index_find_prefix) findPrefix = nullptr;
 };
+
+namespace {
 
 template <typename Function>
 bool bind(void* library, const char* name, Function& function) {

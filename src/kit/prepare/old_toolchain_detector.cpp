@@ -50,7 +50,7 @@ struct FileText {
   std::optional<std::string> text;
 };
 
-FileText readText(const fs::path& path) {
+FileText readFileText(const fs::path& path) {
   switch (presenceOf(path)) {
     case Presence::absent:
       return {};
@@ -251,7 +251,9 @@ void readRustupSettings(const FileText& content, std::string_view source, InUse&
 
 using PinReader = void (*)(const FileText&, std::string_view, InUse&);
 
-void readPinFile(PinReader reader, const fs::path& file, InUse& inUse) { reader(readText(file), file.string(), inUse); }
+void readPinFile(PinReader reader, const fs::path& file, InUse& inUse) {
+  reader(readFileText(file), file.string(), inUse);
+}
 
 // The reader of a project's pin file by its name; none for other files.
 PinReader projectPinReader(std::string_view name) {
@@ -274,7 +276,7 @@ void readVirtualEnvironment(const fs::path& venv, InUse& inUse) {
     auto r = fs::weakly_canonical(p, e);
     inUse.venvPythons.push_back(e ? p.lexically_normal() : std::move(r));
   };
-  if (const auto content = readText(venv / "pyvenv.cfg"); content.text) {
+  if (const auto content = readFileText(venv / "pyvenv.cfg"); content.text) {
     for (const auto& home : OldToolchainDetector::virtualEnvironmentHomes(*content.text)) resolved(home);
   } else {
     // The environment's Python cannot be told, so none may go.
