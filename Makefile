@@ -10,12 +10,14 @@ FORMAT_FILES = git ls-files -- '*.cpp' '*.hpp' | grep -v '^tests/fuzz/corpus/'
 deps:
 	@scripts/install-deps
 
-# Under CI (CI=true) the dev tree compiles the large test suites in batches, as
-# the other CI trees do (a third less to compile from scratch); at a desk each
-# test file stays its own, for quick rebuilds. UNITY_TESTS=ON|OFF chooses.
+# Under CI (CI=true) the dev tree compiles the product code and the large test
+# suites in batches, as the other CI trees do (a third less to compile from
+# scratch); at a desk each file stays its own, for quick rebuilds, and the
+# package build keeps compiling each file alone, so that a file that misses an
+# include still fails somewhere in CI. UNITY_TESTS=ON|OFF chooses.
 UNITY_TESTS ?= $(if $(filter true,$(CI)),ON,OFF)
 build-dev: deps
-	cmake --preset dev -DVORN_UNITY_TESTS=$(UNITY_TESTS)
+	cmake --preset dev -DVORN_UNITY_TESTS=$(UNITY_TESTS) -DVORN_UNITY=$(UNITY_TESTS)
 	cmake --build --preset dev -j $(JOBS)
 
 build-release: deps
