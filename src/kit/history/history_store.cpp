@@ -106,6 +106,18 @@ class Statement {
   int rc_ = SQLITE_OK;
 };
 
+// The log's length in pages past which a commit copies it into the database
+// and empties it.
+constexpr int kLogPagesKept = 256;
+
+// After each commit (the write lock released): a log past kLogPagesKept is
+// copied and emptied. Should readers or a writer hold it, it is left for a
+// later commit; the commit went in either way.
+int cutLongLog(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kLogPagesKept) (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 // One open database for the length of one operation.
 class Connection {
  public:
@@ -151,9 +163,14 @@ class Connection {
     sqlite3_extended_result_codes(db_, 1);
     // Every use opens a connection of its own, and the last one to close
     // would copy the log into the file and wait for the disk twice (up to
-    // 50 ms here, for a record of a few rows); the log is copied instead once
-    // it has grown to SQLite's automatic threshold.
+    // 50 ms here, for a record of a few rows). Yet each process that opens
+    // the file alone reads the whole log again, and SQLite's own copying at
+    // its threshold never shortens it across processes (only a later writer
+    // of the same connection starts it afresh), so the log grew by every
+    // record and each open read more (a third of a scan of an empty home at
+    // 1,000 pages): past kLogPagesKept a commit copies it and cuts it off.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(db_, &cutLongLog, nullptr);
     sqlite3_busy_timeout(db_, busyMs);
     if (made) {
       if (auto f = exec("PRAGMA synchronous=OFF")) return f;
@@ -320,6 +337,29 @@ std::optional<Failure> inTransaction(Connection& c, Body&& body) {
   return c.exec("COMMIT");
 }
 
+// Hands out the notices not handed out before into notices.
+std::optional<Failure> takeNoticesOf(Connection& c, std::vector<std::string>& notices) {
+  notices.clear();
+  return inTransaction(c, [&]() -> std::optional<Failure> {
+    Statement select(c.db(), "SELECT text FROM notices WHERE shown = 0 ORDER BY id");
+    if (auto f = c.checkPrepared(select.prepared())) return f;
+    int rc = SQLITE_OK;
+    while ((rc = select.step()) == SQLITE_ROW) notices.push_back(select.text(0));
+    if (auto f = c.check(rc)) return f;
+    return c.exec("UPDATE notices SET shown = 1 WHERE shown = 0");
+  });
+}
+
+// Runs record in one write transaction, then, when it went in and notices
+// are asked for, takes them; notices are a courtesy, so failing to take them
+// fails nothing.
+template <class Body>
+std::optional<Failure> recordTakingNotices(Connection& c, std::vector<std::string>* notices, Body&& record) {
+  if (auto f = inTransaction(c, record)) return f;
+  if (notices != nullptr && takeNoticesOf(c, *notices)) notices->clear();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view rawValue(RunSource source) {
@@ -350,9 +390,9 @@ std::filesystem::path HistoryStore::defaultPath() {
 
 int HistoryStore::schemaVersion() { return static_cast<int>(kMigrations.size()); }
 
-std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
+std::optional<std::string> HistoryStore::recordRun(const RunRecord& run, std::vector<std::string>* notices) const {
   return withDatabase(file_, busyTimeout_, [&](Connection& c) {
-    return inTransaction(c, [&]() -> std::optional<Failure> {
+    return recordTakingNotices(c, notices, [&]() -> std::optional<Failure> {
       Statement insert(c.db(),
                        "INSERT INTO runs(at, source, freed_bytes, errors, goal, free_before, free_after)"
                        " VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -383,9 +423,10 @@ std::optional<std::string> HistoryStore::recordRun(const RunRecord& run) const {
   });
 }
 
-std::optional<std::string> HistoryStore::recordScan(const std::vector<CleanTarget>& targets, TimePoint at) const {
+std::optional<std::string> HistoryStore::recordScan(const std::vector<CleanTarget>& targets, TimePoint at,
+                                                    std::vector<std::string>* notices) const {
   return withDatabase(file_, busyTimeout_, [&](Connection& c) {
-    return inTransaction(c, [&]() -> std::optional<Failure> {
+    return recordTakingNotices(c, notices, [&]() -> std::optional<Failure> {
       Statement insert(c.db(), "INSERT INTO scans(at) VALUES(?)");
       if (auto f = c.checkPrepared(insert.prepared())) return f;
       insert.bind(1, toSeconds(at));
@@ -532,17 +573,7 @@ std::vector<std::string> HistoryStore::takeNotices() const {
   std::vector<std::string> notices;
   // Notices are a courtesy: a history that does not answer has none to give,
   // and the recording that went before has said why it does not.
-  (void)withDatabase(file_, busyTimeout_, [&](Connection& c) {
-    notices.clear();
-    return inTransaction(c, [&]() -> std::optional<Failure> {
-      Statement select(c.db(), "SELECT text FROM notices WHERE shown = 0 ORDER BY id");
-      if (auto f = c.checkPrepared(select.prepared())) return f;
-      int rc = SQLITE_OK;
-      while ((rc = select.step()) == SQLITE_ROW) notices.push_back(select.text(0));
-      if (auto f = c.check(rc)) return f;
-      return c.exec("UPDATE notices SET shown = 1 WHERE shown = 0");
-    });
-  });
+  (void)withDatabase(file_, busyTimeout_, [&](Connection& c) { return takeNoticesOf(c, notices); });
   return notices;
 }
 

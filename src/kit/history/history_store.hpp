@@ -92,10 +92,14 @@ class HistoryStore {
   const std::filesystem::path& file() const { return file_; }
 
   // Records one clean run with its targets. Returns what went wrong; nothing
-  // on success.
-  [[nodiscard]] std::optional<std::string> recordRun(const RunRecord& run) const;
-  // Records the size of every target one scan found.
-  [[nodiscard]] std::optional<std::string> recordScan(const std::vector<CleanTarget>& targets, TimePoint at) const;
+  // on success. Given notices, a record that went in also takes what
+  // takeNotices() would into it, through the same open database (each open
+  // reads the whole log).
+  [[nodiscard]] std::optional<std::string> recordRun(const RunRecord& run,
+                                                     std::vector<std::string>* notices = nullptr) const;
+  // Records the size of every target one scan found; notices as recordRun.
+  [[nodiscard]] std::optional<std::string> recordScan(const std::vector<CleanTarget>& targets, TimePoint at,
+                                                      std::vector<std::string>* notices = nullptr) const;
 
   // Runs at or after since (every run when absent), their total, and the
   // targets that grew back fastest between the scans of that window (at most

@@ -31,7 +31,10 @@ class RunHistory {
   std::vector<std::string> recordRun(const RunRecord& run) const;
 
  private:
-  std::vector<std::string> afterRecord(const std::optional<std::string>& problem, const char* key) const;
+  // Where the store puts its notices: nowhere when they are left.
+  std::vector<std::string>* noticesInto(std::vector<std::string>& notices) const;
+  std::vector<std::string> afterRecord(const std::optional<std::string>& problem, const char* key,
+                                       std::vector<std::string> notices) const;
 
   std::shared_ptr<const HistoryStore> store_;
   RunSource source_;

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -172,6 +173,41 @@ TEST(HistoryStore, ADamagedDatabaseIsSetAsideAndANewOneTellsTheUserOnce) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(aside[0].string()), std::string::npos);
   EXPECT_TRUE(store.takeNotices().empty());
+}
+
+// A record that asks for the notices gets the one of the damaged file it
+// replaced, once, as takeNotices() would hand it out.
+TEST(HistoryStore, ARecordTakesTheNoticesWhenAskedTo) {
+  TempTree tree;
+  const auto file = tree.write("vorn/history.sqlite", std::string(8192, 'x'));
+  const HistoryStore store(file);
+  std::vector<std::string> notices{"left from before"};
+  ASSERT_EQ(store.recordScan({target("t", 1)}, day(0), &notices), std::nullopt);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("history.sqlite.damaged-"), std::string::npos) << notices[0];
+  ASSERT_EQ(store.recordRun(run(day(1), RunSource::cli, {{"a", "A", 5, "deleted"}}), &notices), std::nullopt);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(store.takeNotices().empty());
+  EXPECT_EQ(store.lastScanBytes(), 1);
+}
+
+// Every record opens the database afresh, which reads the whole log: records
+// keep coming (far past SQLite's own threshold of 1,000 pages) and the log
+// stays short, with the records kept.
+TEST(HistoryStore, TheLogStaysShortOverManyRecords) {
+  TempTree tree;
+  const auto file = tree / "vorn/history.sqlite";
+  const HistoryStore store(file);
+  constexpr int kScans = 400;
+  std::uintmax_t longest = 0;
+  for (int i = 0; i < kScans; ++i) {
+    ASSERT_EQ(store.recordScan({target("t", i), target("u", 2 * i)}, day(i)), std::nullopt);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+    if (!ec) longest = std::max(longest, size);
+  }
+  EXPECT_LE(longest, std::uintmax_t{300} * (4096 + 24));
+  EXPECT_EQ(store.lastScanBytes(), 3 * (kScans - 1));
 }
 
 // Whatever stands at the name when it is no regular file is set aside whole
