@@ -86,7 +86,20 @@ std::vector<CleanTarget> Domain::scan(const ScanProgressCallback& progress, Held
   return targets;
 }
 
+void Domain::makeHistoryAhead() {
+  std::error_code ec;
+  const auto& file = service_.history->store().file();
+  if (historyMade_.valid() ||
+      std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found) {
+    return;
+  }
+  // What goes wrong is said by the record that follows, which meets it too.
+  historyMade_ =
+      std::async(std::launch::async, [history = service_.history] { (void)history->store().makeIfMissing(); }).share();
+}
+
 void Domain::recordScan(const std::vector<CleanTarget>& targets) const {
+  if (historyMade_.valid()) historyMade_.wait();
   sayAll(service_.history->recordScan(targets));
 }
 

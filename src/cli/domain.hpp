@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ class Domain {
   // order. Progress, when given, is reported as cleaners finish; heldBack,
   // when given, is set to what the scan held back for being recent.
   std::vector<CleanTarget> scan(const ScanProgressCallback& progress, HeldBack* heldBack = nullptr) const;
+  // Makes the history's database beside the scan that follows when there is
+  // none yet (the first scan after installing), so that recording the scan
+  // need not wait for it; recordScan() waits for it to be made.
+  void makeHistoryAhead();
   // Records the scan's targets in the history.
   void recordScan(const std::vector<CleanTarget>& targets) const;
 
@@ -86,6 +91,7 @@ class Domain {
   std::optional<SafetyGuard> guard_;                   // absent when the user excluded nothing
   std::optional<SafetyGuard> guardWithoutExclusions_;  // the same guard with no exclusions
   bool looksInProjects_ = false;
+  std::shared_future<void> historyMade_;  // valid while makeHistoryAhead()'s work may run
 };
 
 // Runs a clean command through /bin/sh, with the run's HOME and TMPDIR

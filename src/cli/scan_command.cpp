@@ -9,14 +9,16 @@
 namespace vorn::cli {
 
 int scanCommand(const Options& options, const Terminal& terminal) {
-  const auto setting = lookingSetting(options, RootsAs::arguments);
+  auto setting = lookingSetting(options, RootsAs::arguments);
   if (!setting) return kRefused;
   const Environment& env = setting->env;
-  const RunScan scan = scanWithProgress(setting->domain, env, options, terminal);
-  const std::vector<CleanTarget>& targets = scan.targets;
   // A scan of other folders or with other rules says nothing of how the
   // configured ones grow.
-  if (!options.run.changesTargets()) setting->domain.recordScan(targets);
+  const bool recorded = !options.run.changesTargets();
+  if (recorded) setting->domain.makeHistoryAhead();
+  const RunScan scan = scanWithProgress(setting->domain, env, options, terminal);
+  const std::vector<CleanTarget>& targets = scan.targets;
+  if (recorded) setting->domain.recordScan(targets);
   const bool allOff = everyCategoryOff(options, env);
   if (options.json) {
     const auto paths = options.paths ? ScanPlanJSON::Paths::included : ScanPlanJSON::Paths::omitted;

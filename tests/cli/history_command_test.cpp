@@ -106,6 +106,44 @@ TEST(HistoryCommand, ADamagedHistoryIsSetAsideAndTheUserToldOnce) {
   EXPECT_EQ(aside, 1u);
 }
 
+std::int64_t countOf(const fs::path& file, const char* table) {
+  sqlite3* db = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("SELECT count(*) FROM ") + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// The history of the first scan is made beside it: that scan is recorded all
+// the same, with every target; a scan of other folders records nothing and
+// makes no history.
+TEST(HistoryCommand, TheFirstScanMakesTheHistoryAndIsRecorded) {
+  const FixtureHome fixture;
+  const fs::path file = fixture.home() / ".local/state/vorn/history.sqlite";
+  ASSERT_FALSE(fs::exists(file.parent_path()));
+
+  const CliRun elsewhere = fixture.runner().run({"scan", "--json", (fixture.home() / "work").string()});
+  ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+
+  const CliRun first = fixture.runner().run({"scan", "--json"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.err.find("history"), std::string::npos) << first.err;
+  EXPECT_EQ(countOf(file, "scans"), 1);
+  const auto targets = static_cast<std::int64_t>(json::parse(first.out)["targets"].size());
+  EXPECT_GT(targets, 0);
+  EXPECT_EQ(countOf(file, "scan_targets"), targets);
+  ASSERT_EQ(fixture.runner().run({"scan", "--json"}).exitCode, 0);
+  EXPECT_EQ(countOf(file, "scans"), 2);
+}
+
 // A history that is no file (here a named pipe, which would block a reader)
 // is set aside like a damaged one: told once, and `vorn history` works.
 TEST(HistoryCommand, AHistoryThatIsNoFileIsSetAsideAndTheUserToldOnce) {

@@ -390,6 +390,12 @@ std::filesystem::path HistoryStore::defaultPath() {
 
 int HistoryStore::schemaVersion() { return static_cast<int>(kMigrations.size()); }
 
+std::optional<std::string> HistoryStore::makeIfMissing() const {
+  struct stat st {};
+  if (::lstat(file_.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
+  return withDatabase(file_, busyTimeout_, [](Connection&) -> std::optional<Failure> { return std::nullopt; });
+}
+
 std::optional<std::string> HistoryStore::recordRun(const RunRecord& run, std::vector<std::string>* notices) const {
   return withDatabase(file_, busyTimeout_, [&](Connection& c) {
     return recordTakingNotices(c, notices, [&]() -> std::optional<Failure> {

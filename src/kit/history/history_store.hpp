@@ -91,6 +91,11 @@ class HistoryStore {
 
   const std::filesystem::path& file() const { return file_; }
 
+  // Makes the database when nothing stands at its name yet, so that a record
+  // that follows need not; leaves one that is there alone. Returns what went
+  // wrong; nothing on success.
+  std::optional<std::string> makeIfMissing() const;
+
   // Records one clean run with its targets. Returns what went wrong; nothing
   // on success. Given notices, a record that went in also takes what
   // takeNotices() would into it, through the same open database (each open
