@@ -3,12 +3,12 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include <gio/gio.h>
 
+#include "platform/library_symbol.hpp"
 #include "platform/path_search.hpp"
 #include "platform/process.hpp"
 
@@ -30,15 +30,6 @@ struct Gio {
   decltype(&::g_object_unref) unref = nullptr;
 };
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  void* symbol = ::dlsym(library, name);
-  if (symbol == nullptr) return false;
-  static_assert(sizeof(function) == sizeof(symbol));
-  std::memcpy(&function, &symbol, sizeof(function));
-  return true;
-}
-
 // The library, loaded once; nothing when it cannot be loaded.
 const Gio* gio() {
   static const std::optional<Gio> loaded = []() -> std::optional<Gio> {
@@ -46,8 +37,9 @@ const Gio* gio() {
     if (library == nullptr) return std::nullopt;
     Gio g;
     // g_object_unref is GObject's, found through GIO's own dependencies.
-    if (!bind(library, "g_bus_get_sync", g.busGet) || !bind(library, "g_dbus_connection_call_sync", g.call) ||
-        !bind(library, "g_object_unref", g.unref)) {
+    if (!bindSymbol(library, "g_bus_get_sync", g.busGet) ||
+        !bindSymbol(library, "g_dbus_connection_call_sync", g.call) ||
+        !bindSymbol(library, "g_object_unref", g.unref)) {
       return std::nullopt;  // kept loaded: nothing of it runs
     }
     return g;

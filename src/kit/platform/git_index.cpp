@@ -4,9 +4,10 @@
 #include <git2.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
+
+#include "platform/library_symbol.hpp"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -31,30 +32,22 @@ struct LibGit2 {
 
 namespace {
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  void* symbol = ::dlsym(library, name);
-  if (symbol == nullptr) return false;
-  static_assert(sizeof(function) == sizeof(symbol));
-  std::memcpy(&function, &symbol, sizeof(function));
-  return true;
-}
-
 // The library, set up once; nothing when it cannot be loaded.
 const LibGit2* libgit2() {
   static const std::optional<LibGit2> loaded = []() -> std::optional<LibGit2> {
     void* library = ::dlopen("libgit2.so." LIBGIT2_SOVERSION, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return std::nullopt;
     LibGit2 git;
-    const bool bound = bind(library, "git_libgit2_init", git.init) && bind(library, "git_libgit2_opts", git.opts) &&
-                       bind(library, "git_repository_open_ext", git.openRepository) &&
-                       bind(library, "git_repository_workdir", git.workdir) &&
-                       bind(library, "git_repository_index", git.repositoryIndex) &&
-                       bind(library, "git_repository_free", git.freeRepository) &&
-                       bind(library, "git_index_free", git.freeIndex) &&
-                       bind(library, "git_index_entrycount", git.entryCount) &&
-                       bind(library, "git_index_get_bypath", git.entryByPath) &&
-                       bind(library, "git_index_find_prefix", git.findPrefix);
+    const bool bound = bindSymbol(library, "git_libgit2_init", git.init) &&
+                       bindSymbol(library, "git_libgit2_opts", git.opts) &&
+                       bindSymbol(library, "git_repository_open_ext", git.openRepository) &&
+                       bindSymbol(library, "git_repository_workdir", git.workdir) &&
+                       bindSymbol(library, "git_repository_index", git.repositoryIndex) &&
+                       bindSymbol(library, "git_repository_free", git.freeRepository) &&
+                       bindSymbol(library, "git_index_free", git.freeIndex) &&
+                       bindSymbol(library, "git_index_entrycount", git.entryCount) &&
+                       bindSymbol(library, "git_index_get_bypath", git.entryByPath) &&
+                       bindSymbol(library, "git_index_find_prefix", git.findPrefix);
     if (!bound) return std::nullopt;  // kept loaded: nothing of it runs
     git.init();
     // Only the index is read, which runs nothing the repository's owner could
