@@ -206,6 +206,7 @@ void AppModel::finishScan(const ScanTask& task, std::vector<CleanTarget> found) 
     return;
   }
   std::set<std::string> selected = PlanSelection(found).selectedIDs();
+  scannedAt_ = std::chrono::system_clock::now();
   setTargets(std::move(found));
   setSelectedIDs(std::move(selected));
   refreshDisk();
@@ -219,6 +220,7 @@ void AppModel::cancelScan() {
 
 void AppModel::clearResults() {
   cancelScan();
+  scannedAt_.reset();
   setTargets({});
   setSelectedIDs({});
   setLastReport(std::nullopt);
@@ -337,9 +339,11 @@ QFuture<void> AppModel::checkMinimumVersion() {
   return future;
 }
 
-void AppModel::completeOnboarding(const std::optional<std::set<Family>>& enabledFamilies) {
+void AppModel::completeOnboarding(const std::optional<std::set<Family>>& enabledFamilies,
+                                  const std::optional<std::vector<std::string>>& projectRoots) {
   const auto home = Environment::currentHome();
   Config config = Config::load(home);
+  if (projectRoots) config.projectRoots = *projectRoots;
   if (enabledFamilies) {
     std::vector<std::string> raw;
     for (const Family family : *enabledFamilies) raw.emplace_back(rawValue(family));

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -96,6 +97,9 @@ class AppModel final : public QObject {
   // Some scan, detection or version check is still at work on a worker
   // thread, cancelled ones included.
   bool backgroundWorkRunning() const { return workPool_.activeThreadCount() > 0; }
+  // When the scan whose targets are shown finished; none before the first
+  // and after clearResults().
+  const std::optional<std::chrono::system_clock::time_point>& scannedAt() const { return scannedAt_; }
   // Report of the last clean run; cleared by the next scan.
   const std::optional<ExecutionReport>& lastReport() const { return lastReport_; }
   // Capacity of the home folder's volume; none when it cannot be read.
@@ -182,9 +186,10 @@ class AppModel final : public QObject {
   // updateRequired is set.
   QFuture<void> checkMinimumVersion();
   // Writes the configuration with the given families enabled (none: every
-  // family), keeping its other settings, then reloads it. A file that cannot
-  // be written is left as it is.
-  void completeOnboarding(const std::optional<std::set<Family>>& enabledFamilies);
+  // family) and, when given, the project folders, keeping its other
+  // settings, then reloads it. A file that cannot be written is left as it is.
+  void completeOnboarding(const std::optional<std::set<Family>>& enabledFamilies,
+                          const std::optional<std::vector<std::string>>& projectRoots = std::nullopt);
 
  public slots:
   // Cancels the scan of the last startScan() and starts a new one, as scan()
@@ -249,6 +254,7 @@ class AppModel final : public QObject {
   std::set<std::string> selectedIDs_;
   Phase phase_ = Phase::idle;
   std::optional<ExecutionReport> lastReport_;
+  std::optional<std::chrono::system_clock::time_point> scannedAt_;
   std::optional<DiskSpace> disk_;
   bool updateRequired_ = false;
   std::string requiredVersion_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyleHints>
@@ -47,6 +48,27 @@ class PaddedButton : public QPushButton {
   using QPushButton::QPushButton;
   QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(Grid::unit, 0); }
   QSize minimumSizeHint() const override { return QPushButton::minimumSizeHint() + QSize(Grid::unit, 0); }
+};
+
+// Clicks the button it filters on Enter or Return, as Space does: outside a
+// dialog Qt's buttons take neither.
+class EnterClicks : public QObject {
+ public:
+  explicit EnterClicks(QAbstractButton* button) : QObject(button), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
+    if (!button_->isEnabled()) return false;
+    button_->click();
+    return true;
+  }
+
+ private:
+  QAbstractButton* button_;
 };
 
 }  // namespace
@@ -127,7 +149,15 @@ QLabel* label(const QString& text, TextStyle style, Emphasis emphasis, QWidget* 
 QPushButton* linkButton(const QString& text, TextStyle style, QWidget* parent) {
   auto* b = new QPushButton(buttonText(text), parent);
   styleAsLink(b, style);
+  clickOnEnter(b);
   return b;
+}
+
+void clickOnEnter(QAbstractButton* button) {
+  for (QObject* c : button->children()) {
+    if (dynamic_cast<EnterClicks*>(c)) return;
+  }
+  button->installEventFilter(new EnterClicks(button));
 }
 
 void styleAsLink(QPushButton* b, TextStyle style) {
@@ -166,6 +196,7 @@ QPushButton* prominentButton(const QString& text, const QColor& tint, bool large
                        .arg(Grid::group - 1)
                        .arg(large ? Grid::unit - 2 : Grid::half - 2)
                        .arg(Grid::group - 2));
+  clickOnEnter(b);
   return b;
 }
 
@@ -173,6 +204,7 @@ QPushButton* button(const QString& text, bool large, QWidget* parent) {
   auto* b = new PaddedButton(buttonText(text), parent);
   b->setFont(FontTable::font(TextStyle::body));
   if (large) b->setMinimumHeight(4 * Grid::unit);
+  clickOnEnter(b);
   return b;
 }
 
@@ -187,6 +219,7 @@ QToolButton* imageButton(std::string_view symbol, const QColor& color, int side,
                        .arg(Colors::css(Colors::accent()))
                        .arg(Grid::half)
                        .arg(Grid::half - 2));
+  clickOnEnter(b);
   return b;
 }
 

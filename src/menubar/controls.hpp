@@ -85,6 +85,9 @@ QPushButton* prominentButton(const QString& text, const QColor& tint, bool large
 // An ordinary push button, with a half unit more room either side of its
 // image and text than the style gives; large adds height.
 QPushButton* button(const QString& text, bool large, QWidget* parent = nullptr);
+// Lets Enter and Return click the button while it has the focus, as Space
+// does; every button made here has it already.
+void clickOnEnter(QAbstractButton* button);
 // A borderless button showing one image, a half unit inside its edge.
 QToolButton* imageButton(std::string_view symbol, const QColor& color, int side, QWidget* parent = nullptr);
 // A label showing one image at side pixels.

@@ -1,10 +1,15 @@
 #include "history_strip.hpp"
 
+#include <QDateTime>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QThreadPool>
+#include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "background.hpp"
@@ -20,26 +25,74 @@ RunBars::RunBars(QWidget* parent) : QWidget(parent) { setFixedSize(sizeHint()); 
 
 QSize RunBars::sizeHint() const { return {static_cast<int>(HistoryStrip::kBars) * 7, 18}; }
 
-void RunBars::setValues(std::vector<std::int64_t> freed) {
-  values_ = std::move(freed);
+void RunBars::setRuns(std::vector<Run> runs) {
+  runs_ = std::move(runs);
   update();
+}
+
+std::vector<std::int64_t> RunBars::values() const {
+  std::vector<std::int64_t> freed;
+  for (const Run& run : runs_) freed.push_back(run.freed);
+  return freed;
+}
+
+double RunBars::barHeight(std::size_t i) const {
+  std::int64_t most = 0;
+  for (const Run& run : runs_) most = std::max(most, run.freed);
+  if (i >= runs_.size() || runs_[i].freed <= 0 || most <= 0) return 2.0;
+  // The square root keeps small runs apart from each other and from nothing
+  // while the largest still fills the height.
+  const double share = std::sqrt(static_cast<double>(runs_[i].freed) / static_cast<double>(most));
+  return kMinBarHeight + share * (height() - kMinBarHeight);
+}
+
+QRectF RunBars::barRect(std::size_t i) const {
+  const double slot = static_cast<double>(width()) / static_cast<double>(HistoryStrip::kBars);
+  // Right-aligned, so the newest run is always at the same place.
+  const double first = static_cast<double>(HistoryStrip::kBars - runs_.size()) * slot;
+  const double h = barHeight(i);
+  return {first + static_cast<double>(i) * slot + 1, height() - h, slot - 2, h};
+}
+
+std::optional<std::size_t> RunBars::barAt(const QPoint& point) const {
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    // The whole column of a bar answers, not only its drawn part.
+    const QRectF bar = barRect(i);
+    if (point.x() >= bar.left() - 1 && point.x() < bar.right() + 1) return i;
+  }
+  return std::nullopt;
+}
+
+QString RunBars::barToolTip(std::size_t i) const {
+  if (i >= runs_.size()) return {};
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::seconds>(runs_[i].at.time_since_epoch()).count());
+  return localized("panel.history.bar", QLocale().toString(at, QLocale::ShortFormat).toStdString(),
+                   Format::bytes(runs_[i].freed));
+}
+
+bool RunBars::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto i = barAt(help->pos())) {
+      QToolTip::showText(help->globalPos(), barToolTip(*i), this, barRect(*i).toAlignedRect());
+    } else {
+      QToolTip::showText(help->globalPos(), toolTip(), this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void RunBars::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  const std::int64_t most = values_.empty() ? 0 : *std::ranges::max_element(values_);
-  const double slot = static_cast<double>(width()) / static_cast<double>(HistoryStrip::kBars);
-  // Right-aligned, so the newest run is always at the same place.
-  const double first = static_cast<double>(HistoryStrip::kBars - values_.size()) * slot;
   QColor empty = Colors::secondary();
   empty.setAlphaF(0.25f);
-  for (std::size_t i = 0; i < values_.size(); ++i) {
-    const double share = most > 0 ? static_cast<double>(values_[i]) / static_cast<double>(most) : 0.0;
-    const double h = std::max(2.0, share * height());
-    p.setBrush(values_[i] > 0 ? Colors::accent() : empty);
-    p.drawRoundedRect(QRectF(first + static_cast<double>(i) * slot + 1, height() - h, slot - 2, h), 1.5, 1.5);
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    p.setBrush(runs_[i].freed > 0 ? Colors::accent() : empty);
+    p.drawRoundedRect(barRect(i), 1.5, 1.5);
   }
 }
 
@@ -96,15 +149,15 @@ void HistoryStrip::refresh() {
 void HistoryStrip::show(const std::optional<HistoryReport>& month, const std::optional<HistoryReport>& recent) {
   freedThisMonth_ = month ? month->totalFreedBytes : 0;
   line_->setText(localized("panel.history.freedThisMonth", Format::bytes(freedThisMonth_)));
-  std::vector<std::int64_t> freed;
+  std::vector<RunBars::Run> runs;
   if (recent) {
     for (const auto& run : recent->runs) {
-      if (freed.size() == kBars) break;
-      freed.push_back(run.freedBytes);
+      if (runs.size() == kBars) break;
+      runs.push_back({run.at, run.freedBytes});
     }
   }
-  std::ranges::reverse(freed);
-  bars_->setValues(std::move(freed));
+  std::ranges::reverse(runs);
+  bars_->setRuns(std::move(runs));
   bars_->setToolTip(localized("panel.history.bars", static_cast<int>(bars_->values().size())));
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "history/history_store.hpp"
@@ -12,21 +13,42 @@ class QLabel;
 
 namespace vorn {
 
-// The last runs' freed bytes as a row of small bars, oldest on the left,
-// each scaled to the largest.
+// The last runs' freed bytes as a row of small bars, oldest on the left. The
+// heights follow the square root of each run's share of the largest, and
+// every run that freed anything stands at least a few pixels tall, so a run
+// of megabytes beside one of gigabytes stays visible; hovering a bar tells
+// its run's date and what it freed.
 class RunBars : public QWidget {
   Q_OBJECT
  public:
+  struct Run {
+    std::chrono::system_clock::time_point at;
+    std::int64_t freed = 0;
+  };
+
   explicit RunBars(QWidget* parent = nullptr);
-  void setValues(std::vector<std::int64_t> freed);
-  const std::vector<std::int64_t>& values() const { return values_; }
+  void setRuns(std::vector<Run> runs);
+  std::vector<std::int64_t> values() const;
   QSize sizeHint() const override;
+
+  // The height in pixels of bar i, drawn bottom-aligned.
+  double barHeight(std::size_t i) const;
+  // The bar under a point of the widget; none between and beside the bars.
+  std::optional<std::size_t> barAt(const QPoint& point) const;
+  // What hovering bar i tells: the run's date and time and the bytes it freed.
+  QString barToolTip(std::size_t i) const;
+
+  // A run that freed anything is never drawn lower than this.
+  static constexpr double kMinBarHeight = 4.0;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
-  std::vector<std::int64_t> values_;
+  QRectF barRect(std::size_t i) const;
+
+  std::vector<Run> runs_;
 };
 
 // What VORN has done, in one line of the panel: the bytes freed since the

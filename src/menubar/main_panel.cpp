@@ -10,9 +10,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "background.hpp"
 #include "colors.hpp"
 #include "controls.hpp"
 #include "disk_bar.hpp"
@@ -56,6 +60,7 @@ QPushButton* segment(const QString& text, bool first, QWidget* parent) {
           .arg(Colors::css(palette.color(QPalette::Button)))
           .arg(Grid::half - 2)
           .arg(Grid::group - 5));
+  Controls::clickOnEnter(b);
   return b;
 }
 
@@ -245,6 +250,14 @@ void MainPanel::buildScanRow(QVBoxLayout* layout) {
   connect(selectNoneButton_, &QPushButton::clicked, this, [this] { model_->setSelectedIDs({}); });
   row->addWidget(selectNoneButton_);
   rows->addLayout(row);
+  // How old the list is, while no scan runs.
+  scanAge_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
+  scanAge_->setObjectName(QStringLiteral("scanAge"));
+  rows->addWidget(scanAge_);
+  ageTimer_ = new QTimer(this);
+  ageTimer_->setInterval(30 * 1000);
+  connect(ageTimer_, &QTimer::timeout, this, &MainPanel::refreshScanAge);
+  ageTimer_->start();
   // The count has a line of its own: beside the buttons it leaves them no room.
   scanProgress_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::secondary, this);
   scanProgress_->setObjectName(QStringLiteral("scanProgress"));
@@ -451,6 +464,38 @@ void MainPanel::refreshProgress() {
   cleaningText_->setFullText(PanelTexts::cleanProgress(model_->cleanProgress()));
 }
 
+void MainPanel::refreshScanAge() {
+  const auto& at = model_->scannedAt();
+  scanAge_->setVisible(at.has_value() && model_->phase() != AppModel::Phase::scanning);
+  if (at) {
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(clock_() - *at);
+    scanAge_->setText(PanelTexts::scanAge(std::max(age, std::chrono::seconds(0))));
+  }
+}
+
+void MainPanel::opened() {
+  refreshScanAge();
+  const auto at = model_->scannedAt();
+  if (!at || busy() || confirming_) return;
+  if (clock_() - *at > kStaleAfter) {
+    model_->startScan();
+    return;
+  }
+  // The history is read off the thread that draws; a rescan waits for it and
+  // is dropped when the panel has moved on meanwhile.
+  inBackground(
+      *QThreadPool::globalInstance(), this,
+      [history = history_, since = *at] {
+        const auto recent = history->report(since, 0);
+        if (!recent) return false;
+        return std::ranges::any_of(
+            recent->runs, [&](const RunRecord& run) { return run.at >= since && run.source != RunSource::tray; });
+      },
+      [this, at](bool overtaken) {
+        if (overtaken && model_->scannedAt() == at && !busy() && !confirming_) model_->startScan();
+      });
+}
+
 bool MainPanel::busy() const {
   return model_->phase() == AppModel::Phase::scanning || model_->phase() == AppModel::Phase::cleaning;
 }
@@ -640,6 +685,7 @@ void MainPanel::refresh() {
   scanSpinner_->setVisible(scanning);
   cancelButton_->setVisible(scanning);
   refreshProgress();
+  refreshScanAge();
   selectAllButton_->setVisible(hasTargets);
   selectNoneButton_->setVisible(hasTargets);
   fitScanRow();

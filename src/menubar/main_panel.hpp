@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -58,6 +60,15 @@ class MainPanel : public QWidget {
   // The families whose sections are shown, in order.
   std::vector<Family> sections() const;
 
+  // The panel has just been opened: a scan shown that is older than
+  // kStaleAfter, or one that a clean run from elsewhere (the command line, a
+  // scheduled run, as the history tells) has overtaken, is done again; a
+  // panel at work, asking, or without a scan scans nothing.
+  void opened();
+  static constexpr std::chrono::minutes kStaleAfter{5};
+  // What the panel reads the time from (tests move it on).
+  void setClock(std::function<std::chrono::system_clock::time_point()> clock) { clock_ = std::move(clock); }
+
   // Freed this month and the last runs, from the history.
   HistoryStrip* historyStrip() const { return historyStrip_; }
 
@@ -78,6 +89,7 @@ class MainPanel : public QWidget {
   void rebuildList();
   void refresh();
   void refreshProgress();
+  void refreshScanAge();
   // Gives the scan row's buttons their texts, or where the row is too short
   // for them, first the selection buttons and then the scan button only
   // their images.
@@ -89,6 +101,9 @@ class MainPanel : public QWidget {
   std::function<void()> onOpenSettings_;
   std::function<void()> terminate_;
   std::function<bool(const QUrl&)> openFolder_;
+  std::function<std::chrono::system_clock::time_point()> clock_ = [] { return std::chrono::system_clock::now(); };
+  QLabel* scanAge_ = nullptr;
+  QTimer* ageTimer_ = nullptr;
   bool confirming_ = false;
   // The targets shown are what a scan or a clean run left: an empty list
   // then means there is nothing to reclaim, not that no scan ran.

@@ -73,6 +73,14 @@ QString cleanProgress(const CleanProgress& progress) {
                    static_cast<int>(progress.count), Format::bytes(progress.freedBytes));
 }
 
+QString scanAge(std::chrono::seconds age) {
+  using namespace std::chrono;
+  if (age < minutes(1)) return localized("panel.scanAge.now");
+  if (age < hours(1)) return localized("panel.scanAge.minutes", static_cast<int>(duration_cast<minutes>(age).count()));
+  if (age < hours(48)) return localized("panel.scanAge.hours", static_cast<int>(duration_cast<hours>(age).count()));
+  return localized("panel.scanAge.days", static_cast<int>(duration_cast<hours>(age).count() / 24));
+}
+
 QString scanProgress(const ScanProgress& progress) {
   return localized("panel.progress", static_cast<int>(progress.finished), static_cast<int>(progress.total),
                    Format::bytes(progress.bytesFound));

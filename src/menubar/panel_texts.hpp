@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 #include "app_model.hpp"
@@ -31,6 +32,9 @@ QString domainName(AppModel::Domain domain);
 
 // Beside the spinner while a scan runs: parts finished of total, bytes found.
 QString scanProgress(const ScanProgress& progress);
+// How old the scan shown is: "just now" under a minute, then minutes, hours
+// and days.
+QString scanAge(std::chrono::seconds age);
 // "Removing npm cache (2 of 5), 1.2 GB freed"; the plain "Cleaning…" before
 // the first target begins.
 QString cleanProgress(const CleanProgress& progress);

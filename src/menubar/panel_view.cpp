@@ -97,6 +97,7 @@ void PanelView::refreshScreen() {
 void PanelView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   refreshScreen();
+  if (screen_ == Screen::main) main_->opened();
   model_->checkMinimumVersion();
 }
 

@@ -11,6 +11,7 @@
 #include "colors.hpp"
 #include "controls.hpp"
 #include "image_table.hpp"
+#include "model/environment.hpp"
 #include "qt_text.hpp"
 #include "util/text.hpp"
 
@@ -43,7 +44,7 @@ PathListEditor::PathListEditor(const QString& title, std::string_view icon, cons
   field_->setObjectName(QStringLiteral("pathField"));
   field_->setPlaceholderText(placeholder);
   field_->setFont(FontTable::font(TextStyle::callout));
-  // Return does nothing: only the button adds.
+  connect(field_, &QLineEdit::returnPressed, this, &PathListEditor::add);
   input->addWidget(field_, 1);
   add_ = Controls::button(localized("settings.add"), false, this);
   add_->setObjectName(QStringLiteral("addButton"));
@@ -51,7 +52,16 @@ PathListEditor::PathListEditor(const QString& title, std::string_view icon, cons
   connect(add_, &QPushButton::clicked, this, &PathListEditor::add);
   input->addWidget(add_);
   layout->addLayout(input);
+  problem_ = Controls::label(QString(), TextStyle::caption, Controls::Emphasis::normal, this);
+  problem_->setObjectName(QStringLiteral("pathProblem"));
+  problem_->setWordWrap(true);
+  problem_->setTextFormat(Qt::PlainText);
+  Controls::setTextColor(problem_, Colors::red());
+  problem_->hide();
+  layout->addWidget(problem_);
   connect(field_, &QLineEdit::textChanged, this, &PathListEditor::updateAddButton);
+  // A problem is about the text that had it.
+  connect(field_, &QLineEdit::textEdited, problem_, &QLabel::hide);
   rebuildRows();
   updateAddButton();
 }
@@ -67,8 +77,41 @@ void PathListEditor::setPaths(std::vector<std::string> paths) {
   emit pathsChanged();
 }
 
+QString PathListEditor::problem() const { return problem_->isHidden() ? QString() : problem_->text(); }
+
+std::optional<QString> PathListEditor::projectFolderProblem(const std::string& entry,
+                                                            const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  if (!entry.starts_with('/') && entry != "~" && !entry.starts_with("~/")) {
+    return localized("settings.folderProblem.relative");
+  }
+  const auto path = Environment::expand(entry, home);
+  if (!path) return localized("settings.folderProblem.relative");
+  // Compared without a trailing separator: "/home/u/" is "/home/u".
+  const auto bare = [](const fs::path& p) {
+    fs::path normal = p.lexically_normal();
+    if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
+    return normal;
+  };
+  const fs::path normal = bare(*path);
+  if (normal == normal.root_path()) return localized("settings.folderProblem.root");
+  if (normal == bare(home)) return localized("settings.folderProblem.home");
+  std::error_code error;
+  if (!fs::is_directory(*path, error)) return localized("settings.folderProblem.missing", path->string());
+  return std::nullopt;
+}
+
 void PathListEditor::add() {
   const std::string entry = trimmed(field_->text());
+  if (check_ && !entry.empty()) {
+    if (const auto problem = check_(entry)) {
+      problem_->setText(*problem);
+      problem_->show();
+      field_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  problem_->hide();
   if (!entry.empty() && std::find(paths_.begin(), paths_.end(), entry) == paths_.end()) {
     paths_.push_back(entry);
     rebuildRows();
@@ -128,6 +171,7 @@ void PathListEditor::rebuildRows() {
     remove->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: %1px; background: transparent; }").arg(Grid::half));
     remove->setProperty("path", qt(path));
+    Controls::clickOnEnter(remove);
     const std::string entry = path;
     // Safe from inside the click: the rebuild only schedules the old rows' deletion.
     connect(remove, &QPushButton::clicked, this, [this, entry] { this->remove(entry); });

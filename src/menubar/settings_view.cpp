@@ -25,6 +25,7 @@
 #include "model/environment.hpp"
 #include "path_list_editor.hpp"
 #include "qt_text.hpp"
+#include "registry/registry_platform.hpp"
 
 namespace vorn {
 namespace {
@@ -106,6 +107,8 @@ SettingsView::SettingsView(AppModel* model, std::function<void()> onClose, Login
       new PathListEditor(localized("settings.projectFolders"), "folder", localized("settings.projectFolders.hint"),
                          localized("settings.projectFolders.placeholder"), body);
   rootsEditor_->setObjectName(QStringLiteral("rootsEditor"));
+  rootsEditor_->setCheck(
+      [](const std::string& entry) { return PathListEditor::projectFolderProblem(entry, Environment::currentHome()); });
   stack->addWidget(rootsEditor_);
   stack->addWidget(Controls::divider(body));
 
@@ -187,6 +190,8 @@ QWidget* SettingsView::buildCategories() {
   layout->addLayout(top);
   layout->addWidget(hint(localized("settings.categories.hint")));
   for (const Family family : cleanDomainFamilies()) {
+    // What can never apply here is not offered; its setting stays as it was.
+    if (!familyApplies(family)) continue;
     auto* box = new QCheckBox(Controls::buttonText(qt(displayName(family))), section);
     box->setObjectName(QStringLiteral("family:") + qt(rawValue(family)));
     box->setFont(FontTable::font(TextStyle::callout));
@@ -300,6 +305,24 @@ void SettingsView::save() {
   saveErrorLabel_->setText(saveError_.value_or(QString()));
   if (saveError_ || !automationSaved) return;
   model_->reloadConfig();
+  if (automation_->checking()) {
+    // What systemctl answers may be something to read here (the crontab
+    // line where no user systemd runs): the view waits for it.
+    if (closingAfterSchedule_) return;
+    closingAfterSchedule_ = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(automation_, &AutomationSection::scheduleChecked, this, [this, connection] {
+      if (automation_->checking()) return;
+      disconnect(*connection);
+      closingAfterSchedule_ = false;
+      if (!automation_->scheduleNote()) {
+        onClose_();
+        return;
+      }
+      scroll_->ensureWidgetVisible(automation_->findChild<QWidget*>(QStringLiteral("scheduleNote")));
+    });
+    return;
+  }
   onClose_();
 }
 

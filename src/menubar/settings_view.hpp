@@ -46,6 +46,9 @@ class SettingsView : public QWidget {
   // automation section's; then reloads the model's configuration and closes.
   // Where a write fails, the view stays open with what was typed and says
   // why: beside Save for the configuration, in the section for automation.
+  // A schedule switched on or off closes the view once systemctl has
+  // answered, and only when the section has nothing to say: the crontab
+  // line to use instead, or what failed, is shown at once.
   void save();
   // Why the last save could not write the configuration file; none after a
   // save that could.
@@ -127,6 +130,7 @@ class SettingsView : public QWidget {
   QLabel* cliInstalledMark_ = nullptr;
   QLabel* cliMessageLabel_ = nullptr;
   AutomationSection* automation_ = nullptr;
+  bool closingAfterSchedule_ = false;  // saved; waits for the schedule's answer
   QLineEdit* cliCommandField_ = nullptr;
   QScrollArea* scroll_ = nullptr;
 };

@@ -8,12 +8,14 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -288,6 +290,56 @@ TEST(HistoryStrip, ShowsWhatWasFreedThisMonthAndTheLastRuns) {
   EXPECT_EQ(strip.freedThisMonth(), 4 << 20);
   EXPECT_TRUE(strip.line()->text().contains(QString::fromStdString(Format::bytes(4 << 20))));
   EXPECT_EQ(strip.bars()->values(), (std::vector<std::int64_t>{1 << 30, 3 << 20, 1 << 20}));
+}
+
+// Nine runs of 12 to 600 MB beside one of 4 GB: every bar stands clear of
+// the floor and of its smaller neighbours, and each tells its own run.
+TEST(HistoryStrip, EveryRunIsVisibleAndTellsItsOwnDateAndSize) {
+  test::TempTree tree;
+  const auto history = std::make_shared<const HistoryStore>(tree / "history.sqlite");
+  const std::vector<std::int64_t> freed{12LL << 20,  40LL << 20,  75LL << 20,  110LL << 20, 160LL << 20,
+                                        230LL << 20, 320LL << 20, 450LL << 20, 600LL << 20, 4LL << 30};
+  const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 20);
+  for (std::size_t i = 0; i < freed.size(); ++i) {
+    RunRecord run;
+    run.at = start + std::chrono::hours(24) * static_cast<int>(i);
+    run.freedBytes = freed[i];
+    ASSERT_EQ(history->recordRun(run), std::nullopt);
+  }
+  HistoryStrip strip(history);
+  ASSERT_TRUE(test::waitFor([&] { return !strip.loading(); }));
+  RunBars* bars = strip.bars();
+  ASSERT_EQ(bars->values(), freed);
+  QStringList tips;
+  for (std::size_t i = 0; i < freed.size(); ++i) {
+    EXPECT_GE(bars->barHeight(i), RunBars::kMinBarHeight) << i;
+    if (i > 0) {
+      EXPECT_GT(bars->barHeight(i), bars->barHeight(i - 1)) << i;
+    }
+    EXPECT_TRUE(bars->barToolTip(i).contains(QString::fromStdString(Format::bytes(freed[i])))) << i;
+    tips << bars->barToolTip(i);
+  }
+  EXPECT_DOUBLE_EQ(bars->barHeight(freed.size() - 1), bars->height());
+  tips.removeDuplicates();
+  EXPECT_EQ(tips.size(), static_cast<qsizetype>(freed.size()));
+  // Hovering shows the tooltip of the bar under the pointer: the newest at
+  // the right, the oldest where the bars begin; left of them, the strip's.
+  strip.QWidget::show();
+  const int slot = bars->width() / static_cast<int>(HistoryStrip::kBars);
+  const int oldest = slot * static_cast<int>(HistoryStrip::kBars - freed.size()) + slot / 2;
+  const auto hover = [&](int x) {
+    const QPoint at(x, bars->height() - 1);
+    QHelpEvent help(QEvent::ToolTip, at, bars->mapToGlobal(at));
+    QCoreApplication::sendEvent(bars, &help);
+    return QToolTip::text();
+  };
+  EXPECT_EQ(bars->barAt(QPoint(bars->width() - 2, 0)), freed.size() - 1);
+  EXPECT_EQ(hover(bars->width() - 2), bars->barToolTip(freed.size() - 1));
+  EXPECT_EQ(bars->barAt(QPoint(oldest, 0)), 0u);
+  EXPECT_EQ(hover(oldest), bars->barToolTip(0));
+  EXPECT_EQ(bars->barAt(QPoint(1, 0)), std::nullopt);
+  EXPECT_EQ(hover(1), bars->toolTip());
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "controls.hpp"
 #include "disk_bar.hpp"
 #include "fixture_home.hpp"
+#include "history/history_store.hpp"
 #include "journal/clean_run_lock.hpp"
 #include "model/environment.hpp"
 #include "panel_texts.hpp"
@@ -296,6 +297,21 @@ TEST_F(MainPanelTest, KeyboardFocusEscapeAndAccessibleNames) {
   QTest::keyClick(button("confirmCancelButton"), Qt::Key_Escape);
   EXPECT_FALSE(panel->confirming());
   EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  // Enter confirms the focused button: it opens the box, and on Cancel
+  // closes it again, removing nothing.
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  button("actionButton")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button("actionButton"), Qt::Key_Return);
+  ASSERT_TRUE(panel->confirming());
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  QTest::keyClick(button("confirmCancelButton"), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_FALSE(panel->confirming());
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+  // The gear too.
+  auto* gear = child<QToolButton>(panel.get(), "settingsButton");
+  gear->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(gear, Qt::Key_Return);
+  EXPECT_EQ(settingsOpened, 1);
   int named = 0;
   for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(panel.get())) continue;
@@ -567,6 +583,62 @@ TEST_F(MainPanelTest, AppsAndDataListsLinuxLeftoversAndOldToolchainsUnticked) {
   EXPECT_FALSE(fs::exists(home.home() / ".var/app/org.example.Gone"));
   EXPECT_TRUE(fs::exists(home.home() / ".nvm/versions/node/v16.20.2"));
   EXPECT_EQ(panel->rows().size(), 1u);
+}
+
+// The panel says how old its list is and, on opening, scans again what has
+// grown stale or what a clean run from elsewhere has overtaken; the tray's
+// own runs do not count, and a fresh list stays.
+TEST_F(MainPanelTest, ThePanelSaysHowOldItsScanIsAndRescansWhatIsStaleOnOpening) {
+  EXPECT_FALSE(shown("scanAge"));
+  panel->opened();
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle) << "no scan yet: nothing to renew";
+  scan();
+  ASSERT_TRUE(shown("scanAge"));
+  EXPECT_EQ(label("scanAge")->text(), t("panel.scanAge.now"));
+  const auto real = std::chrono::system_clock::now();
+  auto later = std::chrono::minutes(2);
+  panel->setClock([&] { return real + later; });
+  panel->opened();
+  EXPECT_EQ(label("scanAge")->text().toStdString(), L10n::t("panel.scanAge.minutes", 2));
+  QTest::qWait(500);
+  EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+
+  later = MainPanel::kStaleAfter + std::chrono::minutes(1);
+  panel->opened();
+  EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+  panel->setClock([] { return std::chrono::system_clock::now(); });
+
+  const auto record = [](RunSource source) {
+    RunRecord run;
+    run.at = std::chrono::system_clock::now() + std::chrono::seconds(1);
+    run.source = source;
+    run.freedBytes = 1 << 20;
+    ASSERT_EQ(HistoryStore(HistoryStore::defaultPath()).recordRun(run), std::nullopt);
+  };
+  const auto scanned = model->scannedAt();
+  record(RunSource::tray);
+  panel->opened();
+  QTest::qWait(500);
+  EXPECT_EQ(model->scannedAt(), scanned) << "the tray's own run is already in the list";
+  record(RunSource::cli);
+  panel->opened();
+  ASSERT_TRUE(test::waitFor([&] { return model->scannedAt() != scanned; }));
+  ASSERT_TRUE(test::waitUntilSettled(*model));
+}
+
+// A scan of either domain that found nothing says so, never "Click Scan".
+TEST_F(MainPanelTest, AScanThatFoundNothingSaysSoInEitherDomain) {
+  home.empty();
+  for (const char* domain : {"domainClean", "domainPrepare", "domainClean"}) {
+    button(domain)->click();
+    EXPECT_EQ(label("emptyText")->text(), t("panel.emptyHint")) << domain;
+    scan();
+    EXPECT_TRUE(model->targets().empty()) << domain;
+    EXPECT_EQ(label("emptyText")->text(), t("panel.emptyNothing")) << domain;
+    scan();
+    EXPECT_EQ(label("emptyText")->text(), t("panel.emptyNothing")) << domain << ", scanned again";
+  }
 }
 
 // The threads a scan started (its worker, the sizer's walkers) end within

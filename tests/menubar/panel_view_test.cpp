@@ -72,6 +72,8 @@ TEST_F(PanelViewTest, WithoutConfigurationOnboardingShowsUntilDismissed) {
   EXPECT_EQ(panel->screen(), Screen::onboarding);
   ASSERT_NE(panel->onboardingView(), nullptr);
   child<QPushButton>(panel->onboardingView(), "enableAllButton")->click();
+  EXPECT_EQ(panel->screen(), Screen::onboarding) << "the project folders are asked for next";
+  child<QPushButton>(panel->onboardingView(), "foldersDoneButton")->click();
   EXPECT_TRUE(panel->onboardingDismissed());
   EXPECT_EQ(panel->screen(), Screen::main);
   EXPECT_FALSE(model->needsOnboarding());

@@ -94,6 +94,9 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     OnboardingView onboarding(
         model.get(), [] {}, [] {});
     showScreen(&onboarding, "onboarding", visit);
+    namedButton(&onboarding, "enableAllButton")->click();
+    if (!waitFor([&] { return !onboarding.offeredFolders().empty(); })) return;
+    showScreen(&onboarding, "onboarding-folders", visit);
   }
   {
     home.writeConfig();

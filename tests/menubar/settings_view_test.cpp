@@ -21,6 +21,8 @@
 #include "login_item_service.hpp"
 #include "model/config.hpp"
 #include "path_list_editor.hpp"
+#include "registry/registry_platform.hpp"
+#include "support/scoped_env.hpp"
 #include "util/l10n.hpp"
 
 namespace vorn {
@@ -60,7 +62,19 @@ TEST_F(SettingsTest, AMissingFileShowsTheDefaults) {
   EXPECT_TRUE(settings.exclusions().empty());
   EXPECT_EQ(settings.keepRecent(), 3);
   EXPECT_EQ(settings.defaultLevel(), "moderate");
-  for (const Family f : cleanDomainFamilies()) EXPECT_TRUE(settings.familySwitch(f)->isChecked()) << rawValue(f);
+  // Only what can apply on this system is offered: no Xcode on Linux.
+  for (const Family f : cleanDomainFamilies()) {
+    if (familyApplies(f)) {
+      ASSERT_NE(settings.familySwitch(f), nullptr) << rawValue(f);
+      EXPECT_TRUE(settings.familySwitch(f)->isChecked()) << rawValue(f);
+    } else {
+      EXPECT_EQ(settings.familySwitch(f), nullptr) << rawValue(f);
+    }
+  }
+#if !defined(__APPLE__)
+  EXPECT_EQ(settings.familySwitch(Family::xcodeCore), nullptr);
+  EXPECT_EQ(settings.familySwitch(Family::cocoapods), nullptr);
+#endif
   EXPECT_EQ(settings.familySwitch(Family::appLeftovers), nullptr);
   EXPECT_EQ(settings.familySwitch(Family::oldToolchains), nullptr);
   EXPECT_FALSE(settings.launchAtLogin());
@@ -190,6 +204,32 @@ TEST_F(SettingsTest, AFailedSaveSaysWhyAndKeepsWhatWasTyped) {
   EXPECT_FALSE(settings.saveError());
   EXPECT_EQ(Config::load(home.home()).projectRoots, std::vector<std::string>{"~/elsewhere"});
   EXPECT_EQ(AutomationSettings::load(home.home()).warnBelowPercent, 25);
+}
+
+// Switching the schedule on where no user systemd answers: the settings stay
+// open and show the crontab line to use instead at once, not at the next visit.
+TEST_F(SettingsTest, TheCrontabLineShowsAtOnceAfterSwitchingTheScheduleOn) {
+  const fs::path bin = home.tree().dir("stand-in-bin");
+  home.tree().write("stand-in-bin/systemctl", "#!/bin/sh\necho 'Failed to connect to bus' >&2\nexit 1\n");
+  fs::permissions(bin / "systemctl", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin.string());
+  SettingsView& settings = open();
+  AutomationSection* automation = settings.automationSection();
+  ASSERT_TRUE(test::waitFor([&] { return !automation->checking(); }));
+  automation->scheduleSwitch()->setChecked(true);
+  settings.save();
+  ASSERT_TRUE(test::waitFor([&] { return !automation->checking(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(closed, 0);
+  ASSERT_TRUE(automation->scheduleNote());
+  EXPECT_TRUE(automation->scheduleNote()->contains(QStringLiteral("VORN_RUN_SOURCE=schedule")));
+  auto* note = automation->findChild<QLabel*>(QStringLiteral("scheduleNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisibleTo(&settings));
+  EXPECT_TRUE(note->text().contains(QStringLiteral("VORN_RUN_SOURCE=schedule")));
+  // Saved again with nothing changed, the settings close.
+  settings.save();
+  EXPECT_EQ(closed, 1);
 }
 
 TEST_F(SettingsTest, KeepRecentStaysWithinZeroAndSixty) {
@@ -367,6 +407,7 @@ TEST_F(SettingsTest, ALinkThatCannotBeMadeShowsTheCommandToRunByHand) {
 }
 
 TEST_F(SettingsTest, AfterAddTheFocusStaysInTheFieldAddedTo) {
+  home.tree().dir("one");
   SettingsView& settings = open();
   settings.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
@@ -408,15 +449,52 @@ TEST_F(PathListEditorTest, AddTrimsHorizontalSpaceAndIgnoresDuplicates) {
   EXPECT_EQ(editor.paths(), (std::vector<std::string>{"~/code", "/srv/src"}));
 }
 
-TEST_F(PathListEditorTest, OnlySpacesCannotBeAddedAndReturnDoesNotAdd) {
+TEST_F(PathListEditorTest, OnlySpacesCannotBeAddedAndReturnAdds) {
   editor.show();
   EXPECT_FALSE(editor.addButton()->isEnabled());
   type(QStringLiteral(" \t  "));
   EXPECT_FALSE(editor.addButton()->isEnabled());
+  QTest::keyClick(editor.field(), Qt::Key_Return);
+  EXPECT_TRUE(editor.paths().empty());
   type(QStringLiteral("~/x"));
   EXPECT_TRUE(editor.addButton()->isEnabled());
   QTest::keyClick(editor.field(), Qt::Key_Return);
-  EXPECT_TRUE(editor.paths().empty());
+  EXPECT_EQ(editor.paths(), std::vector<std::string>{"~/x"});
+}
+
+// The settings' project folders take only a whole path to a folder that is
+// there, neither the root nor home itself; the problem shows under the field,
+// which keeps the text, and Enter adds a good one.
+TEST_F(SettingsTest, AProjectFolderIsCheckedBeforeItIsAdded) {
+  home.tree().dir("projects/app");
+  SettingsView& settings = open();
+  PathListEditor* roots = settings.rootsEditor();
+  const std::string missing = (home.home() / "nowhere").string();
+  struct Case {
+    const char* typed;
+    std::string problem;
+  };
+  for (const Case& c : std::vector<Case>{{"projects", L10n::t("settings.folderProblem.relative")},
+                                         {"~someone/src", L10n::t("settings.folderProblem.relative")},
+                                         {"/", L10n::t("settings.folderProblem.root")},
+                                         {"~", L10n::t("settings.folderProblem.home")},
+                                         {"~/", L10n::t("settings.folderProblem.home")},
+                                         {"~/nowhere", L10n::t("settings.folderProblem.missing", missing)}}) {
+    roots->field()->setText(QString::fromUtf8(c.typed));
+    QTest::keyClick(roots->field(), Qt::Key_Return);
+    EXPECT_EQ(roots->problem().toStdString(), c.problem) << c.typed;
+    EXPECT_TRUE(roots->problemLabel()->isVisibleTo(&settings)) << c.typed;
+    EXPECT_EQ(roots->field()->text().toStdString(), c.typed);
+    EXPECT_EQ(roots->paths(), (std::vector<std::string>{"~/workspace"})) << c.typed;
+  }
+  roots->field()->setText(QStringLiteral("~/projects"));
+  QTest::keyClick(roots->field(), Qt::Key_Return);
+  EXPECT_EQ(roots->paths(), (std::vector<std::string>{"~/workspace", "~/projects"}));
+  EXPECT_TRUE(roots->problem().isEmpty());
+  EXPECT_TRUE(roots->field()->text().isEmpty());
+  roots->field()->setText(QString::fromStdString((home.home() / "projects/app").string()));
+  roots->addButton()->click();
+  EXPECT_EQ(roots->paths().size(), 3u);
 }
 
 TEST_F(PathListEditorTest, RemovingAPathRemovesEveryOccurrence) {

@@ -70,34 +70,6 @@ bool overlaps(const fs::path& a, const fs::path& b) {
   return x == y || inside(x, y) || inside(y, x);
 }
 
-// The names in the open folder fd (which stays open), "." and ".." left out.
-std::vector<std::string> namesIn(int fd) {
-  std::vector<std::string> names;
-  // Listed through a descriptor of its own: reading the listing moves its
-  // position, and the caller lists fd again.
-  const int copy = sys::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return names;
-  // What cannot be listed cannot be emptied by the removal either, so the
-  // names missing hide no project that a clean run could reach.
-  std::ignore = forEachEntry(copy, [&](const char* name, unsigned char) { names.emplace_back(name); });
-  ::close(copy);
-  return names;
-}
-
-// Whether the open folder fd is a project or holds one right inside it.
-bool holdsProject(int fd) {
-  const auto names = namesIn(fd);
-  if (PerProjectCleaner::isProjectFolder(names)) return true;
-  for (const auto& name : names) {
-    const int child = sys::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0) continue;
-    const bool project = PerProjectCleaner::isProjectFolder(namesIn(child));
-    ::close(child);
-    if (project) return true;
-  }
-  return false;
-}
-
 fs::path resolved(const fs::path& path) {
   std::error_code ec;
   auto r = fs::weakly_canonical(path, ec);
@@ -151,7 +123,7 @@ std::vector<CleanTarget> OtherCachesCleaner::scan() const {
     const fs::path folder = cacheFolder_ / name;
     const fs::path real = resolved(folder);
     if (std::any_of(roots.begin(), roots.end(), [&](const fs::path& r) { return overlaps(r, real); }) ||
-        holdsProject(fd)) {
+        PerProjectCleaner::holdsProject(fd)) {
       ::close(fd);
       continue;
     }

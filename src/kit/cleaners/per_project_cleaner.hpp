@@ -64,6 +64,12 @@ class PerProjectCleaner final : public Cleaner {
   // patterns of one of the catalogue's artefact kinds (Cargo.toml, pom.xml,
   // CMakeLists.txt, *.csproj…).
   static bool isProjectFolder(const std::vector<std::string>& names);
+  // Whether the open folder fd (which stays open) is a project or holds one
+  // right inside it; links inside are not followed.
+  static bool holdsProject(int fd);
+  // The same for the folder at path, itself not followed when a link; false
+  // when it cannot be opened.
+  static bool holdsProject(const std::filesystem::path& folder);
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return name_; }

@@ -1,9 +1,11 @@
 #include "cleaners/per_project_rules.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/folder_entries.hpp"
 #include "platform/system_calls.hpp"
@@ -185,6 +187,37 @@ bool PerProjectCleaner::isProjectFolder(const std::vector<std::string>& names) {
   return std::any_of(kinds.begin(), kinds.end(), [&](const ArtifactSpec& k) {
     return !k.requiresSibling.empty() && std::all_of(k.requiresSibling.begin(), k.requiresSibling.end(), has);
   });
+}
+
+namespace {
+
+// The names in the open folder fd (which stays open), "." and ".." left out.
+std::vector<std::string> namesIn(int fd) {
+  std::vector<std::string> names;
+  // Listed through a descriptor of its own: reading the listing moves its
+  // position, and the caller lists fd again.
+  const UniqueFd copy(sys::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!copy) return names;
+  // What cannot be listed cannot be emptied by a removal either, so the
+  // names missing hide no project that a clean run could reach.
+  std::ignore = forEachEntry(copy.get(), [&](const char* name, unsigned char) { names.emplace_back(name); });
+  return names;
+}
+
+}  // namespace
+
+bool PerProjectCleaner::holdsProject(int fd) {
+  const auto names = namesIn(fd);
+  if (isProjectFolder(names)) return true;
+  return std::any_of(names.begin(), names.end(), [fd](const std::string& name) {
+    const UniqueFd child(sys::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return child && isProjectFolder(namesIn(child.get()));
+  });
+}
+
+bool PerProjectCleaner::holdsProject(const std::filesystem::path& folder) {
+  const UniqueFd fd(sys::openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd && holdsProject(fd.get());
 }
 
 std::vector<PerProjectCleaner::ArtifactSpec> PerProjectCleaner::catalogueSpecs() {

@@ -19,4 +19,9 @@ std::optional<RegistryPlatform> registryPlatformFromRaw(std::string_view raw) {
   return std::nullopt;
 }
 
+bool familyApplies(Family family, RegistryPlatform platform) {
+  if (platform == RegistryPlatform::macos) return true;
+  return family != Family::xcodeCore && family != Family::simulators && family != Family::cocoapods;
+}
+
 }  // namespace vorn

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "model/family.hpp"
+
 namespace vorn {
 
 // Which operating system's folders the cleaner catalogue names. Either table
@@ -24,5 +26,11 @@ constexpr RegistryPlatform currentPlatform() {
 // case-sensitive.
 std::string_view rawValue(RegistryPlatform platform);
 std::optional<RegistryPlatform> registryPlatformFromRaw(std::string_view raw);
+
+// Whether anything of the family can exist on platform: Xcode, its simulators
+// and CocoaPods (whose pods build for Apple systems) only on macOS, every other
+// family on both. The catalogue keeps their rows in both tables; this is what
+// a front end offers to switch on.
+bool familyApplies(Family family, RegistryPlatform platform = currentPlatform());
 
 }  // namespace vorn

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -22,6 +24,16 @@ TEST(RegistryPlatform, CurrentIsTheBuildPlatform) {
 #else
   EXPECT_EQ(currentPlatform(), RegistryPlatform::linux);
 #endif
+}
+
+// Only Apple's tools are left out on Linux; macOS has every family.
+TEST(RegistryPlatform, FamiliesThatApplyOnEachPlatform) {
+  std::vector<Family> notOnLinux;
+  for (const Family f : allFamilies()) {
+    EXPECT_TRUE(familyApplies(f, RegistryPlatform::macos)) << rawValue(f);
+    if (!familyApplies(f, RegistryPlatform::linux)) notOnLinux.push_back(f);
+  }
+  EXPECT_EQ(notOnLinux, (std::vector<Family>{Family::xcodeCore, Family::simulators, Family::cocoapods}));
 }
 
 }  // namespace
