@@ -33,7 +33,7 @@ TEST(ScreenGallery, DISABLED_DrawEveryScreen) {
     });
   }
   QApplication::setPalette(light);
-  EXPECT_GE(drawn, 24);
+  EXPECT_GE(drawn, 26);
 }
 
 }  // namespace

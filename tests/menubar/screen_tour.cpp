@@ -94,9 +94,13 @@ void tourScreens(FixtureHome& home, const ScreenVisit& visit) {
     OnboardingView onboarding(
         model.get(), [] {}, [] {});
     showScreen(&onboarding, "onboarding", visit);
+    // Folders of home that hold projects, for the second step to offer.
+    home.tree().write("projects/site/package.json", "{}");
+    home.tree().write("src/tool/Cargo.toml", "[package]\n");
     namedButton(&onboarding, "enableAllButton")->click();
-    if (!waitFor([&] { return !onboarding.offeredFolders().empty(); })) return;
-    showScreen(&onboarding, "onboarding-folders", visit);
+    if (waitFor([&] { return !onboarding.offeredFolders().empty(); })) {
+      showScreen(&onboarding, "onboarding-folders", visit);
+    }
   }
   {
     home.writeConfig();
