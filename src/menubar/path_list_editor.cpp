@@ -28,6 +28,8 @@ PathListEditor::PathListEditor(const QString& title, std::string_view icon, cons
   layout->addWidget(heading);
   auto* explanation = Controls::label(hint, TextStyle::caption, Controls::Emphasis::secondary);
   explanation->setWordWrap(true);
+  // Without a hint the title stands right above the list.
+  if (hint.isEmpty()) explanation->hide();
   layout->addWidget(explanation);
   none_ = Controls::label(localized("settings.none"), TextStyle::callout, Controls::Emphasis::secondary, this);
   none_->setObjectName(QStringLiteral("noneLabel"));
