@@ -53,10 +53,12 @@ std::optional<AutomationSettings> AutomationSettings::decode(std::string_view te
     return std::nullopt;
   }
   // Only a whole number of percent that leaves a warning meaning something.
+  // (0 reads as an unsigned number, so both bounds hold for either kind.)
   if (!percent->is_number_integer()) return std::nullopt;
-  if (percent->is_number_unsigned() ? percent->get<std::uint64_t>() > 99 : percent->get<std::int64_t>() < 1) {
-    return std::nullopt;
-  }
+  const bool inRange = percent->is_number_unsigned()
+                           ? percent->get<std::uint64_t>() >= 1 && percent->get<std::uint64_t>() <= 99
+                           : percent->get<std::int64_t>() >= 1 && percent->get<std::int64_t>() <= 99;
+  if (!inRange) return std::nullopt;
   const auto parsedFrequency = scheduleFrequencyFromRaw(frequency->get<std::string>());
   if (!parsedFrequency || !FreeSpaceGoal::parse(goal->get<std::string>())) return std::nullopt;
   AutomationSettings s;
