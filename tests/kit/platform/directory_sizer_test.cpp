@@ -461,6 +461,7 @@ TEST(DirectorySizer, ABatchGivesEachTicketWhatMeasureGives) {
   }
   for (int i = 0; i < 150; ++i)
     paths.push_back(t.file("many/" + std::to_string(i) + "/f", 4096 * (i % 5)).parent_path());
+  test::writeBack(t.root());
   std::vector<DirectorySizer::Measurement> expected;
   for (const auto& p : paths) expected.push_back(DirectorySizer::measure(p));
 
@@ -492,6 +493,7 @@ TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
   for (int i = 0; i < 40; ++i) folders.push_back(t.dir("f" + std::to_string(i)));
   for (int i = 0; i < 400; ++i)
     t.file("f" + std::to_string(i % 40) + "/" + std::to_string(i % 7) + "/x" + std::to_string(i), 100 * i);
+  test::writeBack(t.root());
   for (const auto& options : {WalkerPoolOptions{2, false, 4, false}, WalkerPoolOptions{0, false, 4, true}}) {
     WalkerPool pool(options);
     std::vector<WalkerPool::Total> expected;
@@ -514,6 +516,7 @@ TEST(WalkerPool, ABatchGivesTheTotalsOneByOneSumsGive) {
 TEST(WalkerPool, IdleWalkersEndAndTheNextWalkStartsThemAgain) {
   TempTree t;
   for (int i = 0; i < 60; ++i) t.file("d" + std::to_string(i % 6) + "/f" + std::to_string(i), 4096 * (i + 1));
+  test::writeBack(t.root());  // the sizes compared below are then settled
   // A sanitizer's own thread starts with the process's first other thread:
   // counted from here, it is in the count before as after.
   std::thread([] {}).join();
