@@ -211,8 +211,9 @@ std::optional<std::vector<JournalEntry>> RemovalJournal::decode(std::string_view
     if (const json name = e.value("name", json()); name.is_string()) entry.targetName = name.get<std::string>();
     if (const json at = e.value("detachedAt", json()); at.is_number_integer())
       entry.detachedAt = at.get<std::int64_t>();
-    // Once each: the first entry of a tombstone is the one acted on.
-    if (!isSoundEntry(entry) || !tombstones.insert(entry.tombstone.native()).second) continue;
+    // Once each: the first entry of a tombstone is the one acted on, however
+    // its path is spelt ("/a//x" names what "/a/x" names).
+    if (!isSoundEntry(entry) || !tombstones.insert(entry.tombstone.lexically_normal().native()).second) continue;
     list.push_back(std::move(entry));
   }
   return list;

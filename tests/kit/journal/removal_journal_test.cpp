@@ -55,6 +55,10 @@ TEST(RemovalJournal, ReadsWhatDecodesAndNothingElse) {
       {R"({"entries": [{"original": "/a", "tombstone": "/.vorn-removing-0000000000000000", "device": 1, "inode": 2}]})",
        1},
       {R"({"entries": [{"original": "/a", "tombstone": "/t", "device": -1, "inode": 2}, 7, {}]})", 0},
+      // One tombstone under a second spelling is not a second entry.
+      {R"({"entries": [{"original": "/a/b", "tombstone": "/a//.vorn-removing-0123456789abcdef", "device": 1, "inode": 2},
+                       {"original": "/a/c", "tombstone": "/a/.vorn-removing-0123456789abcdef", "device": 1, "inode": 3}]})",
+       1},
   };
   for (const auto& c : cases) {
     const auto decoded = RemovalJournal::decode(c.text);
