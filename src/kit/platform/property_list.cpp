@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/regular_file.hpp"
 #include "util/text.hpp"
 
 namespace vorn {
@@ -491,36 +492,9 @@ std::optional<PropertyListStrings> parsePropertyListStrings(std::string_view byt
 }
 
 std::optional<PropertyListStrings> readPropertyListStrings(const std::filesystem::path& file) {
-  // O_NONBLOCK keeps a FIFO planted under the file's name from blocking the
-  // open; it is no regular file and is refused right after.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxPropertyListBytes) return std::nullopt;
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t filled = 0;
-  // Reads to the end of the file, which may have grown since fstat; past the cap it is refused.
-  while (true) {
-    if (filled == bytes.size()) {
-      if (bytes.size() > kMaxPropertyListBytes) return std::nullopt;
-      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxPropertyListBytes + 1));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  bytes.resize(filled);
-  return parsePropertyListStrings(bytes);
+  const auto bytes = readRegularFile(file, kMaxPropertyListBytes);
+  if (!bytes) return std::nullopt;
+  return parsePropertyListStrings(*bytes);
 }
 
 std::optional<std::string> infoPlistString(const std::filesystem::path& bundle, std::string_view key) {
